@@ -1,0 +1,267 @@
+#include "platform/Folders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef WHISKER_INSTALL_DATADIR
+#define WHISKER_INSTALL_DATADIR "/usr/local/share"
+#endif
+
+namespace whisker::platform {
+
+namespace {
+
+std::mutex moduleOverrideMutex;
+std::optional<std::string> moduleOverride;
+
+std::string WithTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+std::string ParentFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return "./";
+    }
+    return path.substr(0, slash + 1);
+}
+
+// XDG base-directory variables count only when they hold an absolute path; relative
+// values are to be ignored as if the variable were unset.
+std::optional<std::string> AbsolutePathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return std::nullopt;
+    }
+    return WithTrailingSlash(value);
+}
+
+std::string HomeFolder() {
+    if (auto home = AbsolutePathFromEnvironment("HOME")) {
+        return *home;
+    }
+    // No usable $HOME (a service, a stripped environment): ask the password database.
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return WithTrailingSlash(found->pw_dir);
+    }
+    return {};
+}
+
+std::string UnderHome(const char* relative) {
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + relative;
+}
+
+// A folder of our own in the shared temporary folder stands in for $XDG_RUNTIME_DIR. It
+// is only trusted when it is a real directory (not a symbolic link) owned by this user
+// and closed to everyone else; otherwise another user could watch or hijack our socket.
+bool IsPrivateFolderOfThisUser(const std::string& folder) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+        return false;
+    }
+    return (info.st_mode & 077) == 0 || chmod(folder.c_str(), 0700) == 0;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = write(fd, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+// A new, exclusively created file beside `path`; -1 when none can be created.
+int CreateTemporarySibling(const std::string& path, std::string& temporaryPath) {
+    static std::atomic<unsigned> counter{0};
+    // New files get 0666 less the umask, as any other program's files would; a file
+    // that is being replaced keeps its own permissions.
+    struct stat existing {};
+    const bool replacing = stat(path.c_str(), &existing) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (replacing) {
+                fchmod(fd, existing.st_mode & 07777);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Makes the rename itself durable; a failure only weakens durability, not correctness.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+std::string ExecutableFolder() {
+    std::string buffer(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+        return {};
+    }
+    buffer.resize(static_cast<std::size_t>(length));
+    return ParentFolder(buffer);
+}
+
+std::string ModuleFolder() {
+    {
+        std::lock_guard<std::mutex> lock(moduleOverrideMutex);
+        if (moduleOverride) {
+            return WithTrailingSlash(*moduleOverride);
+        }
+    }
+    const char* fromEnvironment = std::getenv("WHISKER_MODULE_FOLDER");
+    if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') {
+        return WithTrailingSlash(fromEnvironment);
+    }
+    const std::string executableFolder = ExecutableFolder();
+    if (!executableFolder.empty() && IsRegularFile(executableFolder + "config.xml")) {
+        return executableFolder;
+    }
+    return WithTrailingSlash(WHISKER_INSTALL_DATADIR) + "whisker/";
+}
+
+void SetModuleFolderOverride(std::optional<std::string> folder) {
+    std::lock_guard<std::mutex> lock(moduleOverrideMutex);
+    moduleOverride = std::move(folder);
+}
+
+std::string UserDataHome() {
+    if (auto folder = AbsolutePathFromEnvironment("XDG_DATA_HOME")) {
+        return *folder;
+    }
+    return UnderHome(".local/share/");
+}
+
+std::string UserConfigHome() {
+    if (auto folder = AbsolutePathFromEnvironment("XDG_CONFIG_HOME")) {
+        return *folder;
+    }
+    return UnderHome(".config/");
+}
+
+std::string RuntimeFolder() {
+    if (auto folder = AbsolutePathFromEnvironment("XDG_RUNTIME_DIR")) {
+        return *folder;
+    }
+    const std::string temporary = AbsolutePathFromEnvironment("TMPDIR").value_or("/tmp/");
+    const std::string folder = temporary + "whisker-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    return IsPrivateFolderOfThisUser(folder) ? folder + "/" : std::string();
+}
+
+bool CreateFolderTree(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    if (IsDirectory(path)) {
+        return true;
+    }
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0777);
+    }
+    if (mkdir(path.c_str(), 0777) == 0) {
+        return true;
+    }
+    return errno == EEXIST && IsDirectory(path);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string content;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t result = read(fd, chunk, sizeof chunk);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (result == 0) {
+            break;
+        }
+        content.append(chunk, static_cast<std::size_t>(result));
+    }
+    close(fd);
+    return content;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string temporaryPath;
+    const int fd = CreateTemporarySibling(path, temporaryPath);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    SyncFolder(ParentFolder(path));
+    return true;
+}
+
+std::string SafeFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+        return "_" + name;
+    }
+    std::string safe = name;
+    for (char& c : safe) {
+        if (c == '/' || c == '\0') {
+            c = '_';
+        }
+    }
+    return safe;
+}
+
+}  // namespace whisker::platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Where Whisker's files live on this machine, and the small file-system helpers the
+// rest of the system needs. Every folder returned here ends in '/'; a folder that cannot
+// be determined comes back empty.
+namespace whisker::platform {
+
+// Folder of the running executable.
+std::string ExecutableFolder();
+
+// Folder of the installation's read-only files (config.xml, device/, language/, skins/):
+// the executable's folder when it holds config.xml (build tree, portable install),
+// otherwise <prefix>/share/whisker/. WHISKER_MODULE_FOLDER in the environment, or an
+// override set by a test, takes precedence (the override first).
+std::string ModuleFolder();
+void SetModuleFolderOverride(std::optional<std::string> folder);
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
+std::string UserDataHome();
+// $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
+std::string UserConfigHome();
+// $XDG_RUNTIME_DIR when it is absolute, or else a private folder <tmp>/whisker-<uid>/
+// (<tmp> is $TMPDIR when absolute, else /tmp), created with mode 0700. Empty when that
+// folder exists but is not a private folder of this user.
+std::string RuntimeFolder();
+
+// True when `path` is a directory afterwards. If it is not one yet, every prefix of the
+// path that ends before a '/' is created in turn (failures ignored: most of them exist),
+// then the folder itself; only that last step decides.
+bool CreateFolderTree(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames
+// it over `path`, so readers see either the old or the new content, never a half-written
+// file. The folder must exist. An existing file keeps its permission bits.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Makes a text safe to use as one file-name component: '/' and NUL become '_', and the
+// names "", "." and ".." become "_", "_." and "_..".
+std::string SafeFileName(const std::string& name);
+
+}  // namespace whisker::platform

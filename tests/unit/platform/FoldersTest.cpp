@@ -1,0 +1,160 @@
+#include "platform/Folders.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/TestSupport.h"
+
+namespace whisker::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::ScopedTempDir;
+
+struct XdgCase {
+    const char* variable;
+    std::function<std::string()> folder;
+    const char* defaultUnderHome;
+};
+
+TEST(FoldersTest, XdgVariablesAreHonouredWhenAbsoluteAndIgnoredOtherwise) {
+    const XdgCase cases[] = {
+        {"XDG_DATA_HOME", UserDataHome, ".local/share/"},
+        {"XDG_CONFIG_HOME", UserConfigHome, ".config/"},
+    };
+    ScopedTempDir home;
+    ScopedEnv homeEnv("HOME", home.Path());
+    for (const XdgCase& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const std::string fallback = home.Path() + "/" + c.defaultUnderHome;
+        {
+            ScopedEnv set(c.variable, "/somewhere/else");
+            EXPECT_EQ(c.folder(), "/somewhere/else/");
+        }
+        {
+            ScopedEnv relative(c.variable, "relative/folder");
+            EXPECT_EQ(c.folder(), fallback);
+        }
+        {
+            ScopedEnv empty(c.variable, "");
+            EXPECT_EQ(c.folder(), fallback);
+        }
+        {
+            ScopedEnv unset(c.variable, std::nullopt);
+            EXPECT_EQ(c.folder(), fallback);
+        }
+    }
+}
+
+TEST(FoldersTest, RuntimeFolderFallsBackToPrivateFolderInTemp) {
+    ScopedTempDir temp;
+    ScopedEnv tmpdir("TMPDIR", temp.Path());
+    {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4242");
+        EXPECT_EQ(RuntimeFolder(), "/run/user/4242/");
+    }
+    ScopedEnv relative("XDG_RUNTIME_DIR", "run");
+    const std::string expected = temp.Path() + "/whisker-" + std::to_string(getuid()) + "/";
+    ASSERT_EQ(RuntimeFolder(), expected);
+    struct stat info {};
+    ASSERT_EQ(stat(expected.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Loosened permissions are tightened again; a symbolic link is not trusted.
+    chmod(expected.c_str(), 0755);
+    EXPECT_EQ(RuntimeFolder(), expected);
+    stat(expected.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    fs::remove(expected);
+    fs::create_directory_symlink(temp.Path(), fs::path(expected).parent_path());
+    EXPECT_EQ(RuntimeFolder(), "");
+}
+
+TEST(FoldersTest, ModuleFolderPrefersOverrideThenEnvironmentThenExecutableFolder) {
+    ScopedEnv unset("WHISKER_MODULE_FOLDER", std::nullopt);
+    // The build copies the installation's files beside the executables, so the test
+    // binary's own folder holds config.xml.
+    const std::string executableFolder = ExecutableFolder();
+    ASSERT_TRUE(fs::equivalent(executableFolder, test::BinDir()));
+    EXPECT_EQ(ModuleFolder(), executableFolder);
+
+    ScopedEnv set("WHISKER_MODULE_FOLDER", "/opt/whisker");
+    EXPECT_EQ(ModuleFolder(), "/opt/whisker/");
+
+    SetModuleFolderOverride("/from/test/");
+    EXPECT_EQ(ModuleFolder(), "/from/test/");
+    SetModuleFolderOverride(std::nullopt);
+    EXPECT_EQ(ModuleFolder(), "/opt/whisker/");
+}
+
+TEST(FoldersTest, CreateFolderTreeCreatesEveryMissingLevel) {
+    ScopedTempDir temp;
+    const std::string deep = temp / "one/two/three/four";
+    EXPECT_TRUE(CreateFolderTree(deep));
+    EXPECT_TRUE(IsDirectory(deep));
+    EXPECT_TRUE(CreateFolderTree(deep + "/"));  // already there, trailing slash
+    EXPECT_TRUE(CreateFolderTree(deep));
+}
+
+TEST(FoldersTest, CreateFolderTreeFailsWhereAFileIsInTheWay) {
+    ScopedTempDir temp;
+    test::WriteFileBytes(temp / "file", "x");
+    EXPECT_FALSE(CreateFolderTree(temp / "file/child/grandchild"));
+    EXPECT_FALSE(CreateFolderTree(temp / "file"));
+    EXPECT_FALSE(CreateFolderTree(""));
+    EXPECT_TRUE(IsRegularFile(temp / "file"));
+}
+
+TEST(FoldersTest, WriteFileAtomicallyReplacesContentAndLeavesNoTemporaryFiles) {
+    ScopedTempDir temp;
+    const std::string path = temp / "settings.ini";
+    ASSERT_TRUE(WriteFileAtomically(path, "first"));
+    chmod(path.c_str(), 0640);
+    const std::string binary("a\0b\nc", 5);
+    ASSERT_TRUE(WriteFileAtomically(path, binary));
+    EXPECT_EQ(ReadFile(path), binary);
+
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+
+    ASSERT_TRUE(WriteFileAtomically(path, ""));
+    EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST(FoldersTest, FileOperationsFailCleanly) {
+    ScopedTempDir temp;
+    EXPECT_FALSE(WriteFileAtomically(temp / "missing/file", "x"));
+    EXPECT_EQ(ReadFile(temp / "missing"), std::nullopt);
+    EXPECT_EQ(ReadFile(temp.Path()), std::nullopt);  // a folder is not a file
+    // Renaming over a folder fails, and the temporary file is removed again.
+    fs::create_directory(temp / "folder");
+    EXPECT_FALSE(WriteFileAtomically(temp / "folder", "x"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(FoldersTest, SafeFileNameYieldsOneHarmlessComponent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Whisker", "Whisker"},
+        {"Mouse Driver 2.0", "Mouse Driver 2.0"},
+        {"a/b/../c", "a_b_.._c"},
+        {std::string("nul\0byte", 8), "nul_byte"},
+        {"", "_"},
+        {".", "_."},
+        {"..", "_.."},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(SafeFileName(name), expected) << name;
+    }
+}
+
+}  // namespace
+}  // namespace whisker::platform
