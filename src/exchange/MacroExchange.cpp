@@ -1,0 +1,153 @@
+#include "exchange/MacroExchange.h"
+
+#include "descriptions/XmlDocument.h"
+#include "exchange/ExchangeFile.h"
+#include "storage/SQLiteAutoTransaction.h"
+
+namespace whisker {
+
+namespace {
+
+using exchange::AppendWithAttributes;
+using exchange::IntAttribute;
+
+bool AppendMacro(XmlDocument& doc, const char* element, const Macro& m) {
+    return AppendWithAttributes(doc, element,
+                                {{"macro_name", m.name},
+                                 {"macro_type", std::to_string(m.play_type)},
+                                 {"play_times", std::to_string(m.play_times)},
+                                 {"delay_type", std::to_string(m.delay_type)},
+                                 {"delay_time", std::to_string(m.delay_time)}});
+}
+
+// Appends the events container after the current element and fills it.
+void AppendEvents(XmlDocument& doc, const char* container, SettingsDatabase& store, int macroId) {
+    doc.AppendElement(container);
+    doc.EnterElement();
+    std::vector<MacroEvent> events;
+    store.ListMacroEvents(macroId, events);
+    for (const MacroEvent& e : events) {
+        AppendWithAttributes(doc, "item",
+                             {{"desc", e.desc},
+                              {"index", std::to_string(e.record_index)},
+                              {"type", std::to_string(e.type)},
+                              {"value", std::to_string(e.value)},
+                              {"timestamp", std::to_string(e.delay_time)}});
+    }
+    doc.LeaveElement();
+}
+
+Macro ReadMacro(const XmlDocument& doc) {
+    Macro m;
+    m.name = doc.GetAttribute("macro_name");
+    m.play_type = IntAttribute(doc, "macro_type");
+    m.play_times = IntAttribute(doc, "play_times");
+    m.delay_type = IntAttribute(doc, "delay_type");
+    m.delay_time = IntAttribute(doc, "delay_time");
+    return m;
+}
+
+// Inserts the `item` children of the current events container for `macroId`.
+void ImportEvents(XmlDocument& doc, SettingsDatabase& store, int macroId) {
+    doc.EnterElement();
+    while (doc.FindNext("item")) {
+        MacroEvent e;
+        e.macro_id = macroId;
+        e.desc = doc.GetAttribute("desc");
+        e.record_index = IntAttribute(doc, "index");
+        e.type = IntAttribute(doc, "type");
+        e.value = IntAttribute(doc, "value");
+        e.delay_time = IntAttribute(doc, "timestamp");
+        store.AddMacroEvent(e);
+    }
+    doc.LeaveElement();
+}
+
+// Adds the macro described by the current element. Its events are only inserted when the
+// macro itself was: events under id 0 would belong to no macro.
+bool AddImportedMacro(const XmlDocument& doc, SettingsDatabase& store, Macro& macro) {
+    macro = ReadMacro(doc);
+    macro.macro_id = store.AddMacroWithSettings(macro);
+    return macro.macro_id != 0;
+}
+
+}  // namespace
+
+bool ExportMacro(SettingsDatabase& store, int macroId, const std::string& path) {
+    XmlDocument doc;
+    if (!exchange::StartExchangeFile(doc) || !doc.AppendElement("macro") || !doc.EnterElement()) {
+        return false;
+    }
+    {
+        StoreLock lock(store);
+        Macro macro;
+        if (!store.GetMacro(macroId, macro)) {
+            return false;
+        }
+        AppendMacro(doc, "macroinfo", macro);
+        AppendEvents(doc, "macroitems", store, macroId);
+    }
+    return doc.IsWellFormed() && doc.SaveFile(path);
+}
+
+bool ExportMacroLibrary(SettingsDatabase& store, const std::string& path) {
+    XmlDocument doc;
+    if (!exchange::StartExchangeFile(doc) || !doc.AppendElement("macro") || !doc.EnterElement()) {
+        return false;
+    }
+    {
+        StoreLock lock(store);
+        std::vector<Macro> macros;
+        store.ListMacros(macros);
+        for (const Macro& macro : macros) {
+            AppendMacro(doc, "macro_item", macro);
+            doc.EnterElement();
+            AppendEvents(doc, "record_item", store, macro.macro_id);
+            doc.LeaveElement();
+        }
+    }
+    return doc.IsWellFormed() && doc.SaveFile(path);
+}
+
+std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path) {
+    std::vector<Macro> added;
+    XmlDocument doc;
+    if (!exchange::OpenExchangeFile(doc, path, "macro") || !doc.FindNext("macroinfo")) {
+        return added;
+    }
+    StoreLock lock(store);
+    SQLiteAutoTransaction transaction(&store);
+    Macro macro;
+    if (AddImportedMacro(doc, store, macro)) {
+        if (doc.FindNext("macroitems")) {
+            ImportEvents(doc, store, macro.macro_id);
+        }
+        added.push_back(macro);
+    }
+    return transaction.End() ? added : std::vector<Macro>();
+}
+
+std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path) {
+    std::vector<Macro> added;
+    XmlDocument doc;
+    if (!exchange::OpenExchangeFile(doc, path, "macro")) {
+        return added;
+    }
+    StoreLock lock(store);
+    SQLiteAutoTransaction transaction(&store);
+    while (doc.FindNext("macro_item")) {
+        Macro macro;
+        if (!AddImportedMacro(doc, store, macro)) {
+            continue;
+        }
+        doc.EnterElement();
+        if (doc.FindNext("record_item")) {
+            ImportEvents(doc, store, macro.macro_id);
+        }
+        doc.LeaveElement();
+        added.push_back(macro);
+    }
+    return transaction.End() ? added : std::vector<Macro>();
+}
+
+}  // namespace whisker

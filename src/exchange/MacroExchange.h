@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/SettingsDatabase.h"
+
+// The macro exchange files, in two layouts. Ids do not travel: imported macros and events
+// get new ids, and nothing existing is replaced.
+//
+// One macro:   <macro><macroinfo macro_name macro_type play_times delay_type delay_time/>
+//                     <macroitems><item desc index type value timestamp/>...</macroitems></macro>
+// The library: <macro><macro_item macro_name ...><record_item><item .../>...</record_item>
+//                     </macro_item>...</macro>
+// macro_type holds play_type; timestamp holds the event's delay_time column.
+namespace whisker {
+
+// Writes one macro and its events in record_index order. False when the macro does not
+// exist or the file cannot be written.
+bool ExportMacro(SettingsDatabase& store, int macroId, const std::string& path);
+// Writes every macro in store order, each with its events.
+bool ExportMacroLibrary(SettingsDatabase& store, const std::string& path);
+
+// Import the respective layout, in one transaction; the added macros come back in file
+// order (with their new ids) for the macro lists. A missing, malformed or truncated file,
+// another root or (single layout) a file without `macroinfo` imports nothing. Values are
+// taken as they are, so importing a file twice gives two macros of the same name.
+std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path);
+std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path);
+
+}  // namespace whisker

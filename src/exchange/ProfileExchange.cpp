@@ -1,0 +1,218 @@
+#include "exchange/ProfileExchange.h"
+
+#include <vector>
+
+#include "app/TextTable.h"
+#include "descriptions/MouseDescription.h"
+#include "descriptions/XmlDocument.h"
+#include "exchange/ExchangeFile.h"
+#include "storage/ProfileNames.h"
+#include "storage/SQLiteAutoTransaction.h"
+
+namespace whisker {
+
+namespace {
+
+using exchange::AppendWithAttributes;
+using exchange::IntAttribute;
+
+// The settings under `Mouse`, in file order; each is the configuration key of that name.
+const char* const kMouseSettings[] = {
+    "button_respondtime", "report_rate", "sensor_flag", "liftoff_height",  "scroll_flag",
+    "e-sports_flag",      "sleep_light", "move_wakeup", "move_closelight",
+};
+
+std::string StageKey(int stage, const char* what) {
+    return "dpi_group" + std::to_string(stage) + "_" + what;
+}
+
+std::string ConfigText(SettingsDatabase& store, ProfileId profile, const std::string& key) {
+    std::string value;
+    store.GetConfigValue(profile, key, value);
+    return value;
+}
+
+void WriteKeys(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    doc.AppendElement("keyitems");
+    doc.EnterElement();
+    std::vector<KeyAssignment> keys;
+    store.ListKeyAssignments(profile, keys);
+    for (const KeyAssignment& k : keys) {
+        AppendWithAttributes(doc, "item",
+                             {{"key_code", std::to_string(k.key_code)},
+                              {"macro_type", std::to_string(k.macro_type)},
+                              {"macro_value", std::to_string(k.macro_value)},
+                              {"macro_value2", std::to_string(k.macro_value2)},
+                              {"macro_value3", std::to_string(k.macro_value3)},
+                              {"macro_desc", k.macro_desc}});
+    }
+    doc.LeaveElement();
+}
+
+void WriteLights(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    AppendWithAttributes(doc, "Lightitems",
+                         {{"lightmode", std::to_string(store.GetActiveLightMode(profile))}});
+    doc.EnterElement();
+    std::vector<LightSetting> lights;
+    store.ListLights(profile, lights);
+    for (const LightSetting& l : lights) {
+        AppendWithAttributes(doc, "item",
+                             {{"light_mode", std::to_string(l.mode)},
+                              {"brightness", std::to_string(l.brightness)},
+                              {"speed", std::to_string(l.speed)},
+                              {"direction", std::to_string(l.direction)},
+                              {"colorful", std::to_string(l.colorful)},
+                              {"colorindex", std::to_string(l.colorindex)}});
+        for (int i = 0; i < kLightColourCount; ++i) {
+            doc.SetAttribute("color_value" + std::to_string(i + 1), std::to_string(l.color_value[i]));
+        }
+    }
+    doc.LeaveElement();
+}
+
+void WriteDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    AppendWithAttributes(doc, "Mouse_DPI",
+                         {{"dpi_flag", ConfigText(store, profile, "dpi_flag")},
+                          {"dpi_index", ConfigText(store, profile, "dpi_index")},
+                          {"dpi_count", ConfigText(store, profile, "dpi_count")}});
+    doc.EnterElement();
+    for (int stage = 0; stage < kDpiStageSlots; ++stage) {
+        AppendWithAttributes(doc, ("DPI" + std::to_string(stage + 1)).c_str(),
+                             {{"value", ConfigText(store, profile, StageKey(stage, "value"))},
+                              {"color", ConfigText(store, profile, StageKey(stage, "rgb"))}});
+    }
+    doc.LeaveElement();
+}
+
+void WriteMouseSettings(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    doc.AppendElement("Mouse");
+    doc.EnterElement();
+    for (const char* key : kMouseSettings) {
+        AppendWithAttributes(doc, key, {{"value", ConfigText(store, profile, key)}});
+    }
+    doc.LeaveElement();
+}
+
+void ReadKeys(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    if (!doc.FindNext("keyitems")) {
+        return;
+    }
+    doc.EnterElement();
+    while (doc.FindNext("item")) {
+        KeyAssignment a;
+        a.profile = profile;
+        a.key_code = IntAttribute(doc, "key_code");
+        a.macro_type = IntAttribute(doc, "macro_type");
+        a.macro_value = IntAttribute(doc, "macro_value");
+        a.macro_value2 = IntAttribute(doc, "macro_value2");
+        a.macro_value3 = IntAttribute(doc, "macro_value3");
+        a.macro_desc = doc.GetAttribute("macro_desc");
+        // Both values 0 leaves the button at its factory function.
+        store.SetKeyAssignment(a);
+    }
+    doc.LeaveElement();
+}
+
+void ReadLights(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    if (!doc.FindNext("Lightitems")) {
+        return;
+    }
+    store.SetActiveLightMode(profile, IntAttribute(doc, "lightmode"));
+    doc.EnterElement();
+    while (doc.FindNext("item")) {
+        LightSetting light;
+        // Only modes the profile has are updated; the row keeps its name and status.
+        if (!store.GetLight(profile, IntAttribute(doc, "light_mode"), light)) {
+            continue;
+        }
+        light.brightness = IntAttribute(doc, "brightness");
+        light.speed = IntAttribute(doc, "speed");
+        light.direction = IntAttribute(doc, "direction");
+        light.colorful = IntAttribute(doc, "colorful");
+        light.colorindex = IntAttribute(doc, "colorindex");
+        for (int i = 0; i < kLightColourCount; ++i) {
+            light.color_value[i] = IntAttribute(doc, ("color_value" + std::to_string(i + 1)).c_str());
+        }
+        store.UpdateLight(light.mode, light);
+    }
+    doc.LeaveElement();
+}
+
+void ReadDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    if (!doc.FindNext("Mouse_DPI")) {
+        return;
+    }
+    for (const char* key : {"dpi_flag", "dpi_index", "dpi_count"}) {
+        store.SetConfigValue(profile, key, doc.GetAttribute(key));
+    }
+    doc.EnterElement();
+    for (int stage = 0; stage < kDpiStageSlots; ++stage) {
+        if (doc.FindNext("DPI" + std::to_string(stage + 1))) {
+            store.SetConfigValue(profile, StageKey(stage, "value"), doc.GetAttribute("value"));
+            store.SetConfigValue(profile, StageKey(stage, "rgb"), doc.GetAttribute("color"));
+        }
+    }
+    doc.LeaveElement();
+}
+
+void ReadMouseSettings(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    if (!doc.FindNext("Mouse")) {
+        return;
+    }
+    doc.EnterElement();
+    for (const char* key : kMouseSettings) {
+        if (doc.FindNext(key)) {
+            store.SetConfigValue(profile, key, doc.GetAttribute("value"));
+        }
+    }
+    doc.LeaveElement();
+}
+
+}  // namespace
+
+bool ExportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
+                   const std::string& path) {
+    const std::string word = GetText(kProfileWordTextId);  // read before the store lock
+    XmlDocument doc;
+    if (!exchange::StartExchangeFile(doc) || !doc.AppendElement("profile") || !doc.EnterElement()) {
+        return false;
+    }
+    {
+        StoreLock lock(store);  // one consistent picture of the profile
+        AppendWithAttributes(doc, "profileinfo",
+                             {{"name", DisplayProfileName(store.ReadProfileName(profile), word)}});
+        doc.EnterElement();
+        WriteKeys(doc, store, profile);
+        if (lightingPageShown) {
+            WriteLights(doc, store, profile);
+        }
+        WriteDpi(doc, store, profile);
+        WriteMouseSettings(doc, store, profile);
+    }
+    return doc.IsWellFormed() && doc.SaveFile(path);
+}
+
+ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
+                                  const std::string& path) {
+    ProfileImportResult result;
+    XmlDocument doc;
+    if (!exchange::OpenExchangeFile(doc, path, "profile") || !doc.FindNext("profileinfo")) {
+        return result;
+    }
+    StoreLock lock(store);
+    SQLiteAutoTransaction transaction(&store);
+    result.storedName = exchange::NameFromFileName(path);  // the `name` attribute is not used
+    store.RenameProfile(profile, result.storedName);
+    doc.EnterElement();
+    store.DeleteKeyAssignments(profile);
+    ReadKeys(doc, store, profile);
+    if (lightingPageShown) {
+        ReadLights(doc, store, profile);
+    }
+    ReadDpi(doc, store, profile);
+    ReadMouseSettings(doc, store, profile);
+    result.imported = transaction.End();
+    return result;
+}
+
+}  // namespace whisker

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "storage/SettingsDatabase.h"
+
+// The profile exchange file: one profile's button assignments, lighting effects (for
+// products with a lighting page), DPI stages and mouse settings as XML.
+//
+// <profile>
+//   <profileinfo name="...">
+//     <keyitems><item key_code macro_type macro_value macro_value2 macro_value3 macro_desc/>...</keyitems>
+//     <Lightitems lightmode><item light_mode brightness speed direction colorful colorindex
+//                                 color_value1 .. color_value7/>...</Lightitems>
+//     <Mouse_DPI dpi_flag dpi_index dpi_count><DPI1 value color/> .. <DPI6/></Mouse_DPI>
+//     <Mouse><button_respondtime value/> ... <move_closelight value/></Mouse>
+// Element names are case-sensitive as written. Macros themselves do not travel: a button
+// bound to a macro keeps only the macro's id.
+namespace whisker {
+
+// Writes `profile` to `path` (UTF-8 without byte-order mark, one element per line, CR LF).
+// The `name` attribute is the name as shown. False when the file cannot be written.
+bool ExportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
+                   const std::string& path);
+
+struct ProfileImportResult {
+    // The profile changed: the caller queues the write of the whole profile to the mouse
+    // and shows the new name.
+    bool imported = false;
+    std::string storedName;  // the file's name without ".xml"
+};
+
+// Reads `path` into `profile`, in one transaction. A missing, malformed or truncated file,
+// or one without `profile` and `profileinfo`, changes nothing. The profile is renamed after
+// the file; its button assignments are replaced; lighting rows the profile has are updated
+// (only with a lighting page); configuration keys are updated where the file has their
+// element, and sections or settings out of the layout's order are not seen.
+ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
+                                  const std::string& path);
+
+}  // namespace whisker

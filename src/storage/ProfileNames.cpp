@@ -1,0 +1,45 @@
+#include "storage/ProfileNames.h"
+
+#include "app/TextTable.h"
+
+namespace whisker {
+
+namespace {
+
+// The words text 61 has in the shipped languages, in comparison order. The Polish entry
+// starts with a blank, and names are compared with it as it stands.
+const char* const kDefaultWords[] = {
+    "Profile",       "配置",          "設定",         "لتكوين",         "Konfiguration",
+    "Configuración", "Configuration", "Beállítások",  "Configurazione", "構成",
+    "설정",          " Ustawienia",   "Конфигурация", "การตั้งค่า",        "Türkçe",
+    "Pengaturan",    "Конфігурація",  "Cấu hình",     "Profil",         "Configuração",
+};
+
+}  // namespace
+
+std::string ProfileWord() {
+    const std::string word = GetText(kProfileWordTextId);
+    return word.empty() ? std::string("Profile") : word;
+}
+
+std::string InitialProfileName(const std::string& word, int number) {
+    return word + " " + std::to_string(number);
+}
+
+std::string DisplayProfileName(const std::string& storedName, const std::string& word) {
+    if (word.empty()) {
+        return storedName;
+    }
+    for (const char* defaultWord : kDefaultWords) {
+        // The rule compares the name's first UTF-16 units with the word. Every word is
+        // made of whole characters of the Basic Multilingual Plane, so that comparison
+        // matches exactly when the name's UTF-8 bytes start with the word's bytes.
+        const std::string candidate(defaultWord);
+        if (storedName.compare(0, candidate.size(), candidate) == 0) {
+            return word + " " + storedName.substr(candidate.size());
+        }
+    }
+    return storedName;
+}
+
+}  // namespace whisker

@@ -1,0 +1,91 @@
+// Profiles (t_profile_data) and their configuration keys (t_configdata).
+#include <mutex>
+
+#include "storage/SQLiteAutoTransaction.h"
+#include "storage/SQLiteStatement.h"
+#include "storage/Schema.h"
+#include "storage/SettingsDatabase.h"
+
+namespace whisker {
+
+ProfileId SettingsDatabase::AddProfile(const std::string& name, const std::string& app) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The profile and its forty rows commit together: a crash never leaves a profile
+    // without its keys, and one commit is far cheaper than forty.
+    SQLiteAutoTransaction transaction(this);
+    const ProfileId profile =
+        RunInsert("INSERT INTO t_profile_data (name, status, app, type) VALUES (?, 0, ?, 0)", {name, app});
+    if (profile != 0) {
+        InsertDefaultConfiguration(profile);
+    }
+    // A commit that failed took the profile with it.
+    return transaction.End() ? profile : 0;
+}
+
+void SettingsDatabase::InsertDefaultConfiguration(ProfileId profile) {
+    std::size_t count = 0;
+    const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // A failed row does not stop the others.
+        RunCommand("INSERT INTO t_configdata (profile, key, value) VALUES (?, ?, ?)",
+                   {profile, std::string(defaults[i].key), std::string(defaults[i].value)});
+    }
+}
+
+bool SettingsDatabase::RenameProfile(ProfileId profile, const std::string& name) {
+    return RunCommand("UPDATE t_profile_data SET name = ? WHERE profile = ?", {name, profile});
+}
+
+int SettingsDatabase::ListProfiles(std::vector<ProfileRecord>& list) {
+    list.clear();
+    RunQuery("SELECT * FROM t_profile_data", {}, [&list](const SQLiteStatement& row) {
+        ProfileRecord record;
+        record.profile = row.ColumnInt(0);
+        record.name = row.ColumnText(1);
+        record.status = row.ColumnInt(2);
+        record.app = row.ColumnText(3);
+        record.type = row.ColumnInt(4);
+        list.push_back(std::move(record));
+    });
+    return static_cast<int>(list.size());
+}
+
+bool SettingsDatabase::SetActiveProfile(ProfileId profile) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    SQLiteAutoTransaction transaction(this);
+    RunCommand("UPDATE t_profile_data SET status = 0", {});
+    const bool result = RunCommand("UPDATE t_profile_data SET status = 1 WHERE profile = ?", {profile});
+    return transaction.End() && result;
+}
+
+ProfileId SettingsDatabase::GetActiveProfile() {
+    ProfileId active = 0;
+    RunQuery("SELECT profile FROM t_profile_data WHERE status = 1 LIMIT 1", {},
+             [&active](const SQLiteStatement& row) { active = row.ColumnInt(0); });
+    return active;
+}
+
+bool SettingsDatabase::SetConfigValue(ProfileId profile, const std::string& key, const std::string& value) {
+    return RunCommand("UPDATE t_configdata SET value = ? WHERE profile = ? AND key = ?",
+                      {value, profile, key});
+}
+
+bool SettingsDatabase::GetConfigValue(ProfileId profile, const std::string& key, std::string& value) {
+    value.clear();
+    bool found = false;
+    RunQuery("SELECT value FROM t_configdata WHERE profile = ? AND key = ? LIMIT 1", {profile, key},
+             [&](const SQLiteStatement& row) {
+                 value = row.ColumnText(0);
+                 found = true;
+             });
+    return found;
+}
+
+std::string SettingsDatabase::ReadProfileName(ProfileId profile) {
+    std::string name;
+    RunQuery("SELECT name FROM t_profile_data WHERE profile = ?", {profile},
+             [&name](const SQLiteStatement& row) { name = row.ColumnText(0); });
+    return name;
+}
+
+}  // namespace whisker

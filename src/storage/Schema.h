@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+// The layout of a product's settings database and the values a new profile starts with.
+// The layout is a stored format shared with every other version of the program: table
+// names, column order and types must not change, because rows are read by position.
+namespace whisker::schema {
+
+// The CREATE statements, in the order a new file receives them.
+const char* const* CreateStatements(std::size_t* count);
+
+struct ConfigDefault {
+    const char* key;
+    const char* value;
+};
+
+// The configuration rows of a new profile, in insertion order.
+const ConfigDefault* DefaultConfiguration(std::size_t* count);
+
+}  // namespace whisker::schema

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage/SQLiteDB.h"
+#include "storage/StoreRecords.h"
+
+namespace whisker {
+
+// What happened while a product's database was opened, for whoever tells the user.
+struct DatabaseOpenReport {
+    bool created = false;  // the file did not exist (or held no tables) and got the schema
+    bool damaged = false;  // the existing file was not a readable database
+    // Where the damaged file was moved to; empty when it could not be moved (the open
+    // then fails and the file stays as it was).
+    std::string brokenFileKeptAs;
+};
+
+// The process-wide settings store: the open product database, its lock and every store
+// operation. Both the UI thread and the device worker use it; each operation holds the
+// recursive lock for its whole duration, so statements of the two never interleave.
+//
+// Texts are UTF-8. Failures are silent, as false, 0 or empty results: a product whose
+// database cannot be opened simply has no stored settings.
+class SettingsDatabase : public SQLiteDB {
+public:
+    SettingsDatabase() = default;
+    ~SettingsDatabase() override = default;
+
+    // Opens <dataFolder>db/<stem>_data1.db. A missing file is created with the schema. An
+    // existing file that is not a database, or fails SQLite's quick check, is renamed to
+    // <name>.broken-<yyyymmdd-hhmmss> and replaced by a fresh one. A missing or
+    // unwritable folder makes the open fail. A connection already open on the same file is
+    // kept; one on another file is closed first.
+    bool OpenProductDatabase(const std::string& dataFolder, const std::string& stem,
+                             DatabaseOpenReport* report = nullptr);
+    // Closes the connection and clears the opened flag (product switch).
+    void CloseProductDatabase();
+    bool IsOpened() const;
+    std::string Path() const;
+
+    int CurrentDeviceType() const;
+    void SetCurrentDeviceType(int deviceType);
+
+    // For callers that run several operations as one unit. Recursive.
+    void Lock() { mutex_.lock(); }
+    void Unlock() { mutex_.unlock(); }
+
+    // --- Profiles and configuration keys ---------------------------------------------
+    // Inserts the profile and its default configuration rows in one transaction; 0 on
+    // failure, then nothing is written.
+    ProfileId AddProfile(const std::string& name, const std::string& app);
+    bool RenameProfile(ProfileId profile, const std::string& name);
+    int ListProfiles(std::vector<ProfileRecord>& list);
+    // Clears every status, then marks `profile`; true also when no row matched.
+    bool SetActiveProfile(ProfileId profile);
+    ProfileId GetActiveProfile();
+    // Updates an existing row only: a key the profile has no row for stays absent, and
+    // the result is still true.
+    bool SetConfigValue(ProfileId profile, const std::string& key, const std::string& value);
+    bool GetConfigValue(ProfileId profile, const std::string& key, std::string& value);
+    std::string ReadProfileName(ProfileId profile);
+
+    // --- Key assignments ---------------------------------------------------------------
+    // Replaces the button's row. Stores a row only when macro_value or macro_value2 is
+    // set and returns its key_id; otherwise the button is back to its factory function
+    // and the result is 0.
+    int SetKeyAssignment(const KeyAssignment& assignment);
+    bool GetKeyAssignment(ProfileId profile, int keyCode, KeyAssignment& assignment);
+    bool SetKeyDescription(ProfileId profile, int keyCode, const std::string& text);
+    int ListKeyAssignments(ProfileId profile, std::vector<KeyAssignment>& list);
+    bool DeleteKeyAssignments(ProfileId profile);
+
+    // --- Lighting ----------------------------------------------------------------------
+    int AddLight(const LightSetting& setting);
+    // Updates the effect fields of (setting.profile, mode); name and status stay.
+    bool UpdateLight(int mode, const LightSetting& setting);
+    bool SetActiveLightMode(ProfileId profile, int mode);
+    // Mode of the profile's active row, 0 when none (0 is also a valid mode).
+    int GetActiveLightMode(ProfileId profile);
+    bool GetLight(ProfileId profile, int mode, LightSetting& setting);
+    int ListLights(ProfileId profile, std::vector<LightSetting>& list);
+    bool DeleteLights(ProfileId profile);
+    // How many lighting rows the profile has (the lighting page creates them when none).
+    int CountLights(ProfileId profile);
+
+    // --- Macros ------------------------------------------------------------------------
+    // A new macro plays once with the fixed-delay mode and no delay.
+    int AddMacro(const std::string& name);
+    int AddMacroWithSettings(const Macro& macro);
+    bool RenameMacro(int macroId, const std::string& name);
+    bool GetMacro(int macroId, Macro& macro);
+    bool UpdateMacro(int macroId, const std::string& name, int playType, int playTimes, int delayType,
+                     int delayTime);
+    int ListMacros(std::vector<Macro>& list);
+    int AddMacroEvent(const MacroEvent& event);
+    // Inserts the events in list order in one transaction; a failing row does not stop
+    // the others.
+    void AddMacroEvents(const std::vector<MacroEvent>& events);
+    // Sorted by record_index.
+    int ListMacroEvents(int macroId, std::vector<MacroEvent>& list);
+    // Removes the macro and its events together. Key assignments that point at it stay.
+    bool DeleteMacro(int macroId);
+    bool DeleteMacroEvents(int macroId);
+    // Saves an edited event list: the old events go and the new ones come in one
+    // transaction, so no reader ever sees the macro without events.
+    bool ReplaceMacroEvents(int macroId, const std::vector<MacroEvent>& events);
+
+    // A value bound to a statement parameter: a number or a text.
+    struct Bound {
+        Bound(int number) : value(number) {}  // NOLINT: implicit by design
+        Bound(std::string textValue) : isText(true), text(std::move(textValue)) {}  // NOLINT
+        bool isText = false;
+        int value = 0;
+        std::string text;
+    };
+    using Params = std::initializer_list<Bound>;
+    using RowReader = std::function<void(const class SQLiteStatement&)>;
+
+private:
+    bool OpenExistingFile(const std::string& path, DatabaseOpenReport* report);
+    bool CreateNewFile(const std::string& path);
+    bool ApplySchema();
+    // Tables in the file; -1 when that cannot be read.
+    int CountTables();
+
+    // The statement pattern of every operation: lock, prepare, bind in order, step.
+    // A command succeeds on SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
+    bool RunCommand(const char* sql, Params params);
+    // The new row id, or 0 when the insert failed.
+    int RunInsert(const char* sql, Params params);
+    // Calls `reader` for each row; false when the statement failed.
+    bool RunQuery(const char* sql, Params params, const RowReader& reader);
+    void InsertDefaultConfiguration(ProfileId profile);
+
+    mutable std::recursive_mutex mutex_;
+    std::string path_;
+    int currentDeviceType_ = 0;
+    bool opened_ = false;
+};
+
+// The process's store, created on first use.
+SettingsDatabase& GetSettingsDatabase();
+
+// Holds the store lock for a scope.
+class StoreLock {
+public:
+    explicit StoreLock(SettingsDatabase& database) : database_(database) { database_.Lock(); }
+    ~StoreLock() { database_.Unlock(); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    SettingsDatabase& database_;
+};
+
+}  // namespace whisker
