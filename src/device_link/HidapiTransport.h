@@ -1,0 +1,25 @@
+#pragma once
+
+#include "device_link/HidTransport.h"
+
+// Real mice: hidapi over the kernel's hidraw nodes.
+namespace whisker::link {
+
+class HidapiTransport : public HidTransport {
+public:
+    HidapiTransport();
+    ~HidapiTransport() override;
+
+    // Empty when hidapi could not be initialised.
+    std::vector<HidDeviceInfo> Enumerate() override;
+    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    // Read with HIDIOCGRDESC from the hidraw node.
+    std::vector<uint8_t> ReportDescriptor(const std::string& path) override;
+
+    bool Available() const { return available_; }
+
+private:
+    bool available_ = false;
+};
+
+}  // namespace whisker::link

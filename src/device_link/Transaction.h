@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "device_link/HidTransport.h"
+#include "device_link/LinkTiming.h"
+#include "device_link/ReportFrame.h"
+
+// One request and its acknowledgement on an opened interface. The device manager picks
+// the interface; these functions only talk to it.
+namespace whisker::link {
+
+// Reports the mouse or receiver sends unasked. They may arrive while a command waits for
+// its acknowledgement and are handed here instead of being mistaken for it.
+using UnsolicitedSink = std::function<void(const uint8_t* report, size_t length)>;
+
+// True when a report read while waiting for an acknowledgement is one: at least the
+// command echo and the status byte, status 0, and not a notification (a receiver's
+// "link down" report carries 0 in the status position).
+bool IsAcknowledgement(const uint8_t* report, int length);
+bool IsUnsolicitedReport(const uint8_t* report, int length);
+
+// Writes the checksum, sends `length` bytes of the frame and reads until an
+// acknowledgement or `timing.ack_reads` reads. The frame then holds the last report read,
+// or the request itself when nothing was read. A failed write leaves the frame as it was
+// apart from its checksum.
+bool TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,
+                const UnsolicitedSink& unsolicited = {});
+
+// The device-information request (0x10) on one interface; the reply lands in `info`.
+bool QueryDeviceInfoOn(HidDevice& device, ReportFrame& info, const LinkTiming& timing);
+
+// QueryDeviceInfoOn, and once more after the retry pause when the first one fails.
+bool QueryDeviceInfoWithRetry(HidDevice& device, ReportFrame& info, const LinkTiming& timing);
+
+inline constexpr uint8_t kCommandDeviceInfo = 0x10;
+
+}  // namespace whisker::link

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The checks a mouse's firmware makes on every command frame before it acts on it. A frame
+// that fails is answered with one of these statuses instead of 0, so that an encoding
+// fault on the host shows up as a failed command rather than a silent pass.
+namespace whisker::sim {
+
+enum FrameStatus : uint8_t {
+    kStatusOk = 0x00,
+    kStatusBusy = 0x01,       // not yet: the host reads again
+    kStatusBadHeader = 0x02,  // report number or status byte not 0
+    kStatusBadChecksum = 0x03,
+    kStatusBadPacket = 0x04,    // packet field
+    kStatusBadLength = 0x05,    // length byte
+    kStatusBadTransfer = 0x06,  // transfer length, or bytes past byte 32 of a long frame
+    kStatusUnknownCommand = 0x07,
+    kStatusBadPayload = 0x08,
+};
+
+// Checks everything that does not depend on the mouse's state: header, checksum, the
+// transfer length, packet field and length byte fixed for the command. `data` is the
+// report as written (report number first) and `length` the bytes written.
+FrameStatus CheckFrame(const uint8_t* data, size_t length);
+
+}  // namespace whisker::sim
