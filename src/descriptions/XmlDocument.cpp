@@ -1,6 +1,7 @@
 #include "descriptions/XmlDocument.h"
 
 #include "platform/Folders.h"
+#include "platform/Utf8.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -20,7 +21,7 @@ namespace whisker {
 namespace {
 
 constexpr std::size_t kNpos = std::string::npos;
-constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr const char* kReplacementCharacter = platform::kUtf8ReplacementCharacter;
 // A declared encoding is only looked for near the start, as a browser would.
 constexpr std::size_t kDeclarationWindow = 1024;
 // Longest reference body we try to decode ("&thetasym;" is the longest named one).
@@ -130,128 +131,6 @@ bool ScanAttribute(const std::string& text, std::size_t& offset, AttributeSpan& 
 // ---------------------------------------------------------------------------------------
 // UTF-8 helpers.
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence at `offset` (no overlong forms, surrogates or
-// values above U+10FFFF), or 0 when the bytes there do not form one.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t offset) {
-    const auto byte = [&](std::size_t i) -> unsigned char {
-        return offset + i < text.size() ? static_cast<unsigned char>(text[offset + i]) : 0;
-    };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(byte(i))) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// Copies valid sequences and puts U+FFFD for every byte that does not start one.
-std::string SanitizeUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
-            out += kReplacementCharacter;
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
-void AppendUtf8(std::uint32_t codePoint, std::string& out) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-bool IsSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-// UTF-16 to UTF-8 by hand: unpaired surrogates and a trailing odd byte become U+FFFD.
-std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-    const auto unitAt = [&](std::size_t i) -> std::uint32_t {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (first << 8) | second : (second << 8) | first;
-    };
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const std::uint32_t unit = unitAt(i);
-        if (!IsSurrogate(unit)) {
-            AppendUtf8(unit, out);
-            continue;
-        }
-        const bool paired =
-            unit < 0xDC00 && i + 3 < bytes.size() && unitAt(i + 2) >= 0xDC00 && unitAt(i + 2) <= 0xDFFF;
-        if (!paired) {
-            out += kReplacementCharacter;
-            continue;
-        }
-        AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00), out);
-        i += 2;
-    }
-    if (i < bytes.size()) {
-        out += kReplacementCharacter;
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------------------
 // iconv conversions with replacement, so that no input can stop a conversion half way.
 
@@ -263,7 +142,7 @@ std::size_t SkipOneByte(std::string_view, std::size_t) {
 }
 
 std::size_t SkipOneUtf8Character(std::string_view input, std::size_t offset) {
-    return std::max<std::size_t>(1, Utf8SequenceLength(input, offset));
+    return std::max<std::size_t>(1, platform::Utf8SequenceLength(input, offset));
 }
 
 class IconvHandle {
@@ -449,7 +328,7 @@ std::string NarrowEncodingOf(const std::string& bytes) {
         return "UTF-8";
     }
     // Nothing declared, or a name we cannot use.
-    return IsValidUtf8(bytes) ? "UTF-8" : LegacyEncoding();
+    return platform::IsValidUtf8(bytes) ? "UTF-8" : LegacyEncoding();
 }
 
 // 8-bit text in `encoding` to UTF-8. iconv's output is checked again: glibc reads names
@@ -457,9 +336,9 @@ std::string NarrowEncodingOf(const std::string& bytes) {
 std::string DecodeNarrow(std::string_view bytes, const std::string& encoding) {
     std::string out;
     if (IsUtf8Name(encoding) || !Convert(bytes, "UTF-8", encoding, kReplacementCharacter, SkipOneByte, out)) {
-        return SanitizeUtf8(bytes);
+        return platform::SanitizeUtf8(bytes);
     }
-    return SanitizeUtf8(out);
+    return platform::SanitizeUtf8(out);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -542,7 +421,7 @@ std::uint32_t CharacterReferenceCodePoint(std::string_view body) {
             return 0;
         }
     }
-    return IsSurrogate(value) ? 0 : value;
+    return (value >= 0xD800 && value <= 0xDFFF) ? 0 : value;
 }
 
 // Decodes the reference starting at raw[ampersand] into `out`; returns how many bytes it
@@ -562,7 +441,7 @@ std::size_t DecodeReferenceAt(const std::string& raw, std::size_t ampersand, std
     if (codePoint == 0) {
         return 0;
     }
-    AppendUtf8(codePoint, out);
+    platform::AppendUtf8(codePoint, out);
     return semicolon - ampersand + 1;
 }
 
@@ -835,15 +714,15 @@ std::string XmlDocument::DecodeFileBytes(const std::string& bytes, ByteOrderMark
     std::string text;
     if (all.substr(0, 3) == "\xEF\xBB\xBF") {
         found = ByteOrderMark::Utf8;
-        text = SanitizeUtf8(all.substr(3));
+        text = platform::SanitizeUtf8(all.substr(3));
     } else if (all.substr(0, 2) == "\xFF\xFE" || all.substr(0, 2) == "\xFE\xFF") {
         found = all[0] == '\xFF' ? ByteOrderMark::Utf16LE : ByteOrderMark::Utf16BE;
-        text = DecodeUtf16(all.substr(2), found == ByteOrderMark::Utf16BE);
+        text = platform::Utf16BytesToUtf8(all.substr(2), found == ByteOrderMark::Utf16BE);
     } else if (all.substr(0, 4) == std::string_view("<\0?\0", 4) ||
                all.substr(0, 4) == std::string_view("\0<\0?", 4)) {
         // UTF-16 without a mark, as SaveFile writes a document declared "UTF-16": the
         // declaration's first characters give the byte order away.
-        text = DecodeUtf16(all, all[0] == '\0');
+        text = platform::Utf16BytesToUtf8(all, all[0] == '\0');
     } else {
         text = DecodeNarrow(all, NarrowEncodingOf(bytes));
     }
