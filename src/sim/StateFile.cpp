@@ -106,9 +106,15 @@ void MacrosFromJson(const json& j, std::map<int, std::vector<uint8_t>>& macros) 
         }
         std::vector<uint8_t> events;
         for (const json& b : value) {
-            if (b.is_number_integer() && b.get<int64_t>() >= 0 && b.get<int64_t>() <= 255) {
-                events.push_back(static_cast<uint8_t>(b.get<int64_t>()));
+            if (!b.is_number_integer() || b.get<int64_t>() < 0 || b.get<int64_t>() > 255) {
+                break;
             }
+            events.push_back(static_cast<uint8_t>(b.get<int64_t>()));
+        }
+        // The mouse holds whole 4-byte records only. Dropping a bad byte would shift the
+        // records after it, so a list with one is left out like any other bad entry.
+        if (events.size() != value.size() || events.size() % 4 != 0) {
+            continue;
         }
         loaded[std::stoi(key)] = std::move(events);
     }
