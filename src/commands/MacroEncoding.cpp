@@ -1,0 +1,108 @@
+#include "commands/MacroEncoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "commands/ConversionTables.h"
+
+namespace whisker::commands {
+
+namespace {
+
+constexpr uint8_t kKeyPress = 0x30;
+constexpr uint8_t kKeyRelease = 0xB0;
+constexpr uint8_t kModifierPress = 0x20;
+constexpr uint8_t kModifierRelease = 0xA0;
+constexpr uint8_t kButtonPress = 0x10;
+constexpr uint8_t kButtonRelease = 0x90;
+
+constexpr int kMaxRecordDelay = 0xFFFF;
+
+void SetDelay(MacroRecord& record, int ms) {
+    const int delay = std::clamp(ms, 1, kMaxRecordDelay);
+    record[1] = static_cast<uint8_t>(delay & 0xFF);
+    record[2] = static_cast<uint8_t>(delay >> 8);
+}
+
+std::optional<MacroRecord> RecordOf(const MacroEvent& e) {
+    const bool modifier = IsMacroModifierKey(e.value);
+    switch (e.type) {
+        case kEventKeyDown:
+            return modifier ? MacroRecord{kModifierPress, 1, 0, static_cast<uint8_t>(ModifierBit(e.value))}
+                            : MacroRecord{kKeyPress, 1, 0, UsageOfKey(e.value)};
+        case kEventKeyUp:
+            return modifier ? MacroRecord{kModifierRelease, 1, 0, static_cast<uint8_t>(ModifierBit(e.value))}
+                            : MacroRecord{kKeyRelease, 1, 0, UsageOfKey(e.value)};
+        case kEventButtonDown:
+            return MacroRecord{kButtonPress, 1, 0, static_cast<uint8_t>(e.value & 0xFF)};
+        case kEventButtonUp:
+            return MacroRecord{kButtonRelease, 1, 0, static_cast<uint8_t>(e.value & 0xFF)};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<MacroRecord> EncodeMacroForDevice(const std::vector<MacroEvent>& events) {
+    std::vector<MacroRecord> records;
+    // Summed in 64 bits: recorded delays of up to 31 s each must not overflow.
+    long long pending = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const MacroEvent& e = events[i];
+        if (e.type == kEventDelay) {
+            pending += e.value;
+            if (i + 1 == events.size() && !records.empty()) {
+                SetDelay(records.back(), static_cast<int>(std::min<long long>(pending, kMaxRecordDelay)));
+            }
+            continue;
+        }
+        // A row of a type the mouse cannot play is skipped whole: the delays around it
+        // still belong to the record before it.
+        const std::optional<MacroRecord> record = RecordOf(e);
+        if (!record) {
+            continue;
+        }
+        if (!records.empty()) {
+            SetDelay(records.back(), static_cast<int>(std::clamp<long long>(pending, 0, kMaxRecordDelay)));
+        }
+        pending = 0;
+        records.push_back(*record);
+    }
+    return records;
+}
+
+std::optional<std::vector<CommandFrame>> MacroPackets(int keyIndex, const std::vector<MacroRecord>& records) {
+    if (records.size() > kMaxMacroRecords) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> buffer;
+    buffer.reserve(1 + 4 * records.size());
+    buffer.push_back(static_cast<uint8_t>(keyIndex & 0xFF));
+    for (const MacroRecord& r : records) {
+        buffer.insert(buffer.end(), r.begin(), r.end());
+    }
+    const size_t total = buffer.size();
+    const size_t packets = (total + link::kPayloadSize - 1) / link::kPayloadSize;
+    std::vector<CommandFrame> frames;
+    if (packets <= 1) {
+        CommandFrame c{link::MakeFrame(kCmdMacroData, static_cast<uint8_t>(total)), link::kCommandTransfer};
+        std::memcpy(c.frame.data() + link::kReqPayload, buffer.data(), total);
+        frames.push_back(c);
+        return frames;
+    }
+    // Later packets start from the previous one: past its length byte the tail of the
+    // previous packet stays in place, as the firmware has always received it.
+    link::ReportFrame frame = link::MakeFrame(kCmdMacroData, 0);
+    for (size_t i = 0; i < packets; ++i) {
+        const size_t offset = i * link::kPayloadSize;
+        const size_t length = std::min(link::kPayloadSize, total - offset);
+        frame[link::kReqPacket] = static_cast<uint8_t>(i * 16 + packets);
+        frame[link::kReqLength] = static_cast<uint8_t>(length);
+        std::memcpy(frame.data() + link::kReqPayload, buffer.data() + offset, length);
+        frames.push_back(CommandFrame{frame, link::kCommandTransfer});
+    }
+    return frames;
+}
+
+}  // namespace whisker::commands

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "commands/SettingsFrames.h"
+#include "storage/StoreRecords.h"
+
+// Macros as the mouse plays them: each stored event becomes a 4-byte record (type, delay
+// after it in milliseconds, little-endian, and the key, modifier bit or button), and the
+// records of one button travel in the packets of command 0x08.
+namespace whisker::commands {
+
+inline constexpr uint8_t kCmdMacroData = 0x08;
+
+// Event types of a stored macro.
+enum MacroEventType {
+    kEventDelay = 1,
+    kEventKeyDown = 2,
+    kEventKeyUp = 3,
+    kEventButtonDown = 4,
+    kEventButtonUp = 5,
+};
+
+using MacroRecord = std::array<uint8_t, 4>;
+
+// Events in record_index order. Delay rows add up into the delay of the record before
+// them (at least 1 ms, at most the 16 bits the record holds); delays before the first
+// record are dropped.
+std::vector<MacroRecord> EncodeMacroForDevice(const std::vector<MacroEvent>& events);
+
+// The packet field holds the packet count in 4 bits, so a button's macro fits in at most
+// 15 packets of 27 bytes: the key index and 101 records.
+inline constexpr int kMaxMacroPackets = 15;
+inline constexpr size_t kMaxMacroRecords = (kMaxMacroPackets * link::kPayloadSize - 1) / 4;
+
+// The frames of command 0x08 for the records of the button at `keyIndex`; nothing when
+// they need more packets than the firmware can count.
+std::optional<std::vector<CommandFrame>> MacroPackets(int keyIndex, const std::vector<MacroRecord>& records);
+
+}  // namespace whisker::commands

@@ -1,0 +1,168 @@
+#include "commands/FirmwareTransfer.h"
+#include "commands/ReadBack.h"
+#include "platform/TraceLog.h"
+#include "session/DeviceSession.h"
+
+// What the worker does when nothing is queued: the mouse's own reports (its DPI button,
+// the receiver's link to it), and the display side of a command that was not answered.
+namespace whisker::session {
+
+void DeviceSession::HandleNotification() {
+    link::ReportFrame buffer{};
+    int deviceType = 0;
+    // The receiver path leaves its report in the buffer and returns false; both count.
+    (void)manager_.ReadNotification(buffer, deviceType);
+    if (buffer[0] == 0) {
+        return;
+    }
+    TraceLog(2, "mouse notify data: %02X %02X %02X %02X %02X %02X", buffer[0], buffer[1], buffer[2],
+             buffer[3], buffer[4], buffer[5]);
+    link::NotificationDecision d;
+    Update([&](DeviceState& s) { d = link::DecideNotification(buffer, s.stage); });
+    switch (d.kind) {
+        case link::NotificationDecision::Kind::kDpiStage:
+            HandleDpiStageReport(d);
+            return;
+        case link::NotificationDecision::Kind::kLinkUp:
+        case link::NotificationDecision::Kind::kLinkDown:
+            break;
+        default:
+            return;
+    }
+    TraceLog(2, "上报dongle和设备的连接状态: %d", buffer[3]);
+    events_.ClosePopups();
+    if (d.kind == link::NotificationDecision::Kind::kLinkUp) {
+        HandleLinkUp(deviceType);
+    } else {
+        HandleLinkDown(deviceType);
+    }
+    if (d.battery) {
+        Update([&](DeviceState& s) {
+            s.battery_status = d.battery->status;
+            s.link_state = d.battery->link;
+            s.battery_level = d.battery->level;
+        });
+        events_.BatteryShown(d.battery->level, d.battery->status);
+        events_.DeviceListBattery(deviceType, d.battery->status, d.battery->level);
+    }
+}
+
+void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
+    // The mouse changed its stage itself: store what it uses, send nothing back.
+    const ProfileId profile = profiles_.CurrentProfile();
+    // The report comes from the device: stages the pages cannot show are ignored.
+    if (d.new_count && !commands::IsStageCount(*d.new_count)) {
+        TraceLog(2, "DPI report with %d stages ignored", *d.new_count);
+        return;
+    }
+    if (d.new_index && *d.new_index >= commands::kStageCount) {
+        TraceLog(2, "DPI report for stage %d ignored", *d.new_index);
+        return;
+    }
+    if (d.new_count) {
+        store_.SetConfigValue(profile, "dpi_count", std::to_string(*d.new_count));
+        events_.DpiCountShown(*d.new_count);
+    }
+    if (!d.new_index) {
+        return;
+    }
+    const int index = *d.new_index;
+    store_.SetConfigValue(profile, "dpi_index", std::to_string(index));
+    std::string value;
+    store_.GetConfigValue(profile, "dpi_group" + std::to_string(index) + "_value", value);
+    const int dpi = ParseDecimal(value);
+    events_.DpiStageShown(index, dpi);
+    bool tips = false;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        tips = description_.dpiTipsShown;
+    }
+    if (tips) {
+        events_.DpiIndicator(dpi);
+    }
+}
+
+void DeviceSession::HandleLinkUp(int deviceType) {
+    Update([](DeviceState& s) { s.receiver_link = true; });
+    const bool receiver = manager_.CurrentMode() == kModeReceiver;
+    const int mode = receiver ? kModeReceiver : kModeUsbCable;
+    events_.DeviceStateTitle(receiver ? kTextReceiverConnected : kTextCableConnected);
+    events_.DeviceListState(deviceType, mode, link::kOnline);
+    manager_.SetOnlineState(deviceType, mode, link::kOnline);
+    Update([](DeviceState& s) { s.device_open = true; });
+    events_.ShowDevicePages(1);
+    RefreshDevicePages(false);
+    if (ReadMouseStateOnReconnect()) {
+        RefreshDevicePages(true);
+    } else {
+        TraceLog(2, "获取鼠标数据异常");
+    }
+}
+
+void DeviceSession::HandleLinkDown(int deviceType) {
+    Update([](DeviceState& s) {
+        s.receiver_link = false;
+        s.device_open = false;
+    });
+    events_.DeviceStateTitle(kTextNoDevice);
+    events_.DeviceListState(deviceType, kModeReceiver, link::kOffline);
+    manager_.SetOnlineState(deviceType, kModeReceiver, link::kOffline);
+    manager_.PollReceivers();
+    events_.StopMacroRecording();
+    events_.ShowHomeScreen(OnlineDeviceCount() > 0);
+}
+
+void DeviceSession::OnCommandFailed() {
+    if (manager_.CurrentMode() != kModeReceiver) {
+        return;
+    }
+    const int deviceType = State().device_type;
+    events_.ClosePopups();
+    events_.DeviceListState(deviceType, kModeReceiver, link::kOnline);
+    bool alreadyShown = false;
+    Update([&](DeviceState& s) {
+        alreadyShown = s.receiver_link;
+        s.receiver_link = true;
+    });
+    if (alreadyShown) {
+        return;
+    }
+    events_.DeviceStateTitle(kTextReceiverConnected);
+    events_.DeviceListState(link::kDeviceTypeWithoutId, kModeReceiver, link::kOnline);
+}
+
+void DeviceSession::FirmwareUpdate() {
+    std::vector<uint8_t> image;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        image.swap(firmware_image_);
+    }
+    if (image.empty()) {
+        TraceNoUpdateAddress(kJobFirmwareUpdate);
+        return;
+    }
+    const std::optional<link::DeviceRecord> device = manager_.CurrentDevice();
+    std::unique_ptr<link::HidDevice> upgradeDevice;
+    if (device && options_.transport) {
+        upgradeDevice = commands::OpenUpgradeInterface(*options_.transport, device->vid, device->pid);
+    }
+    commands::UpgradeTiming timing{options_.upgrade_answer_timeout_ms, [this](int ms) { Pause(ms); }};
+    commands::FirmwareUpgrade upgrade(std::move(upgradeDevice), timing);
+    if (upgrade.StartUpgrade()) {
+        const bool complete = upgrade.TransferImage(
+            image, [this](int percent) { events_.FirmwareProgress(kTextFirmwareProgress, percent); });
+        // The end report goes even after a broken transfer: it returns the mouse to its
+        // old firmware instead of leaving it waiting for blocks.
+        (void)upgrade.EndUpgrade();
+        TraceLog(2, "firmware transfer of %d bytes %s", static_cast<int>(image.size()),
+                 complete ? "complete" : "broken off");
+    } else {
+        TraceLog(2, "firmware transfer: the mouse offers no upgrade interface");
+    }
+    events_.FirmwareProgress(kTextFirmwareProgress, 100);
+    Pause(100);
+    events_.UpdateDialogClosed();
+    Pause(100);
+}
+
+}  // namespace whisker::session

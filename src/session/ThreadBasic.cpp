@@ -1,0 +1,91 @@
+#include "session/ThreadBasic.h"
+
+#include <chrono>
+
+#include "platform/TraceLog.h"
+
+namespace whisker::session {
+
+namespace {
+
+uint32_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+CThreadBasic::~CThreadBasic() {
+    StopThread();
+}
+
+bool CThreadBasic::StartThread(int intervalMs, bool loop) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_.joinable()) {
+        return false;
+    }
+    interval_ms_ = intervalMs;
+    loop_ = loop;
+    start_tick_ = SteadyMilliseconds();
+    running_ = true;
+    finished_ = false;
+    woken_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void CThreadBasic::StopThread(int waitMs) {
+    std::thread leaving;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!thread_.joinable()) {
+            return;
+        }
+        running_ = false;
+        wake_.notify_all();
+        if (!done_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return finished_; })) {
+            TraceLog(2, "worker still busy after %d ms; waiting for its job to end", waitMs);
+        }
+        leaving.swap(thread_);
+    }
+    leaving.join();
+}
+
+bool CThreadBasic::IsRunning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
+}
+
+uint32_t CThreadBasic::StartTick() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return start_tick_;
+}
+
+void CThreadBasic::Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+    wake_.notify_all();
+}
+
+void CThreadBasic::Run() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!running_) {
+                break;
+            }
+        }
+        Tick();
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!loop_) {
+            break;
+        }
+        wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_), [this] { return !running_ || woken_; });
+        woken_ = false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    done_.notify_all();
+}
+
+}  // namespace whisker::session

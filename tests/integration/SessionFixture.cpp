@@ -1,0 +1,93 @@
+#include "SessionFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/AppFolders.h"
+#include "app/AppIdentity.h"
+#include "app/AppRegistry.h"
+#include "app/Language.h"
+#include "device_link/HidTrace.h"
+#include "platform/Folders.h"
+
+namespace whisker::test {
+
+SessionFixture::SessionFixture() {
+    platform::SetModuleFolderOverride(ShareDir());
+    SetApplicationName(kDefaultApplicationName);
+    SetCurrentLanguage(kLcidEnglish);
+    CreateDataFolders();
+    ReadAppRegInt(kRegDeviceType);  // creates the application key
+    MakeSession();
+}
+
+SessionFixture::~SessionFixture() {
+    session.reset();
+    manager.reset();
+    platform::SetModuleFolderOverride(std::nullopt);
+}
+
+void SessionFixture::Rebuild(const std::vector<sim::SimProductConfig>& products) {
+    session.reset();
+    Build(products);
+    MakeSession();
+}
+
+void SessionFixture::MakeSession() {
+    session.reset();
+    // The manager talks to the simulator through the trace.
+    const link::LinkTiming timing = manager->Timing();
+    manager.reset();
+    traced_ = link::WithHidTrace(recorder, TracePath());
+    manager = std::make_unique<link::DeviceManager>(traced_, timing);
+    session::SessionOptions options;
+    options.modes = modes;
+    options.transport = traced_;
+    options.tick_interval_ms = 1;
+    options.upgrade_answer_timeout_ms = 5;
+    session = std::make_unique<session::DeviceSession>(*manager, store, events, options);
+}
+
+std::vector<std::vector<uint8_t>> SessionFixture::WrittenTo(const std::string& pathPart) const {
+    std::vector<std::vector<uint8_t>> frames;
+    std::ifstream in(TracePath());
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string direction;
+        std::string path;
+        fields >> direction >> path;
+        if (direction != "W" || path.find(pathPart) == std::string::npos) {
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        std::string hex;
+        while (fields >> hex) {
+            bytes.push_back(static_cast<uint8_t>(std::stoi(hex, nullptr, 16)));
+        }
+        frames.push_back(bytes);
+    }
+    return frames;
+}
+
+std::vector<std::vector<uint8_t>> SessionFixture::WrittenFrames(uint8_t command) const {
+    std::vector<std::vector<uint8_t>> matching;
+    for (const auto& f : WrittenTo("")) {
+        if (f.size() > 1 && f[0] == 0 && f[1] == command) {
+            matching.push_back(f);
+        }
+    }
+    return matching;
+}
+
+void SessionFixture::ForgetTrace() {
+    std::ofstream(TracePath(), std::ios::trunc);
+}
+
+std::string SessionFixture::Config(const std::string& key) {
+    std::string value;
+    store.GetConfigValue(Profile(), key, value);
+    return value;
+}
+
+}  // namespace whisker::test

@@ -1,0 +1,245 @@
+#include <gmock/gmock.h>
+
+#include "SessionFixture.h"
+#include "commands/MacroEncoding.h"
+#include "device_link/ReportFrame.h"
+
+// The settings writes of the session, checked twice: the exact bytes written to the
+// device (HID trace) and what the simulated firmware made of them.
+namespace whisker::test {
+namespace {
+
+using sim::Connection;
+using ::testing::ElementsAre;
+using namespace session;
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& f, size_t from, size_t to) {
+    return std::vector<uint8_t>(f.begin() + static_cast<long>(from), f.begin() + static_cast<long>(to));
+}
+
+class SessionWriteTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        sim->Unplug(kM2, Connection::kCable);
+        Run(kJobInitialRead);
+        ASSERT_EQ(session->State().device_type, kM1Type);
+        ASSERT_NE(Profile(), 0);
+        ForgetTrace();
+    }
+    void Set(const std::string& key, const std::string& value) {
+        ASSERT_TRUE(store.SetConfigValue(Profile(), key, value));
+    }
+    KeyAssignment Assign(int key, int type, int value, int value2 = 0) {
+        KeyAssignment a;
+        a.profile = Profile();
+        a.key_code = key;
+        a.macro_type = type;
+        a.macro_value = value;
+        a.macro_value2 = value2;
+        return a;
+    }
+    int AddMacro(int eventCount) {
+        const int id = store.AddMacro("m");
+        std::vector<MacroEvent> list;
+        for (int i = 0; i < eventCount; ++i) {
+            MacroEvent e;
+            e.macro_id = id;
+            e.record_index = i;
+            e.type = i % 2 == 0 ? commands::kEventKeyDown : commands::kEventKeyUp;
+            e.value = 'A' + (i / 2) % 26;
+            list.push_back(e);
+        }
+        store.AddMacroEvents(list);
+        return id;
+    }
+};
+
+TEST_F(SessionWriteTest, DpiStagesAreClampedAndEncodedForTheSensor) {
+    Set("dpi_index", "2");
+    Set("dpi_count", "4");
+    Set("dpi_group0_value", "800");
+    Set("dpi_group1_value", "24000");
+    Set("dpi_group2_value", "30000");  // above the sensor's maximum
+    Run(kJobWriteDpiStages);
+
+    const auto frames = WrittenFrames(0x03);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 33u);
+    EXPECT_THAT(Slice(frames[0], 1, 6), ElementsAre(0x03, 0x00, 0x01, 0x25, 0x24));
+    EXPECT_THAT(Slice(frames[0], 6, 18), ElementsAre(16, 0, 16, 0, 0xE8, 0, 0xE8, 0, 0xE8, 0, 0xE8, 0));
+    EXPECT_EQ(Config("dpi_group2_value"), "30000") << "the stored value stays as the user set it";
+
+    const sim::MouseSettings mouse = Mouse();
+    EXPECT_EQ(mouse.dpi_stage, 0x24);
+    EXPECT_EQ(mouse.dpi_codes[2], 232);
+    EXPECT_EQ(mouse.dpi_codes[4], 232);
+    EXPECT_EQ(sim->Counters(kM1, Connection::kCable)->rejected, 0);
+}
+
+TEST_F(SessionWriteTest, DefaultKeyTableFrame) {
+    Run(kJobWriteKeys);
+    const auto frames = WrittenFrames(0x09);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_THAT(Slice(frames[0], 0, 23),
+                ElementsAre(0x00, 0x09, 0x00, 0x01, 0x0F, 0x10, 0x01, 0x00, 0x10, 0x02, 0x00, 0x10, 0x04,
+                            0x00, 0x10, 0x08, 0x00, 0x10, 0x10, 0x00, 0x40, 0x01, 0x00));
+    EXPECT_EQ(frames[0][32], 0xB0);
+    const sim::MouseSettings mouse = Mouse();
+    EXPECT_EQ(std::vector<uint8_t>(mouse.key_table.begin(), mouse.key_table.end()), Slice(frames[0], 5, 32));
+}
+
+TEST_F(SessionWriteTest, KeyFunctionsReachTheirSlots) {
+    store.SetKeyAssignment(Assign(1, 2, 0xE1, 0));  // left Shift alone
+    store.SetKeyAssignment(Assign(2, 3, 1));        // multimedia 1
+    Run(kJobWriteKeys);
+    const auto frames = WrittenFrames(0x09);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_THAT(Slice(frames[0], 8, 14), ElementsAre(0x70, 0x02, 0x00, 0x80, 0x83, 0x01));
+    const sim::MouseSettings mouse = Mouse();
+    EXPECT_THAT(std::vector<uint8_t>(mouse.key_table.begin() + 3, mouse.key_table.begin() + 9),
+                ElementsAre(0x70, 0x02, 0x00, 0x80, 0x83, 0x01));
+}
+
+TEST_F(SessionWriteTest, LightingModeTwoWithSevenColours) {
+    LightSetting light;
+    light.profile = Profile();
+    light.mode = 2;
+    light.brightness = 4;
+    light.speed = 1;
+    for (int i = 0; i < kLightColourCount; ++i) {
+        light.color_value[i] = 0x0A0B0C + i;
+    }
+    ASSERT_NE(store.AddLight(light), 0);
+    session->SetCurrentLightMode(2);
+    Run(kJobWriteLighting);
+
+    const auto frames = WrittenFrames(0x05);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 65u);
+    EXPECT_THAT(Slice(frames[0], 1, 8), ElementsAre(0x05, 0, 1, 0x18, 2, 0x41, 7));
+    EXPECT_THAT(Slice(frames[0], 8, 14), ElementsAre(0x0C, 0x0B, 0x0A, 0x0D, 0x0B, 0x0A));
+    const sim::MouseSettings mouse = Mouse();
+    EXPECT_EQ(mouse.light_mode, 2);
+    EXPECT_EQ(mouse.light_level, 0x41);
+    EXPECT_EQ(mouse.light_colours[18], 0x0C + 6);
+    EXPECT_EQ(store.GetActiveLightMode(Profile()), 2);
+}
+
+TEST_F(SessionWriteTest, PendingMacroGoesBeforeTheKeyTableInTwoPackets) {
+    const int macro = AddMacro(7);
+    store.SetKeyAssignment(Assign(3, 4, macro));
+    session->SetMacroPending(3);
+    Run(kJobWriteKeys);
+
+    const auto packets = WrittenFrames(0x08);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_THAT(Slice(packets[0], 3, 6), ElementsAre(0x02, 27, 3));
+    EXPECT_THAT(Slice(packets[1], 3, 5), ElementsAre(0x12, 2));
+    ASSERT_EQ(Mouse().macros.count(3), 1u);
+    EXPECT_EQ(Mouse().macros.at(3).size(), 28u);
+    EXPECT_EQ(Mouse().macros.at(3)[3], 0x04) << "first record: A pressed";
+    EXPECT_EQ(session->State().macro_pending, -1);
+    const auto table = WrittenFrames(0x09);
+    ASSERT_EQ(table.size(), 1u);
+    // A new macro plays once: the count flag and a count of 1.
+    EXPECT_THAT(Slice(table[0], 14, 17), ElementsAre(0x90, 0x03 | 0x20, 0x01));
+
+    // The mark is gone: the next key table goes alone.
+    ForgetTrace();
+    Run(kJobWriteKeys);
+    EXPECT_TRUE(WrittenFrames(0x08).empty());
+}
+
+TEST_F(SessionWriteTest, MacroTooLongForTheMouseIsRefusedAndReported) {
+    const int macro = AddMacro(static_cast<int>(commands::kMaxMacroRecords) + 1);
+    store.SetKeyAssignment(Assign(3, 4, macro));
+    session->SetMacroPending(3);
+    Run(kJobWriteKeys);
+    EXPECT_TRUE(WrittenFrames(0x08).empty());
+    EXPECT_TRUE(events.Contains("macro-refused 3 " + std::to_string(macro) + " 102"));
+    EXPECT_EQ(WrittenFrames(0x09).size(), 1u) << "the key table still goes";
+}
+
+TEST_F(SessionWriteTest, WholeProfileWrite) {
+    LightSetting light;
+    light.profile = Profile();
+    light.mode = 4;
+    light.brightness = 2;
+    light.speed = 5;
+    light.status = 1;
+    ASSERT_NE(store.AddLight(light), 0);
+    Set("report_rate", "4");
+    Set("dpi_group0_rgb", std::to_string(0x332211));
+    Set("liftoff_height", "2");
+    Set("sensor_flag", "8");
+    Set("sleep_light", "60");
+    Set("move_wakeup", "0");
+    Set("move_closelight", "1");
+    Set("button_respondtime", "12");
+    Run(kJobWriteProfile);
+
+    std::vector<int> order;
+    for (const auto& f : WrittenTo("")) {
+        order.push_back(f[1]);
+    }
+    EXPECT_THAT(order, ElementsAre(0x09, 0x05, 0x03, 0x04, 0x02, 0x06, 0x07));
+    const sim::MouseSettings mouse = Mouse();
+    EXPECT_EQ(mouse.report_rate, 4);
+    EXPECT_EQ(mouse.light_level, 0x25);
+    EXPECT_THAT(std::vector<uint8_t>(mouse.dpi_colours.begin(), mouse.dpi_colours.begin() + 3),
+                ElementsAre(0x11, 0x22, 0x33));
+    EXPECT_EQ(mouse.liftoff, 2);
+    EXPECT_THAT(mouse.sensor_options, ElementsAre(1, 0));
+    EXPECT_THAT(mouse.power, ElementsAre(60, 0, 1, 12));
+    EXPECT_EQ(sim->Counters(kM1, Connection::kCable)->rejected, 0);
+}
+
+TEST_F(SessionWriteTest, ResetDpiLoadsTheDescriptionDefaultsAndSendsThem) {
+    Set("dpi_group0_value", "5000");
+    Run(kJobResetDpi);
+    EXPECT_EQ(Config("dpi_group0_value"), "400");
+    EXPECT_EQ(WrittenFrames(0x03).size(), 1u);
+    EXPECT_EQ(WrittenFrames(0x04).size(), 1u);
+    EXPECT_EQ(Mouse().dpi_codes[0], 8);
+}
+
+TEST_F(SessionWriteTest, FactoryResetResetsMouseAndStore) {
+    store.SetKeyAssignment(Assign(1, 9, 1));
+    Set("dpi_group0_value", "5000");
+    Run(kJobWriteKeys);
+    ASSERT_EQ(Mouse().key_table[3], 0x60);
+    ForgetTrace();
+    events.Clear();
+
+    Run(kJobFactoryReset);
+    std::vector<int> commands;
+    for (const auto& f : WrittenTo("")) {
+        commands.push_back(f[1]);
+    }
+    // Reset, lighting control, lighting read; the mouse is back in mode 4, so once.
+    EXPECT_THAT(commands, ElementsAre(0x0F, 0x0E, 0x15));
+    EXPECT_EQ(Mouse().key_table[3], 0x10);
+    KeyAssignment a;
+    EXPECT_FALSE(store.GetKeyAssignment(Profile(), 1, a));
+    EXPECT_EQ(Config("dpi_group0_value"), "400");
+    std::vector<ProfileRecord> profiles;
+    store.ListProfiles(profiles);
+    ASSERT_EQ(profiles.size(), 4u);
+    EXPECT_EQ(Profile(), profiles.front().profile);
+    EXPECT_EQ(session->State().light_mode, 4);
+    EXPECT_FALSE(events.Matching("refresh").empty());
+}
+
+TEST_F(SessionWriteTest, UnansweredCommandOverTheCableChangesNothingShown) {
+    sim::FaultPlan silent;
+    silent.no_reply = true;
+    sim->SetFaults(kM1, Connection::kCable, silent);
+    Set("report_rate", "8");
+    events.Clear();
+    Run(kJobWriteReportRate);
+    EXPECT_EQ(Config("report_rate"), "8");
+    EXPECT_TRUE(events.Lines().empty());
+}
+
+}  // namespace
+}  // namespace whisker::test
