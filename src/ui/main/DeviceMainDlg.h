@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/main/FrameIds.h"
+#include "ui/main/TrayIcon.h"
+#include "ui/toolkit/MDialog.h"
+#include "ui/toolkit/MenuWnd.h"
+
+// The one top-level window: caption with the system buttons, the tab strip on the left,
+// the page layouts, the home screen's device tiles and the tray icon. It routes
+// notifications and window messages to the page that owns them; the pages and the device
+// session plug in here.
+namespace whisker::ui {
+
+class DeviceMainDlg : public DUI::MDialog {
+public:
+    DeviceMainDlg();
+    ~DeviceMainDlg() override;
+
+    // How the application ends (close button, tray menu, outside request): the default
+    // ends the modal run so that start-up can shut down in order and exit with 0.
+    void SetEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
+    bool EndRequested() const { return endRequested_; }
+
+    TrayIcon& Tray() { return tray_; }
+    DUI::MenuWnd* TrayMenu() const { return trayMenu_.get(); }
+    int CurrentPage() const { return currentPage_; }
+
+    // Slots of the toolkit.
+    intptr_t OnWindowMessage(unsigned message, DUI::WPARAM wParam, DUI::LPARAM lParam) override;
+    int OnInitDialog() override;
+    void InitUI(const QRect& client) override;
+    void UISize(const QRect& client) override;
+    int OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM lParam) override;
+    int OnNcActivate(bool active) override;
+    void OnTimer(int) override {}
+    void OnClose() override;
+    void DestroyWindow() override;
+
+private:
+    void BuildCaption();
+    void BuildSidebar();
+    void BuildPages();
+    void BuildHome();
+    void RefreshTexts();
+    void SelectTab(int index);
+    void ShowSettingsPage();
+    void ToggleMaximize();
+    void UpdateMaximizeImage();
+    void CloseByRule();
+    void EndApplication();
+    void BringForward();
+    void OpenTrayMenu();
+    void AddTrayIcon();
+
+    TrayIcon tray_;
+    std::unique_ptr<DUI::MenuWnd> trayMenu_;
+    std::function<void()> endHandler_;
+    bool endRequested_ = false;
+    int currentPage_ = kItemHome;
+    std::string websiteUrl_;
+    std::string softwareVersion_;
+};
+
+}  // namespace whisker::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+// Ids of the main window's own controls and the window messages it answers. Pages own
+// the ids from 62 on.
+namespace whisker::ui {
+
+enum FrameId : int {
+    kIdBackground = 30,
+    kIdDeviceArea = 31,  // shown behind the pages while a device page is open
+    kIdCaptionStrip = 32,
+    kIdCaptionStrip2 = 33,
+    kIdLogo = 34,
+    kIdTitle = 35,
+    kIdCaptionLine = 36,  // version caption
+    kIdWebsite = 37,
+    kIdClose = 38,
+    kIdMinimize = 39,
+    kIdSettings = 40,
+    kIdMaximize = 41,
+    kIdBattery = 43,
+    kIdDeviceState = 44,
+    kIdProfile = 45,
+    kIdFactoryReset = 46,
+    kIdTabBackground = 47,
+    kIdTabs = 48,
+    kIdPageHome = 49,
+    kIdPageKeys = 50,
+    kIdPageKeyFunction = 51,
+    kIdPagePerformance = 52,
+    kIdPageMacro = 53,
+    kIdPageLighting = 54,
+    kIdPageDeviceInfo = 55,
+    kIdPageSettings = 56,
+    kIdDeviceList = 57,
+    kIdNoDeviceArea = 58,
+    kIdNoDeviceText = 59,
+    kIdDevicePrevious = 60,
+    kIdDeviceNext = 61,
+};
+
+// Tab item ids (the page shown); 1 is the home screen.
+enum PageItem : int {
+    kItemHome = 1,
+    kItemKeys = 2,
+    kItemPerformance = 3,
+    kItemMacro = 4,
+    kItemLighting = 5,
+    kItemDevice = 7
+};
+
+enum MainMessage : unsigned {
+    kMsgCommandExit = 100,   // WM_COMMAND id: the tray menu's exit
+    kMsgCommandAbout = 102,  // WM_COMMAND id: the about box
+    kMsgTray = 1690,         // tray callback, mouse message in lParam
+    kMsgOutside = 1691,      // from outside: with lParam 610 the application ends
+    kMsgOutsideQuit = 610,
+    kMsgBringForward = 1695,  // a later start asked the window to show itself
+    kMsgLanguage = 2022,      // texts must be refreshed for a new language
+};
+
+// The design base every control is placed on.
+inline constexpr int kDesignWidth = 1300;
+inline constexpr int kDesignHeight = 788;
+
+}  // namespace whisker::ui

@@ -1,0 +1,43 @@
+// Entry point of the `whisker` program: the graphical configuration tool.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+#include "ui/main/GuiHost.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: whisker [-hide] [--simulate[=STATE_FILE]] [--quit]\n"
+        "  -hide        start in the notification area without showing the window\n"
+        "  --simulate   use the built-in simulated mouse instead of real hardware\n"
+        "  --quit       ask the running Whisker to end\n"
+        "  --version    print the version\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const whisker::StartOptions options = whisker::ParseStartOptions(arguments);
+    if (options.help) {
+        PrintHelp();
+        return 0;
+    }
+    if (options.version) {
+        std::printf("whisker %s\n", WHISKER_VERSION);
+        return 0;
+    }
+    whisker::ui::GuiHost host(argc, argv);
+    const whisker::StartupOutcome outcome = whisker::RunApplication(arguments, host);
+    if (outcome == whisker::StartupOutcome::NothingToQuit) {
+        std::fprintf(stderr, "whisker: no running instance to quit.\n");
+    } else if (outcome == whisker::StartupOutcome::RunningInstanceMute) {
+        std::fprintf(stderr,
+                     "whisker: another instance is running but did not answer. "
+                     "If it hangs, end it and start Whisker again.\n");
+    }
+    return whisker::ExitCodeOf(outcome);
+}

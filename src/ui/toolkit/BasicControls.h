@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/toolkit/MControl.h"
+
+// Texts, pictures and the areas that hold other controls.
+namespace DUI {
+
+// "MText": one or more lines of text. Long text wraps when the control is taller than a
+// line.
+class MText : public MControl {
+public:
+    using MControl::MControl;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// "MPicture": a skin image stretched over the control.
+class MPicture : public MControl {
+public:
+    using MControl::MControl;
+    // Keep the image's proportions (device pictures) instead of filling the control.
+    void SetKeepAspect(bool keep) {
+        keepAspect_ = keep;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool keepAspect_ = false;
+};
+
+// "CArea", "CRoundArea": a panel that holds controls; SetTransparent fills it with one
+// colour (the lighting preview).
+class CArea : public MContainer {
+public:
+    CArea(MDialog* owner, int id, QWidget* container, bool round);
+    // The two first numbers are kept for the callers' sake; `colorRef` (red in the low
+    // byte) becomes the fill.
+    void SetTransparent(int alpha, int reserved, uint32_t colorRef);
+    bool HasFill() const { return filled_; }
+    uint32_t GetFillColor() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool round_;
+    bool filled_ = false;
+    uint32_t fill_ = 0;
+};
+
+// "MTabLayout": a page; it draws nothing and shows or hides the controls it holds.
+class MTabLayout : public MContainer {
+public:
+    using MContainer::MContainer;
+};
+
+}  // namespace DUI

@@ -1,0 +1,256 @@
+#include "ui/toolkit/Buttons.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/toolkit/MDialog.h"
+#include "ui/toolkit/Painting.h"
+#include "ui/toolkit/Theme.h"
+
+namespace DUI {
+
+ButtonBase::ButtonBase(MDialog* owner, int id, QWidget* container) : MControl(owner, id, container) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    SetAlignment(Qt::AlignCenter);
+}
+
+void ButtonBase::SetCheck(int checked) {
+    checked_ = checked != 0;
+    if (checked_)
+        UncheckGroup();
+    update();
+}
+
+void ButtonBase::SetIcon(const std::string& file) {
+    icon_ = MakeImageSet(file, 1);
+    update();
+}
+
+void ButtonBase::Click() {
+    if (isEnabled())
+        OnClicked();
+}
+
+int ButtonBase::StateFrame() const {
+    if (!isEnabled())
+        return 3;
+    if (pressed_ || checked_)
+        return 2;
+    return underMouse() ? 1 : 0;
+}
+
+void ButtonBase::OnClicked() {
+    Notify(kNotifyClick);
+}
+
+void ButtonBase::UncheckGroup() {
+    if (group_.empty() || !GetOwner())
+        return;
+    for (MControl* control : GetOwner()->GetControls()) {
+        auto* other = dynamic_cast<ButtonBase*>(control);
+        if (other && other != this && other->group_ == group_ && other->checked_) {
+            other->checked_ = false;
+            other->update();
+        }
+    }
+}
+
+void ButtonBase::DrawFocus(QPainter& painter, double radius) const {
+    if (!KeyboardFocus())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme::AccentSoft(200), 1.5, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+void ButtonBase::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressed_ = true;
+    update();
+}
+
+void ButtonBase::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return;
+    pressed_ = false;
+    update();
+    if (rect().contains(event->position().toPoint()))
+        Click();
+}
+
+void ButtonBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Click();
+        return;
+    }
+    MControl::keyPressEvent(event);
+}
+
+MButton::MButton(MDialog* owner, int id, QWidget* container, Look look)
+    : ButtonBase(owner, id, container), look_(look) {
+    if (look == Look::Image || look == Look::Help)
+        setFocusPolicy(Qt::TabFocus);
+}
+
+void MButton::PaintImageOnly(QPainter& painter) {
+    const QRectF box = rect();
+    const bool close = GetImageName().find("close") != std::string::npos;
+    if (StateFrame() == 1 || StateFrame() == 2) {
+        paint::Panel(painter, box, 6 * ScaleY(), close ? theme::Danger() : theme::Hover(),
+                     QColor(0, 0, 0, 0));
+    }
+    QColor colour = isEnabled() ? theme::Text() : theme::Disabled();
+    if (!Hovered() && !Pressed())
+        colour = theme::Muted();
+    const std::string& name =
+        look_ == Look::Help && GetImageName().empty() ? std::string("img_help") : GetImageName();
+    paint::Glyph(painter, box, name, colour);
+}
+
+void MButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box = rect();
+    const double radius = 7 * ScaleY();
+    const QString title = QString::fromStdString(GetTitle());
+    painter.setFont(ScaledFont());
+
+    if (HasImage() && (look_ == Look::Image || look_ == Look::Help)) {
+        Image().image->Draw(painter, box, StateFrame(), Image().frames, true);
+        DrawFocus(painter, radius);
+        return;
+    }
+    switch (look_) {
+        case Look::Image:
+        case Look::Help:
+            PaintImageOnly(painter);
+            break;
+        case Look::Link:
+            painter.setPen(Hovered() ? theme::Accent() : TextQColor());
+            painter.drawText(box, static_cast<int>(Alignment()), title);
+            break;
+        case Look::Icon: {
+            paint::Panel(painter, box, radius, Hovered() ? theme::Hover() : theme::Raised(), theme::Border());
+            const double side = box.height() * 0.6;
+            const QRectF iconBox(box.right() - side - 6 * ScaleX(), box.center().y() - side / 2, side, side);
+            if (!Icon().Empty()) {
+                Icon().image->Draw(painter, iconBox, StateFrame(), Icon().frames, true);
+            } else {
+                paint::Glyph(painter, iconBox, Icon().name, theme::Accent());
+            }
+            painter.setPen(TextQColor());
+            painter.drawText(box.adjusted(12 * ScaleX(), 0, -side - 8 * ScaleX(), 0),
+                             Qt::AlignLeft | Qt::AlignVCenter, title);
+            break;
+        }
+        case Look::Filled:
+        case Look::Outline:
+        case Look::Toggle: {
+            if (HasImage()) {
+                Image().image->Draw(painter, box, StateFrame(), Image().frames, false, ScaleY());
+            } else {
+                const bool on = GetCheck() || look_ == Look::Filled;
+                QColor fill = on ? theme::Accent() : (Hovered() ? theme::Hover() : theme::Raised());
+                if (Pressed())
+                    fill = fill.darker(120);
+                if (!isEnabled())
+                    fill = theme::Surface();
+                paint::Panel(painter, box, radius, fill, on ? fill : theme::Border());
+            }
+            const bool dark = (GetCheck() || look_ == Look::Filled) && isEnabled() && !HasImage();
+            painter.setPen(dark ? QColor(0x0B, 0x0D, 0x11) : TextQColor());
+            painter.drawText(box.adjusted(6, 0, -6, 0), static_cast<int>(Alignment()), title);
+            break;
+        }
+    }
+    DrawFocus(painter, radius);
+}
+
+CRadioButton::CRadioButton(MDialog* owner, int id, QWidget* container, bool radio)
+    : ButtonBase(owner, id, container), radio_(radio) {
+    SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void CRadioButton::OnClicked() {
+    SetCheck(radio_ ? 1 : !GetCheck());
+    Notify(kNotifyClick);
+}
+
+void CRadioButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min<double>(height() - 4, 18 * ScaleY());
+    const QRectF mark(2, (height() - side) / 2, side, side);
+    if (HasImage()) {
+        // Eight frames: the four states unchecked, then the four states checked.
+        int state = !isEnabled() ? 3 : (Pressed() ? 2 : (Hovered() ? 1 : 0));
+        if (Image().frames >= 8) {
+            state += GetCheck() ? 4 : 0;
+        } else if (Image().frames < 4) {
+            state = GetCheck();
+        }
+        Image().image->Draw(painter, mark, state, Image().frames, true);
+    } else {
+        const QColor edge = GetCheck() ? theme::Accent() : (Hovered() ? theme::Muted() : theme::Border());
+        painter.setPen(QPen(edge, 1.6));
+        painter.setBrush(theme::Raised());
+        if (radio_) {
+            painter.drawEllipse(mark);
+            if (GetCheck()) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(theme::Accent());
+                painter.drawEllipse(mark.adjusted(side * 0.27, side * 0.27, -side * 0.27, -side * 0.27));
+            }
+        } else {
+            painter.setBrush(GetCheck() ? theme::Accent() : theme::Raised());
+            painter.drawRoundedRect(mark, 4, 4);
+            if (GetCheck()) {
+                QPen tick(QColor(0x0B, 0x0D, 0x11), side * 0.14);
+                tick.setCapStyle(Qt::RoundCap);
+                painter.setPen(tick);
+                painter.drawPolyline(QPolygonF({mark.topLeft() + QPointF(side * 0.24, side * 0.52),
+                                                mark.topLeft() + QPointF(side * 0.43, side * 0.7),
+                                                mark.topLeft() + QPointF(side * 0.76, side * 0.32)}));
+            }
+        }
+    }
+    painter.setFont(ScaledFont());
+    painter.setPen(TextQColor());
+    painter.drawText(QRectF(mark.right() + 8 * ScaleX(), 0, width() - mark.right() - 8 * ScaleX(), height()),
+                     static_cast<int>(Alignment()), QString::fromStdString(GetTitle()));
+    DrawFocus(painter, 4);
+}
+
+void CColorButton::SetColor(uint32_t colorRef) {
+    color_ = colorRef & 0xFFFFFF;
+    update();
+}
+
+void CColorButton::OnClicked() {
+    SetCheck(1);
+    Notify(kNotifyClick);
+}
+
+void CColorButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const double radius = std::min(box.width(), box.height()) / 2;
+    if (GetCheck()) {
+        painter.setPen(QPen(theme::Text(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    }
+    paint::Panel(painter, box.adjusted(3, 3, -3, -3), radius - 3, theme::FromColorRef(color_),
+                 Hovered() ? theme::Text() : theme::Border());
+    DrawFocus(painter, radius);
+}
+
+}  // namespace DUI

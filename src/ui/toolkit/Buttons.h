@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/toolkit/MControl.h"
+
+class QPainter;
+
+// Everything the user presses: buttons, toggles, radio and check buttons, colour swatches.
+// A click (mouse release inside, or Space/Enter with the focus) notifies code 2.
+namespace DUI {
+
+class ButtonBase : public MControl {
+public:
+    ButtonBase(MDialog* owner, int id, QWidget* container);
+
+    void SetCheck(int checked);
+    int GetCheck() const { return checked_ ? 1 : 0; }
+    // Buttons with the same group name in one dialog exclude each other when checked.
+    void SetGroupName(const std::string& group) { group_ = group; }
+    const std::string& GetGroupName() const { return group_; }
+    // An icon drawn beside the title (icon buttons, tab items).
+    void SetIcon(const std::string& file);
+    // Presses the button as the user would.
+    void Click();
+
+protected:
+    // Image frame of the current state: 0 normal, 1 hover, 2 pressed, 3 disabled.
+    int StateFrame() const;
+    bool Hovered() const { return underMouse(); }
+    bool Pressed() const { return pressed_; }
+    const ImageSet& Icon() const { return icon_; }
+    virtual void OnClicked();
+    void UncheckGroup();
+    void DrawFocus(QPainter& painter, double radius) const;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    bool pressed_ = false;
+    bool checked_ = false;
+    std::string group_;
+    ImageSet icon_;
+};
+
+// "MButton", "MButton2" (a toggle showing its check), "MButton3" (filled accent),
+// "CTextButton" (a link), "CIconButton" (icon and text), "CImageButton" (image only),
+// "CHelpButton" (a "?" whose tooltip is the help text).
+class MButton : public ButtonBase {
+public:
+    enum class Look { Outline, Toggle, Filled, Link, Icon, Image, Help };
+    MButton(MDialog* owner, int id, QWidget* container, Look look);
+    Look GetLook() const { return look_; }
+    void SetHelpText(const std::string& text) { SetTooltip(text); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void PaintImageOnly(QPainter& painter);
+    Look look_;
+};
+
+// "CRadioButton": a click checks it and unchecks the others of its group.
+// "CCheckButton": a click toggles it. Both notify 2 after the change.
+class CRadioButton : public ButtonBase {
+public:
+    CRadioButton(MDialog* owner, int id, QWidget* container, bool radio);
+
+protected:
+    void OnClicked() override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool radio_;
+};
+
+// "CColorButton": a colour swatch that is also one of a group of slots.
+class CColorButton : public ButtonBase {
+public:
+    using ButtonBase::ButtonBase;
+    void SetColor(uint32_t colorRef);
+    uint32_t GetColor() const { return color_; }
+
+protected:
+    void OnClicked() override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    uint32_t color_ = 0xFFFFFF;
+};
+
+}  // namespace DUI

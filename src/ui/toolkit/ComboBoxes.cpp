@@ -1,0 +1,146 @@
+#include "ui/toolkit/ComboBoxes.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QPainter>
+
+#include "ui/toolkit/Painting.h"
+
+#include "ui/toolkit/Theme.h"
+
+namespace DUI {
+
+MComboBox::MComboBox(MDialog* owner, int id, QWidget* container, bool highlightable)
+    : MControl(owner, id, container), box_(new QComboBox(this)), highlightable_(highlightable) {
+    box_->setObjectName(QStringLiteral("box"));
+    box_->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(box_);
+    QObject::connect(box_, QOverload<int>::of(&QComboBox::activated), this,
+                     [this](int index) { Notify(kNotifyClick, index); });
+    // The field is drawn by this control (skin image or code); the inner box only shows
+    // the text and runs the popup list.
+    box_->setAttribute(Qt::WA_Hover);
+    box_->installEventFilter(this);
+    SetImage("img_combo.png", 4);
+    Restyle();
+}
+
+bool MComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_) {
+        switch (event->type()) {
+            case QEvent::HoverEnter:
+            case QEvent::HoverLeave:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::EnabledChange:
+                update();
+                break;
+            default:
+                break;
+        }
+    }
+    return MControl::eventFilter(watched, event);
+}
+
+void MComboBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool open = box_->view() && box_->view()->isVisible();
+    const int frame = !isEnabled() ? 3 : (open ? 2 : (box_->underMouse() ? 1 : 0));
+    if (HasImage()) {
+        Image().image->Draw(painter, rect(), frame, Image().frames, false, ScaleY());
+    } else {
+        paint::Panel(painter, rect(), 6 * ScaleY(), frame == 1 ? theme::Hover() : theme::Raised(),
+                     theme::Border());
+        const double side = height() * 0.5;
+        paint::Glyph(painter, QRectF(width() - side - 8 * ScaleX(), (height() - side) / 2, side, side),
+                     "img_btn_next", theme::Muted());
+    }
+    if (highlight_ || box_->hasFocus()) {
+        painter.setPen(QPen(highlight_ ? theme::Accent() : theme::AccentSoft(160), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6 * ScaleY(),
+                                6 * ScaleY());
+    }
+}
+
+void MComboBox::Restyle() {
+    // The arrow sits in the field's right 30 units, which also open the list.
+    box_->setStyleSheet(
+        QStringLiteral(
+            "QComboBox { background: transparent; color: #E8EBF1; border: none; padding: 0 %2px; }"
+            "QComboBox::drop-down { border: none; width: %3px; }"
+            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+            "QComboBox QAbstractItemView { background: #1C2029; color: #E8EBF1; border: 1px solid #2B313D;"
+            " selection-background-color: %1; selection-color: #0B0D11; outline: 0; padding: 2px; }")
+            .arg(theme::Accent().name())
+            .arg(static_cast<int>(10 * ScaleX()))
+            .arg(static_cast<int>(30 * ScaleX())));
+}
+
+int MComboBox::AddString(const std::string& text, intptr_t itemData) {
+    box_->addItem(QString::fromStdString(text), QVariant::fromValue<qlonglong>(itemData));
+    return box_->count() - 1;
+}
+
+void MComboBox::ResetContent() {
+    box_->clear();
+}
+int MComboBox::GetCount() const {
+    return box_->count();
+}
+void MComboBox::SetCurSel(int index) {
+    box_->setCurrentIndex(index < box_->count() ? index : -1);
+}
+int MComboBox::GetCurSel() const {
+    return box_->currentIndex();
+}
+
+intptr_t MComboBox::GetItemData(int index) const {
+    if (index < 0 || index >= box_->count())
+        return 0;
+    return static_cast<intptr_t>(box_->itemData(index).toLongLong());
+}
+
+intptr_t MComboBox::GetCurData() const {
+    return GetItemData(GetCurSel());
+}
+
+std::string MComboBox::GetItemText(int index) const {
+    if (index < 0 || index >= box_->count())
+        return {};
+    return box_->itemText(index).toStdString();
+}
+
+bool MComboBox::SelectData(intptr_t itemData) {
+    for (int i = 0; i < box_->count(); ++i) {
+        if (GetItemData(i) == itemData) {
+            box_->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MComboBox::SetHighlight(bool on) {
+    if (!highlightable_)
+        return;
+    highlight_ = on;
+    update();
+}
+
+void MComboBox::Choose(int index) {
+    if (index < 0 || index >= box_->count())
+        return;
+    box_->setCurrentIndex(index);
+    Notify(kNotifyClick, index);
+}
+
+void MComboBox::OnScaled() {
+    box_->setGeometry(rect());
+    box_->setFont(ScaledFont());
+    Restyle();
+}
+
+}  // namespace DUI

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/toolkit/MControl.h"
+
+class QComboBox;
+
+// "MComboBox" and "MComboBox2": a drop-down list of texts, each with a number. Choosing
+// an item notifies 2 with its index; selecting one from code does not notify.
+// MComboBox2 can be highlighted to show that it holds the current choice of a group of
+// menus.
+namespace DUI {
+
+class MComboBox : public MControl {
+public:
+    MComboBox(MDialog* owner, int id, QWidget* container, bool highlightable);
+
+    int AddString(const std::string& text, intptr_t itemData = 0);
+    void ResetContent();
+    int GetCount() const;
+    void SetCurSel(int index);
+    int GetCurSel() const;
+    intptr_t GetItemData(int index) const;
+    intptr_t GetCurData() const;
+    std::string GetItemText(int index) const;
+    // Selects the first item with this data; false (selection unchanged) when none has it.
+    bool SelectData(intptr_t itemData);
+    void SetHighlight(bool on);
+    bool GetHighlight() const { return highlight_; }
+    // Chooses an item as the user would (notifies).
+    void Choose(int index);
+    QComboBox* Box() const { return box_; }
+
+protected:
+    void OnScaled() override;
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Restyle();
+    QComboBox* box_;
+    bool highlightable_;
+    bool highlight_ = false;
+};
+
+}  // namespace DUI

@@ -1,0 +1,196 @@
+#include "ui/toolkit/DpiControl.h"
+
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/toolkit/Painting.h"
+#include "ui/toolkit/Theme.h"
+
+namespace DUI {
+
+DPIControl::DPIControl(MDialog* owner, int id, QWidget* container) : MControl(owner, id, container) {
+    setFocusPolicy(Qt::StrongFocus);
+    SetFont(16, true);
+}
+
+int DPIControl::AddStage(int value, uint32_t colorRef) {
+    stages_.push_back(Stage{value, colorRef & 0xFFFFFF});
+    update();
+    return GetCount() - 1;
+}
+
+void DPIControl::ResetContent() {
+    EndEdit();
+    stages_.clear();
+    current_ = -1;
+    update();
+}
+
+void DPIControl::SetCurSel(int index) {
+    current_ = index >= 0 && index < GetCount() ? index : -1;
+    update();
+}
+
+void DPIControl::SetStageValue(int index, int value) {
+    if (index < 0 || index >= GetCount())
+        return;
+    stages_[static_cast<std::size_t>(index)].value = value;
+    update();
+}
+
+int DPIControl::GetStageValue(int index) const {
+    return index >= 0 && index < GetCount() ? stages_[static_cast<std::size_t>(index)].value : 0;
+}
+
+void DPIControl::SetStageColor(int index, uint32_t colorRef) {
+    if (index < 0 || index >= GetCount())
+        return;
+    stages_[static_cast<std::size_t>(index)].color = colorRef & 0xFFFFFF;
+    update();
+}
+
+uint32_t DPIControl::GetStageColor(int index) const {
+    return index >= 0 && index < GetCount() ? stages_[static_cast<std::size_t>(index)].color : 0;
+}
+
+void DPIControl::Choose(int index) {
+    if (index < 0 || index >= GetCount())
+        return;
+    SetCurSel(index);
+    Notify(kNotifyClick, index);
+}
+
+void DPIControl::PressColor(int index) {
+    if (index < 0 || index >= GetCount())
+        return;
+    Notify(kNotifyItemMore, index);
+}
+
+QRectF DPIControl::StageRect(int index) const {
+    const int count = std::max(1, GetCount());
+    const double gap = 8 * ScaleX();
+    const double w = (width() - gap * (count - 1)) / count;
+    return QRectF(index * (w + gap), 0, w, height());
+}
+
+QRectF DPIControl::DotRect(const QRectF& stage) const {
+    const double side = std::min(stage.width(), stage.height()) * 0.28;
+    return QRectF(stage.center().x() - side / 2, stage.top() + stage.height() * 0.16, side, side);
+}
+
+int DPIControl::StageAt(const QPointF& point) const {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (StageRect(i).contains(point))
+            return i;
+    }
+    return -1;
+}
+
+void DPIControl::BeginEdit(int index) {
+    if (index < 0 || index >= GetCount())
+        return;
+    EndEdit();
+    editing_ = index;
+    if (!editor_) {
+        editor_ = new QLineEdit(this);
+        editor_->setObjectName(QStringLiteral("inPlaceEditor"));
+        editor_->setValidator(new QIntValidator(0, 999999, editor_));
+        editor_->setAlignment(Qt::AlignCenter);
+        editor_->setStyleSheet(
+            QStringLiteral("QLineEdit { background: #0D0F13; color: #E8EBF1; border: 1px solid %1;"
+                           " border-radius: 4px; }")
+                .arg(theme::Accent().name()));
+        QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { EndEdit(); });
+    }
+    const QRectF stage = StageRect(index);
+    editor_->setGeometry(QRectF(stage.left() + 6, stage.top() + stage.height() * 0.52, stage.width() - 12,
+                                stage.height() * 0.34)
+                             .toRect());
+    editor_->setFont(ScaledFont(0.9));
+    editor_->setText(QString::number(GetStageValue(index)));
+    editor_->selectAll();
+    editor_->show();
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DPIControl::EndEdit() {
+    if (editing_ < 0 || !editor_)
+        return;
+    const int index = editing_;
+    editing_ = -1;
+    editor_->hide();
+    SetStageValue(index, editor_->text().toInt());
+    Notify(kNotifyKillFocus, index);
+}
+
+void DPIControl::OnFocus(int focus) {
+    if (!focus)
+        EndEdit();
+    MControl::OnFocus(focus);
+}
+
+void DPIControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = StageAt(event->position());
+    if (index < 0)
+        return;
+    if (DotRect(StageRect(index)).adjusted(-4, -4, 4, 4).contains(event->position())) {
+        PressColor(index);
+        return;
+    }
+    Choose(index);
+}
+
+void DPIControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int index = StageAt(event->position());
+    if (index >= 0 && !DotRect(StageRect(index)).contains(event->position()))
+        BeginEdit(index);
+}
+
+void DPIControl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        const int next = current_ + (event->key() == Qt::Key_Right ? 1 : -1);
+        if (next >= 0 && next < GetCount())
+            Choose(next);
+        return;
+    }
+    if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return) {
+        BeginEdit(current_);
+        return;
+    }
+    MControl::keyPressEvent(event);
+}
+
+void DPIControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (int i = 0; i < GetCount(); ++i) {
+        const QRectF stage = StageRect(i);
+        const bool selected = i == current_;
+        const QColor colour = theme::FromColorRef(GetStageColor(i));
+        paint::Panel(painter, stage, 8 * ScaleY(), selected ? theme::Hover() : theme::Raised(),
+                     selected ? theme::Accent() : theme::Border());
+        const QRectF dot = DotRect(stage);
+        QColor halo = colour;
+        halo.setAlpha(60);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(halo);
+        painter.drawEllipse(dot.adjusted(-4, -4, 4, 4));
+        painter.setBrush(colour);
+        painter.drawEllipse(dot);
+        painter.setFont(ScaledFont());
+        painter.setPen(selected ? theme::Text() : theme::Muted());
+        if (i != editing_) {
+            painter.drawText(QRectF(stage.left(), stage.top() + stage.height() * 0.52, stage.width(),
+                                    stage.height() * 0.34),
+                             Qt::AlignCenter, QString::number(GetStageValue(i)));
+        }
+    }
+}
+
+}  // namespace DUI

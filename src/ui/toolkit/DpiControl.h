@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/MControl.h"
+
+class QLineEdit;
+
+// "DPIControl": the DPI stages side by side, each a colour dot and a value. Clicking a
+// stage notifies 2 with its index, clicking its dot notifies 9, and a double click edits
+// the value in place: when editing ends the typed number becomes the stage's value and
+// 29 is notified (the page then snaps and clamps it). OnFocus(0) ends the editing.
+namespace DUI {
+
+class DPIControl : public MControl {
+public:
+    DPIControl(MDialog* owner, int id, QWidget* container);
+
+    int AddStage(int value, uint32_t colorRef);
+    void ResetContent();
+    int GetCount() const { return static_cast<int>(stages_.size()); }
+    void SetCurSel(int index);
+    int GetCurSel() const { return current_; }
+    void SetStageValue(int index, int value);
+    int GetStageValue(int index) const;
+    void SetStageColor(int index, uint32_t colorRef);
+    uint32_t GetStageColor(int index) const;
+    void Choose(int index);
+    void PressColor(int index);
+    void BeginEdit(int index);
+    void EndEdit();
+    bool IsEditing() const { return editing_ >= 0; }
+    QLineEdit* InPlaceEditor() const { return editor_; }
+    void OnFocus(int focus) override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Stage {
+        int value;
+        uint32_t color;
+    };
+    QRectF StageRect(int index) const;
+    QRectF DotRect(const QRectF& stage) const;
+    int StageAt(const QPointF& point) const;
+
+    std::vector<Stage> stages_;
+    int current_ = -1;
+    int editing_ = -1;
+    QLineEdit* editor_ = nullptr;
+};
+
+}  // namespace DUI

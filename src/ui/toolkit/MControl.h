@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "ui/toolkit/Messages.h"
+#include "ui/toolkit/Skin.h"
+
+// The base of every control: an id, a rectangle on the dialog's design base (placed
+// proportionally when the window is resized), an image set with state frames, a text
+// colour, font and alignment, and a way to tell its dialog what happened (OnMessage).
+namespace DUI {
+
+class MDialog;
+
+class MControl : public QWidget {
+public:
+    // `container` is the area or page layout that holds the control, or nullptr for the
+    // dialog's client area. Rectangles are always given on the dialog's design base.
+    MControl(MDialog* owner, int id, QWidget* container);
+    ~MControl() override;
+
+    int GetId() const { return id_; }
+    MDialog* GetOwner() const { return owner_; }
+    // The toolkit class name the control was made with ("MText", "CImageButton", ...).
+    const std::string& GetClassName() const { return className_; }
+    void SetClassName(const std::string& name) { className_ = name; }
+
+    void SetVisible(bool visible);
+    bool IsVisible() const { return !isHidden(); }
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return isEnabled(); }
+    void SetRect(const QRect& designRect);
+    QRect GetRect() const { return design_; }
+    void SetTooltip(const std::string& text);
+
+    void SetTextColor(uint32_t argb);
+    uint32_t GetTextColor() const { return textColor_; }
+    // The skin image and how many state frames it holds side by side.
+    void SetImage(const std::string& file, int frames = 1);
+    const std::string& GetImageName() const { return image_.name; }
+
+    virtual void SetTitle(const std::string& title);
+    std::string GetTitle() const { return title_; }
+    // Size in design pixels and weight.
+    void SetFont(int size, bool bold);
+    void SetFontName(const std::string& family);
+    void SetFontWidth(int size);
+    int GetFontSize() const { return fontSize_; }
+    void SetAlignment(Qt::Alignment alignment);
+
+    // focus 0 ends whatever the control is editing in place.
+    virtual void OnFocus(int focus);
+    // Animation tick of the dialog's SetMTimer, for controls enrolled with AddMTimer.
+    virtual void OnMTimer() {}
+
+    // Places the control for the dialog's horizontal and vertical scale.
+    void ApplyScale(double scaleX, double scaleY);
+    // The dialog is going away: notifications stop here.
+    void Detach() { owner_ = nullptr; }
+
+protected:
+    // Passes a notification to the dialog's OnMessage; returns its answer.
+    int Notify(int code, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    double ScaleX() const { return scaleX_; }
+    double ScaleY() const { return scaleY_; }
+    QFont ScaledFont(double sizeFactor = 1.0) const;
+    QColor TextQColor() const;
+    Qt::Alignment Alignment() const { return alignment_; }
+    const ImageSet& Image() const { return image_; }
+    bool HasImage() const { return !image_.Empty(); }
+    bool IsBold() const { return bold_; }
+
+    // Hooks for the kinds: a title or image change, a new scale.
+    virtual void OnTitleChanged() { update(); }
+    virtual void OnImageChanged() { update(); }
+    virtual void OnScaled() {}
+    // Focus rings show only when the focus came from the keyboard.
+    bool KeyboardFocus() const { return keyboardFocus_ && hasFocus(); }
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    MDialog* owner_;
+    int id_;
+    std::string className_;
+    QRect design_;
+    std::string title_;
+    std::string fontName_;
+    int fontSize_ = 14;
+    bool bold_ = false;
+    uint32_t textColor_ = 0xFFE8EBF1u;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    ImageSet image_;
+    double scaleX_ = 1.0;
+    double scaleY_ = 1.0;
+    bool keyboardFocus_ = false;
+};
+
+// A control that holds others: they are created with it as container and move with it.
+class MContainer : public MControl {
+public:
+    using MControl::MControl;
+};
+
+}  // namespace DUI

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/Messages.h"
+
+class QEvent;
+class QEventLoop;
+class QPainter;
+class QWidget;
+class QTimer;
+
+// The base of every window. A dialog is created with a design rectangle; its controls are
+// made by class name and addressed by id, tell the dialog what happened through
+// OnMessage, and are placed proportionally whenever the window changes size. Messages
+// posted from any thread arrive on the UI thread through OnWindowMessage.
+namespace DUI {
+
+class MControl;
+class DialogWidget;
+struct PostBox;
+
+// A handle through which any thread may post messages to a dialog. Posting through it
+// after the dialog is gone does nothing, so a worker may keep one for as long as it likes.
+class WindowPoster {
+public:
+    WindowPoster() = default;
+    explicit WindowPoster(std::shared_ptr<PostBox> box) : box_(std::move(box)) {}
+    void Post(unsigned message, WPARAM wParam, LPARAM lParam) const;
+
+private:
+    std::shared_ptr<PostBox> box_;
+};
+
+class MDialog {
+public:
+    MDialog();
+    virtual ~MDialog();
+    MDialog(const MDialog&) = delete;
+    MDialog& operator=(const MDialog&) = delete;
+
+    // Makes the window (hidden until shown) and runs OnCreate, then OnInitDialog, whose
+    // base builds the controls (InitUI) and places them (UISize). A window with a parent
+    // stays above it. False when the window exists already.
+    bool Create(MDialog* parent, const std::string& windowName, uint32_t style, uint32_t exStyle,
+                const QRect& rect);
+    // Shows the window (unless `show` is false) and runs until DoOK, DoCancel or EndModal;
+    // returns the code given to them (1 for DoOK, 2 for DoCancel), or 0 when the window
+    // was destroyed meanwhile.
+    int ShowModal(bool show = true);
+    void DoOK() { EndModal(1); }
+    void DoCancel() { EndModal(2); }
+    void EndModal(int code);
+    bool IsModal() const { return modalLoop_ != nullptr; }
+
+    void CenterWindow();
+    QWidget* GetSafeHwnd() const;
+    const std::string& GetWindowName() const { return windowName_; }
+    QRect GetClientRect() const;
+    QPoint ClientToScreen(const QPoint& point) const;
+    void MoveWindow(const QRect& rect);
+    void SetWindowPos(const QPoint& topLeft, const QSize& size);
+    void InvalidateRect();
+    void SetIcon(const std::string& file);
+    bool IsMaximized() const;
+    bool IsWindowVisible() const;
+
+    // Timers: OnTimer(id) every `ms` until KillTimer. Setting an id again restarts it.
+    void SetTimer(int id, int ms);
+    void KillTimer(int id);
+    bool HasTimer(int id) const;
+    // Animation tick: every enrolled control's OnMTimer every `ms`.
+    void SetMTimer(int ms);
+    void AddMTimer(MControl* control);
+    void RemoveMTimer(MControl* control);
+
+    // Window background drawn under every control.
+    void LoadBKImage(const std::string& file);
+    void SetLayeredWindow(bool layered);
+    void SetTopMost(bool topmost);
+    // The band at the top (design units) by which a frameless window is dragged.
+    void SetCaptionHeight(int height) { captionHeight_ = height; }
+    void SetFocusControl(int id);
+
+    // Controls by class name ("MText", "CImageButton", ...): nullptr for an unknown class
+    // or an id already in use. `container` is an area or page layout, or nullptr.
+    MControl* CreateControl(const std::string& className, int id, const QRect& rect, const std::string& title,
+                            MControl* container = nullptr);
+    // Areas ("CArea", "CRoundArea", "MTabLayout") that hold other controls.
+    MControl* CreateArea(const std::string& className, int id, const QRect& rect, const std::string& title,
+                         MControl* container = nullptr);
+    MControl* GetControl(int id) const;
+    template <typename T>
+    T* GetControlAs(int id) const {
+        return dynamic_cast<T*>(GetControl(id));
+    }
+    std::vector<MControl*> GetControls() const;
+
+    // Delivers OnWindowMessage on the UI thread, later; safe from any thread.
+    void PostMessage(unsigned message, WPARAM wParam, LPARAM lParam);
+    WindowPoster GetPoster() const { return WindowPoster(postBox_); }
+
+    // Horizontal and vertical factors between the client area and the design rectangle.
+    double GetScale() const { return scaleY_; }
+    double GetScaleX() const { return scaleX_; }
+    QSize GetDesignSize() const { return design_.size(); }
+    // Places every control for the current client size (what the base UISize does).
+    void PlaceControls();
+
+    // Live dialogs by window name, as the close-popups rule looks for them.
+    static MDialog* FindWindow(const std::string& windowName);
+
+    // ---- Slots, in the order a derived window may override them ----
+    virtual const char* GetWindowClassName() const { return "MWindow"; }
+    virtual const char* GetSuperClassName() const { return nullptr; }
+    virtual void ShowWindow(int command);
+    virtual intptr_t OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam);
+    // True swallows the event before the window sees it.
+    virtual bool PreTranslateMessage(QEvent* event);
+    virtual int OnInitDialog();
+    virtual void OnDestroyMessage() {}
+    // The anchor point of a window that pops out of another (arrow tip); none by default.
+    virtual QPoint GetAirBladderPoint() { return QPoint(); }
+    virtual void OnMinimize() {}
+    virtual void OnMaximize() {}
+    virtual void InitUI(const QRect& client);
+    virtual void UISize(const QRect& client);
+    // A control's notification; 1 when handled.
+    virtual int OnMessage(int id, int code, WPARAM wParam, LPARAM lParam);
+    // The user asked the window to close (window manager, Alt+F4); true lets OnClose run.
+    virtual bool OnUserCloseWindow() { return true; }
+    virtual int OnCreate() { return 0; }
+    virtual void OnSize(int width, int height);
+    virtual void OnLButtonDown(const QPoint& point);
+    virtual void OnLButtonUp(const QPoint& point);
+    virtual void OnLButtonDblClk(const QPoint&) {}
+    virtual void OnRButtonDown(const QPoint&) {}
+    virtual void OnRButtonUp(const QPoint&) {}
+    virtual void OnRButtonDblClk(const QPoint&) {}
+    virtual void OnMouseMove(const QPoint& point);
+    virtual void OnMouseWheel(int) {}
+    virtual void OnMouseLeave() {}
+    // A key the focused control did not use (Qt key code); true when used. Escape cancels
+    // a modal dialog by default.
+    virtual bool OnKeyDown(int key, int modifiers);
+    virtual int OnNcHitTest(const QPoint& point);
+    virtual void OnGetMinMaxInfo(QSize& minimum, QSize& maximum);
+    virtual void OnNcCalcSize() {}
+    virtual int OnNcActivate(bool active);
+    virtual void OnWindowPosChanging() {}
+    virtual void OnWindowPosChanged() {}
+    virtual void OnPaint(QPainter& painter);
+    virtual void OnTimer(int) {}
+    virtual void OnNcPaint() {}
+    // Closing by the window manager or a posted close message: ends a modal run with
+    // cancel, otherwise hides the window.
+    virtual void OnClose();
+    virtual void OnDestroy() {}
+    virtual void PostNcDestroy() {}
+    // Ends a modal run (result 0), stops the timers and deletes the window and controls.
+    virtual void DestroyWindow();
+
+protected:
+    bool UIReady() const { return uiReady_; }
+
+private:
+    friend class DialogWidget;
+    friend class MControl;
+    void RegisterControl(MControl* control);
+    void ForgetControl(MControl* control);
+    void DestroyWindowNow();
+    int DispatchNotify(int id, int code, WPARAM wParam, LPARAM lParam);
+
+    DialogWidget* widget_ = nullptr;
+    std::string windowName_;
+    QRect design_;
+    double scaleX_ = 1.0;
+    double scaleY_ = 1.0;
+    QSize placedSize_;
+    int captionHeight_ = 0;
+    bool uiReady_ = false;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    std::map<int, MControl*> controls_;
+    std::vector<MControl*> order_;
+    std::map<int, QTimer*> timers_;
+    QTimer* animation_ = nullptr;
+    std::set<MControl*> animated_;
+    std::shared_ptr<PostBox> postBox_;
+    QEventLoop* modalLoop_ = nullptr;
+    int modalResult_ = 0;
+    std::string backgroundImage_;
+};
+
+}  // namespace DUI

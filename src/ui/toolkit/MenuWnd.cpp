@@ -1,0 +1,73 @@
+#include "ui/toolkit/MenuWnd.h"
+
+#include <QMenu>
+
+#include "ui/toolkit/MDialog.h"
+#include "ui/toolkit/Theme.h"
+
+namespace DUI {
+
+MenuWnd::MenuWnd() = default;
+MenuWnd::~MenuWnd() = default;
+
+void MenuWnd::Create(MDialog* owner, const QPoint& point, unsigned message, int width) {
+    owner_ = owner;
+    point_ = point;
+    message_ = message;
+    menu_ = std::make_unique<QMenu>(owner ? owner->GetSafeHwnd() : nullptr);
+    menu_->setObjectName(QStringLiteral("Menu Window"));
+    const double scale = owner ? owner->GetScale() : 1.0;
+    menu_->setMinimumWidth(static_cast<int>(width * scale));
+    menu_->setFont(theme::MakeFont({}, 14 * scale, false));
+    menu_->setStyleSheet(
+        QStringLiteral("QMenu { background: #1C2029; color: #E8EBF1; border: 1px solid #2B313D;"
+                       " border-radius: 6px; padding: 4px; }"
+                       "QMenu::item { padding: 6px 18px; border-radius: 4px; }"
+                       "QMenu::item:selected { background: %1; color: #0B0D11; }"
+                       "QMenu::separator { height: 1px; background: #2B313D; margin: 4px 8px; }")
+            .arg(theme::Accent().name()));
+}
+
+void MenuWnd::AddMenu(const std::string& caption, int itemId, const std::string&, int, int) {
+    if (!menu_)
+        return;
+    if (itemId < 0) {
+        menu_->addSeparator();
+        return;
+    }
+    QAction* action = menu_->addAction(QString::fromStdString(caption));
+    action->setData(itemId);
+    QObject::connect(action, &QAction::triggered, menu_.get(), [this, itemId] {
+        if (owner_)
+            owner_->PostMessage(message_, 0, itemId);
+    });
+}
+
+int MenuWnd::GetItemCount() const {
+    return menu_ ? static_cast<int>(menu_->actions().size()) : 0;
+}
+
+void MenuWnd::Show() {
+    if (menu_)
+        menu_->popup(point_);
+}
+
+bool MenuWnd::Choose(int itemId) {
+    if (!menu_)
+        return false;
+    for (QAction* action : menu_->actions()) {
+        if (!action->isSeparator() && action->data().toInt() == itemId) {
+            action->trigger();
+            menu_->hide();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MenuWnd::Close() {
+    if (menu_)
+        menu_->hide();
+}
+
+}  // namespace DUI

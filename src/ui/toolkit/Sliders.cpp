@@ -1,0 +1,134 @@
+#include "ui/toolkit/Sliders.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/toolkit/Painting.h"
+#include "ui/toolkit/Theme.h"
+
+namespace DUI {
+
+SliderBase::SliderBase(MDialog* owner, int id, QWidget* container) : MControl(owner, id, container) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SliderBase::SetRange(int minimum, int maximum) {
+    min_ = minimum;
+    max_ = std::max(minimum, maximum);
+    pos_ = std::clamp(pos_, min_, max_);
+    update();
+}
+
+void SliderBase::SetPos(int pos) {
+    pos_ = std::clamp(pos, min_, max_);
+    update();
+}
+
+QRectF SliderBase::Track() const {
+    const double margin = height() / 2.0;
+    return QRectF(margin, height() / 2.0 - 3 * ScaleY(), width() - 2 * margin, 6 * ScaleY());
+}
+
+int SliderBase::PosAt(double x) const {
+    const QRectF track = Track();
+    if (track.width() <= 0 || max_ == min_)
+        return min_;
+    const double fraction = std::clamp((x - track.left()) / track.width(), 0.0, 1.0);
+    return min_ + static_cast<int>(std::lround(fraction * (max_ - min_)));
+}
+
+void SliderBase::DragTo(double x) {
+    const int pos = PosAt(x);
+    if (pos == pos_)
+        return;
+    pos_ = pos;
+    update();
+    Notify(kNotifyMove, pos_);
+}
+
+void SliderBase::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    DragTo(event->position().x());
+}
+
+void SliderBase::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_)
+        DragTo(event->position().x());
+}
+
+void SliderBase::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragging_)
+        return;
+    dragging_ = false;
+    DragTo(event->position().x());
+    Notify(kNotifyClick, pos_);
+}
+
+void SliderBase::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down)
+        step = -1;
+    if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up)
+        step = 1;
+    if (step == 0) {
+        MControl::keyPressEvent(event);
+        return;
+    }
+    const int pos = std::clamp(pos_ + step, min_, max_);
+    if (pos == pos_)
+        return;
+    pos_ = pos;
+    update();
+    Notify(kNotifyClick, pos_);
+}
+
+void SliderBase::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = Track();
+    const double fraction = max_ == min_ ? 0.0 : static_cast<double>(pos_ - min_) / (max_ - min_);
+    const double thumbX = track.left() + track.width() * fraction;
+    if (!bar_.Empty()) {
+        bar_.image->Draw(painter, track.adjusted(0, -2, 0, 2), 0, bar_.frames, false, ScaleY());
+    } else {
+        paint::Panel(painter, track, track.height() / 2, theme::Window(), theme::Border());
+        paint::Panel(painter, QRectF(track.left(), track.top(), thumbX - track.left(), track.height()),
+                     track.height() / 2, isEnabled() ? theme::Accent() : theme::Disabled(),
+                     QColor(0, 0, 0, 0));
+    }
+    if (ShowSteps()) {
+        painter.setPen(Qt::NoPen);
+        for (int i = min_; i <= max_; ++i) {
+            const double x = track.left() + track.width() * (i - min_) / std::max(1, max_ - min_);
+            painter.setBrush(i <= pos_ ? QColor(0x0B, 0x0D, 0x11) : theme::Border());
+            painter.drawEllipse(QPointF(x, track.center().y()), 1.6 * ScaleY(), 1.6 * ScaleY());
+        }
+    }
+    const double radius = std::min(height() / 2.0 - 1, 9 * ScaleY());
+    const QRectF thumb(thumbX - radius, height() / 2.0 - radius, 2 * radius, 2 * radius);
+    if (!thumb_.Empty()) {
+        thumb_.image->Draw(painter, thumb, !isEnabled() ? 3 : (dragging_ ? 2 : (underMouse() ? 1 : 0)),
+                           thumb_.frames, true);
+    } else {
+        painter.setPen(QPen(isEnabled() ? theme::Accent() : theme::Disabled(), 2.5));
+        painter.setBrush(theme::Text());
+        painter.drawEllipse(thumb.adjusted(1, 1, -1, -1));
+    }
+    if (KeyboardFocus()) {
+        painter.setPen(QPen(theme::AccentSoft(120), 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(thumb.adjusted(-2, -2, 2, 2));
+    }
+}
+
+LightSlider::LightSlider(MDialog* owner, int id, QWidget* container) : SliderBase(owner, id, container) {
+    SetRange(0, 4);
+}
+
+}  // namespace DUI

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+#include "ui/toolkit/MControl.h"
+
+// Horizontal sliders. While the thumb is dragged they notify 8 with the position; when it
+// is released (or moved with the arrow keys) they notify 2. Setting a position from code
+// never notifies.
+namespace DUI {
+
+class SliderBase : public MControl {
+public:
+    SliderBase(MDialog* owner, int id, QWidget* container);
+
+    void SetRange(int minimum, int maximum);
+    int GetMin() const { return min_; }
+    int GetMax() const { return max_; }
+    void SetPos(int pos);
+    int GetPos() const { return pos_; }
+    void SetThumbImage(const std::string& file) { thumb_ = MakeImageSet(file, 4); }
+    void SetBarImage(const std::string& file) { bar_ = MakeImageSet(file, 1); }
+
+protected:
+    // Whether to draw a tick per step (few positions) and a filled part left of the thumb.
+    virtual bool ShowSteps() const { return max_ - min_ <= 10; }
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QRectF Track() const;
+    int PosAt(double x) const;
+    void DragTo(double x);
+
+    int min_ = 0;
+    int max_ = 100;
+    int pos_ = 0;
+    bool dragging_ = false;
+    ImageSet thumb_;
+    ImageSet bar_;
+};
+
+// "LightSlider": brightness and speed, 0 to 4 by default.
+class LightSlider : public SliderBase {
+public:
+    LightSlider(MDialog* owner, int id, QWidget* container);
+    void SetMax(int maximum) { SetRange(0, maximum); }
+    void SetProgress(int level) { SetPos(level); }
+    int GetProgress() const { return GetPos(); }
+};
+
+// "DPISlider": the DPI of the selected stage as a slider position.
+class DPISlider : public SliderBase {
+public:
+    using SliderBase::SliderBase;
+};
+
+}  // namespace DUI

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/MControl.h"
+
+// "MTabCtrl": a vertical strip of items, each with an id, a title, an icon and the page
+// layout it shows. Choosing an item (click, or arrow keys with the focus) shows its
+// layout, hides the others and notifies 2 with the item index.
+namespace DUI {
+
+class MTabCtrl : public MControl {
+public:
+    MTabCtrl(MDialog* owner, int id, QWidget* container);
+
+    int AddItem(int itemId, const std::string& title, const std::string& icon, MControl* layout);
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    int GetItemId(int index) const;
+    void SetItemTitle(int index, const std::string& title);
+    std::string GetItemTitle(int index) const;
+    void SetItemVisible(int index, bool visible);
+    bool IsItemVisible(int index) const;
+    // Size of one item on the design base.
+    void SetItemSize(int width, int height);
+    // Selects without notifying; -1 selects nothing (every layout hidden).
+    void SetCurSel(int index);
+    int GetCurSel() const { return current_; }
+    // Chooses as the user would (notifies).
+    void Choose(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Item {
+        int id;
+        std::string title;
+        ImageSet icon;
+        MControl* layout;
+        bool visible = true;
+    };
+    int IndexAt(const QPoint& point) const;
+    QRectF ItemRect(int index) const;
+    int StepVisible(int from, int step) const;
+
+    std::vector<Item> items_;
+    int current_ = -1;
+    int hover_ = -1;
+    int itemWidth_ = 190;
+    int itemHeight_ = 60;
+};
+
+}  // namespace DUI

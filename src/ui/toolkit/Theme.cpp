@@ -1,0 +1,55 @@
+#include "ui/toolkit/Theme.h"
+
+#include <QStringList>
+
+#include "ui/toolkit/Manager.h"
+
+namespace DUI::theme {
+
+QColor Accent() {
+    return FromArgb(Manager::m_select_color);
+}
+
+QColor AccentSoft(int alpha) {
+    QColor colour = Accent();
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+QColor FromArgb(uint32_t argb) {
+    const int alpha = static_cast<int>((argb >> 24) & 0xFF);
+    return QColor(static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+                  static_cast<int>(argb & 0xFF), alpha == 0 ? 255 : alpha);
+}
+
+uint32_t ToArgb(const QColor& colour) {
+    return (static_cast<uint32_t>(colour.alpha()) << 24) | (static_cast<uint32_t>(colour.red()) << 16) |
+           (static_cast<uint32_t>(colour.green()) << 8) | static_cast<uint32_t>(colour.blue());
+}
+
+QColor FromColorRef(uint32_t colorRef) {
+    return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF),
+                  static_cast<int>((colorRef >> 16) & 0xFF));
+}
+
+uint32_t ToColorRef(const QColor& colour) {
+    return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
+           (static_cast<uint32_t>(colour.blue()) << 16);
+}
+
+QFont MakeFont(const std::string& family, double pixelSize, bool bold) {
+    QFont font;
+    // Latin text first, then a CJK family so that Chinese texts never fall back to a
+    // bitmap font; a family the system lacks is skipped by Qt's matching.
+    QStringList families;
+    const std::string& chosen = family.empty() ? Manager::GetFontName() : family;
+    families << QString::fromStdString(chosen) << QStringLiteral("Open Sans")
+             << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Sans");
+    font.setFamilies(families);
+    font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+}  // namespace DUI::theme

@@ -1,0 +1,303 @@
+// The dialog base: order of the slots, controls by class name, modal results, posted
+// messages from other threads, timers and proportional placement.
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <thread>
+
+#include "GuiFixture.h"
+#include "app/AppIdentity.h"
+#include "ui/toolkit/BasicControls.h"
+#include "ui/toolkit/Buttons.h"
+#include "ui/toolkit/ControlFactory.h"
+#include "ui/toolkit/Edits.h"
+#include "ui/toolkit/Manager.h"
+#include "ui/toolkit/Progress.h"
+
+namespace whisker::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class DialogTest : public GuiTest {};
+
+TEST_F(DialogTest, CreateRunsInitDialogThenBuildsAndPlacesControls) {
+    RecordingDialog& dialog = Open([](RecordingDialog& d) {
+        // Controls made in InitUI exist before the first UISize places them.
+        EXPECT_NE(d.CreateControl("MText", 1, QRect(10, 10, 100, 20), "hello"), nullptr);
+    });
+    EXPECT_THAT(dialog.calls, ElementsAre("OnCreate", "OnInitDialog", "InitUI 1300x788", "UISize 1300x788"));
+    EXPECT_FALSE(dialog.Create(nullptr, "again", 0, 0, QRect(0, 0, 10, 10)));
+}
+
+TEST_F(DialogTest, EveryKnownClassNameMakesAControlAddressedById) {
+    RecordingDialog& dialog = Open();
+    int id = 100;
+    for (const std::string& name : DUI::KnownClassNames()) {
+        DUI::MControl* control = dialog.CreateControl(name, id, QRect(0, 0, 50, 20), {});
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(dialog.GetControl(id), control) << name;
+        EXPECT_EQ(control->GetClassName(), name);
+        // Stable object names let tests and accessibility tools find every control.
+        EXPECT_EQ(control->objectName().toStdString(), name + "_" + std::to_string(id));
+        ++id;
+    }
+    EXPECT_EQ(DUI::KnownClassNames().size(), 35u);
+}
+
+TEST_F(DialogTest, UnknownClassesDuplicateIdsAndNonAreasAreRefused) {
+    RecordingDialog& dialog = Open();
+    EXPECT_EQ(dialog.CreateControl("NoSuchControl", 1, QRect(), {}), nullptr);
+    ASSERT_NE(dialog.CreateControl("MText", 2, QRect(), {}), nullptr);
+    EXPECT_EQ(dialog.CreateControl("MButton", 2, QRect(), {}), nullptr);
+    EXPECT_EQ(dialog.CreateArea("MButton", 3, QRect(), {}), nullptr);
+    EXPECT_NE(dialog.CreateArea("CRoundArea", 3, QRect(), {}), nullptr);
+    EXPECT_EQ(dialog.GetControl(99), nullptr);
+}
+
+TEST_F(DialogTest, ModalRunReturnsTheCodeItWasEndedWith) {
+    struct Case {
+        const char* how;
+        std::function<void(RecordingDialog&)> end;
+        int expected;
+    };
+    const Case cases[] = {
+        {"DoOK", [](RecordingDialog& d) { d.DoOK(); }, 1},
+        {"DoCancel", [](RecordingDialog& d) { d.DoCancel(); }, 2},
+        {"Escape key", [](RecordingDialog& d) { QTest::keyClick(d.GetSafeHwnd(), Qt::Key_Escape); }, 2},
+        {"window manager close", [](RecordingDialog& d) { d.GetSafeHwnd()->close(); }, 2},
+        {"EndModal(7)", [](RecordingDialog& d) { d.EndModal(7); }, 7},
+        {"destroyed", [](RecordingDialog& d) { d.DestroyWindow(); }, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingDialog dialog;
+        dialog.Create(nullptr, "Modal", DUI::kWsPopup, 0, QRect(0, 0, 300, 200));
+        QTimer::singleShot(0, [&] { c.end(dialog); });
+        EXPECT_EQ(dialog.ShowModal(), c.expected) << c.how;
+        EXPECT_FALSE(dialog.IsModal()) << c.how;
+    }
+}
+
+TEST_F(DialogTest, NestedModalDialogAnswersBeforeItsOwner) {
+    RecordingDialog& owner = Open();
+    RecordingDialog box;
+    box.Create(&owner, "MessageBox", DUI::kWsPopup, 0, QRect(0, 0, 200, 100));
+    int inner = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] { box.DoOK(); });
+        inner = box.ShowModal();
+        owner.DoCancel();
+    });
+    EXPECT_EQ(owner.ShowModal(), 2);
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(box.IsWindowVisible());
+}
+
+TEST_F(DialogTest, MessagesPostedFromOtherThreadsArriveOnTheUiThreadInOrder) {
+    RecordingDialog& dialog = Open();
+    constexpr int kPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&dialog, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                dialog.PostMessage(2000 + t, i, t);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(WaitFor([&] { return dialog.messages.size() == 4u * kPerThread; }));
+    EXPECT_FALSE(dialog.messageOffThread);
+    // Each thread's messages keep their order.
+    std::vector<int> next(4, 0);
+    for (const Notice& message : dialog.messages) {
+        const int t = message.id - 2000;
+        EXPECT_EQ(message.wParam, next[static_cast<std::size_t>(t)]++);
+    }
+}
+
+TEST_F(DialogTest, PosterOutlivingItsDialogDeliversNothing) {
+    auto dialog = std::make_unique<RecordingDialog>();
+    dialog->Create(nullptr, "Short", DUI::kWsPopup, 0, QRect(0, 0, 100, 100));
+    const DUI::WindowPoster poster = dialog->GetPoster();
+    std::thread worker([poster] {
+        for (int i = 0; i < 100; ++i)
+            poster.Post(3000, i, 0);
+    });
+    worker.join();
+    dialog.reset();  // with its messages still queued
+    poster.Post(3001, 0, 0);
+    QTest::qWait(20);  // would crash on a dangling dialog
+    SUCCEED();
+}
+
+TEST_F(DialogTest, WindowCloseMessageHidesAModelessWindow) {
+    RecordingDialog& dialog = Open();
+    ASSERT_TRUE(dialog.IsWindowVisible());
+    dialog.PostMessage(DUI::kWmClose, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsWindowVisible(); }));
+}
+
+TEST_F(DialogTest, TimersTickUntilKilledAndRestartWhenSetAgain) {
+    RecordingDialog& dialog = Open();
+    dialog.SetTimer(7, 5);
+    dialog.SetTimer(8, 5);
+    ASSERT_TRUE(WaitFor([&] { return std::count(dialog.timers.begin(), dialog.timers.end(), 7) >= 3; }));
+    dialog.KillTimer(7);
+    EXPECT_FALSE(dialog.HasTimer(7));
+    EXPECT_TRUE(dialog.HasTimer(8));
+    QApplication::processEvents();
+    const auto sevens = std::count(dialog.timers.begin(), dialog.timers.end(), 7);
+    QTest::qWait(40);
+    EXPECT_EQ(std::count(dialog.timers.begin(), dialog.timers.end(), 7), sevens);
+    EXPECT_GT(std::count(dialog.timers.begin(), dialog.timers.end(), 8), 3);
+}
+
+TEST_F(DialogTest, AnimationTickDrivesOnlyEnrolledControls) {
+    RecordingDialog& dialog = Open();
+    auto* running = Make<DUI::MProgress>("MProgress2", 1, QRect(0, 0, 100, 10));
+    auto* idle = Make<DUI::MProgress>("MProgress2", 2, QRect(0, 20, 100, 10));
+    struct Counter : DUI::MText {
+        using MText::MText;
+        int ticks = 0;
+        void OnMTimer() override { ++ticks; }
+    };
+    auto* counter = new Counter(&dialog, 90, dialog.GetSafeHwnd());
+    dialog.AddMTimer(counter);
+    running->SetRun(1, -1);
+    dialog.SetMTimer(5);
+    ASSERT_TRUE(WaitFor([&] { return counter->ticks >= 3; }));
+    EXPECT_TRUE(running->IsRunning());
+    EXPECT_FALSE(idle->IsRunning());
+    dialog.RemoveMTimer(counter);
+    const int ticks = counter->ticks;
+    QTest::qWait(30);
+    EXPECT_EQ(counter->ticks, ticks);
+    delete counter;
+}
+
+TEST_F(DialogTest, ControlsFollowTheWindowSizeProportionally) {
+    RecordingDialog& dialog = Open([](RecordingDialog& d) {
+        DUI::MControl* area = d.CreateArea("CArea", 1, QRect(100, 100, 400, 200), {});
+        d.CreateControl("MText", 2, QRect(150, 120, 100, 30), "inside", area);
+        d.CreateControl("MButton", 3, QRect(1200, 700, 100, 88), "corner");
+    });
+    const struct {
+        QSize window;
+        QRect area, inside, corner;
+    } cases[] = {
+        {{1300, 788}, {100, 100, 400, 200}, {50, 20, 100, 30}, {1200, 700, 100, 88}},
+        {{2600, 1576}, {200, 200, 800, 400}, {100, 40, 200, 60}, {2400, 1400, 200, 176}},
+        {{650, 394}, {50, 50, 200, 100}, {25, 10, 50, 15}, {600, 350, 50, 44}},
+    };
+    for (const auto& c : cases) {
+        dialog.GetSafeHwnd()->resize(c.window);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.GetControl(1)->geometry(), c.area) << c.window.width();
+        EXPECT_EQ(dialog.GetControl(2)->geometry(), c.inside) << c.window.width();
+        EXPECT_EQ(dialog.GetControl(3)->geometry(), c.corner) << c.window.width();
+        EXPECT_DOUBLE_EQ(dialog.GetScale(), c.window.height() / 788.0);
+    }
+    // The last placement went through UISize with the new client size.
+    EXPECT_EQ(dialog.calls.back(), "UISize 650x394");
+}
+
+TEST_F(DialogTest, TabMovesTheFocusThroughControlsInCreationOrder) {
+    RecordingDialog& dialog = Open([](RecordingDialog& d) {
+        d.CreateControl("MEdit", 1, QRect(10, 10, 200, 30), {});
+        d.CreateControl("MButton", 2, QRect(10, 50, 200, 30), "OK");
+        d.CreateControl("MText", 3, QRect(10, 90, 200, 30), "label");  // never takes the focus
+        d.CreateControl("MEdit", 4, QRect(10, 130, 200, 30), {});
+    });
+    QWidget* window = dialog.GetSafeHwnd();
+    window->activateWindow();
+    dialog.SetFocusControl(1);
+    auto* first = dialog.GetControlAs<DUI::MEdit>(1);
+    ASSERT_TRUE(WaitFor([&] { return first->Editor()->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.GetControl(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(),
+              static_cast<QWidget*>(dialog.GetControlAs<DUI::MEdit>(4)->Editor()));
+    // Leaving the first edit and entering the last told the dialog.
+    EXPECT_THAT(dialog.CodesOf(1), ElementsAre(DUI::kNotifySetFocus, DUI::kNotifyKillFocus));
+    EXPECT_THAT(dialog.CodesOf(4), ElementsAre(DUI::kNotifySetFocus));
+}
+
+TEST_F(DialogTest, ControlDestroyingItsDialogFromItsHandlerIsSafe) {
+    struct SelfClosing : RecordingDialog {
+        int OnMessage(int id, int code, DUI::WPARAM w, DUI::LPARAM l) override {
+            RecordingDialog::OnMessage(id, code, w, l);
+            DestroyWindow();
+            return 1;
+        }
+    } dialog;
+    dialog.Create(nullptr, "SelfClosing", DUI::kWsPopup, 0, QRect(0, 0, 300, 200));
+    dialog.ShowWindow(DUI::kSwShow);
+    auto* button = dialog.CreateControl("MButton", 5, QRect(10, 10, 100, 40), "Close");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dialog.notices.size(), 1u);
+    QApplication::processEvents();  // the deferred deletion runs here
+}
+
+TEST_F(DialogTest, FindWindowLooksUpLiveDialogsByName) {
+    RecordingDialog& dialog = Open();
+    EXPECT_EQ(DUI::MDialog::FindWindow("TestDialog"), &dialog);
+    EXPECT_EQ(DUI::MDialog::FindWindow("Nobody"), nullptr);
+    dialog.DestroyWindow();
+    EXPECT_EQ(DUI::MDialog::FindWindow("TestDialog"), nullptr);
+}
+
+TEST_F(DialogTest, StylesChooseTheKindOfWindow) {
+    const struct {
+        uint32_t style, exStyle;
+        Qt::WindowType flag;
+        bool translucent;
+    } cases[] = {
+        {DUI::kWsPopup, 0, Qt::FramelessWindowHint, false},
+        {DUI::kWsPopup, DUI::kWsExToolWindow, Qt::Tool, false},
+        {0, DUI::kWsExTopmost, Qt::WindowStaysOnTopHint, false},
+        {DUI::kWsPopup, DUI::kWsExLayered, Qt::FramelessWindowHint, true},
+    };
+    for (const auto& c : cases) {
+        RecordingDialog dialog;
+        dialog.Create(nullptr, "Styled", c.style, c.exStyle, QRect(0, 0, 200, 100));
+        EXPECT_TRUE(dialog.GetSafeHwnd()->windowFlags().testFlag(c.flag)) << c.style << " " << c.exStyle;
+        EXPECT_EQ(dialog.GetSafeHwnd()->testAttribute(Qt::WA_TranslucentBackground), c.translucent);
+    }
+    RecordingDialog& dialog = Open();
+    dialog.SetTopMost(true);
+    EXPECT_TRUE(dialog.GetSafeHwnd()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.IsWindowVisible());  // changing the flag keeps it shown
+}
+
+TEST_F(DialogTest, FramelessWindowIsDraggedByItsCaptionBand) {
+    RecordingDialog& dialog = Open({}, QSize(400, 300));
+    dialog.SetCaptionHeight(40);
+    QWidget* window = dialog.GetSafeHwnd();
+    window->move(100, 100);
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(200, 39)), DUI::kHtCaption);
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(200, 41)), DUI::kHtClient);
+    // Below the band nothing moves.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 200));
+    QTest::mouseMove(window, QPoint(90, 230));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(90, 230));
+    EXPECT_EQ(window->pos(), QPoint(100, 100));
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 10));
+    QTest::mouseMove(window, QPoint(80, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_EQ(window->pos(), QPoint(130, 120));
+}
+
+TEST(ManagerTest, ApplicationNameAndThemeAreTheCoresOwn) {
+    const std::string before = ApplicationName();
+    DUI::Manager::SetDeviceName("Whisker Pro");
+    // The lock, the registry branch and the data folder follow the same name.
+    EXPECT_EQ(ApplicationName(), "Whisker Pro");
+    EXPECT_EQ(DUI::Manager::GetDeviceName(), "Whisker Pro");
+    EXPECT_EQ(DUI::Manager::GetTheme(), ThemeName());
+    SetApplicationName(before);
+}
+
+}  // namespace
+}  // namespace whisker::test

@@ -1,0 +1,78 @@
+// The `whisker` program as a process: one instance per user, a second start brings the
+// first forward and ends with 0, "--quit" ends the running one with 0.
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "GuiFixture.h"
+
+namespace whisker::test {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("WHISKER_TRACE", QString::fromStdString(home_.Root() + "/trace.log"));
+        return environment;
+    }
+    int RunToEnd(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QString::fromStdString(BinDir() + "whisker"), arguments);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+    std::string Trace() const {
+        QFile file(QString::fromStdString(home_.Root() + "/trace.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+    bool WaitForTrace(const std::string& text) const {
+        for (int i = 0; i < 300; ++i) {
+            if (Trace().find(text) != std::string::npos)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    ScopedXdgHome home_;
+};
+
+TEST_F(ProgramTest, SecondStartBringsTheFirstForwardAndQuitEndsIt) {
+    QProcess first;
+    first.setProcessEnvironment(Environment());
+    first.start(QString::fromStdString(BinDir() + "whisker"), {"-hide"});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(WaitForTrace("start:"));
+
+    EXPECT_EQ(RunToEnd({}), 0);
+    EXPECT_TRUE(WaitForTrace("main window brought forward"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    EXPECT_EQ(RunToEnd({"--quit"}), 0);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_NE(Trace().find("application ends"), std::string::npos);
+}
+
+TEST_F(ProgramTest, QuitWithNothingRunningFailsAndHelpNeedsNoDisplay) {
+    EXPECT_EQ(RunToEnd({"--quit"}), 1);
+    QProcess help;
+    QProcessEnvironment environment = Environment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DISPLAY");
+    help.setProcessEnvironment(environment);
+    help.start(QString::fromStdString(BinDir() + "whisker"), {"--version"});
+    ASSERT_TRUE(help.waitForFinished(5000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().startsWith("whisker "));
+}
+
+}  // namespace
+}  // namespace whisker::test
