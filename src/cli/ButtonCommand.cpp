@@ -1,0 +1,185 @@
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "app/TextTable.h"
+#include "cli/Command.h"
+#include "cli/KeyFunctions.h"
+#include "cli/Settings.h"
+#include "session/DeviceJob.h"
+
+// `button list / set BUTTON FUNCTION... / reset BUTTON / reset-all`: the key page's
+// bindings. BUTTON is the button's number or its shown name.
+namespace whisker::cli {
+
+namespace {
+
+constexpr int kPrimaryButton = 0;
+constexpr int kTextLockedTitle = 177;
+constexpr int kTextLockedMessage = 175;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+class ButtonCommand : public Command {
+public:
+    CLI::App* Register(CLI::App& app) override {
+        CLI::App* sub = app.add_subcommand("button", "List and change what the buttons do");
+        sub->require_subcommand(1);
+        list_ = sub->add_subcommand("list", "List the buttons and their functions");
+        set_ = sub->add_subcommand("set", "Bind a function to BUTTON");
+        set_->add_option("BUTTON", button_, "the button's number or name")->required();
+        set_->add_option(
+                "FUNCTION", function_,
+                "left, right, middle, back, forward, key ctrl+shift+a, media play-pause, system calculator, "
+                "dpi cycle|up|down, fire COUNT INTERVAL, macro NAME-or-ID, disable")
+            ->required();
+        reset_ = sub->add_subcommand("reset", "Give BUTTON its factory function again");
+        reset_->add_option("BUTTON", button_, "the button's number or name")->required();
+        resetAll_ = sub->add_subcommand("reset-all", "Give every button its factory function again");
+        return sub;
+    }
+
+    int Run(CliContext& c) override {
+        if (const int code = c.OpenDevice(); code != kExitOk) {
+            return code;
+        }
+        if (list_->parsed()) {
+            return List(c);
+        }
+        if (resetAll_->parsed()) {
+            c.Store().DeleteKeyAssignments(c.Profile());
+            const int code = Send(c, -1);
+            if (code == kExitOk || c.Json()) {
+                c.Print("every button has its factory function again",
+                        nlohmann::json{{"reset_all", true}, {"acknowledged", code == kExitOk}}.dump(2));
+            }
+            return code;
+        }
+        const KeyDescription* key = FindButton(c);
+        if (key == nullptr) {
+            std::string names;
+            for (const KeyDescription& k : c.Description().keys) {
+                names +=
+                    (names.empty() ? "" : ", ") + std::to_string(k.key_value) + " (" + GetText(k.name) + ")";
+            }
+            return c.UsageError("no button '" + button_ + "'; buttons: " + names);
+        }
+        KeyAssignment a;
+        a.profile = c.Profile();
+        a.key_code = key->key_value;
+        if (reset_->parsed()) {
+            a.macro_type = kFunctionMouse;  // with value 0 the row goes: the factory function again
+            c.Store().SetKeyAssignment(a);
+            return Report(c, *key, Send(c, -1));
+        }
+        std::string error;
+        const std::optional<ParsedFunction> f = ParseKeyFunction(function_, error);
+        if (!f) {
+            return c.UsageError(error);
+        }
+        if (key->key_value == kPrimaryButton) {
+            return c.UsageError(GetText(kTextLockedTitle) + ": " + GetText(kTextLockedMessage));
+        }
+        a.macro_type = f->type;
+        a.macro_value = f->value;
+        a.macro_value2 = f->value2;
+        a.macro_desc = f->desc;
+        if (f->type == kFunctionMacro) {
+            const std::optional<Macro> macro = FindMacro(c.Store(), f->macro_name);
+            if (!macro) {
+                return c.UsageError("no macro '" + f->macro_name + "'; 'whiskerctl macro list' shows them");
+            }
+            a.macro_value = macro->macro_id;
+            a.macro_desc = macro->name;
+        }
+        c.Store().SetKeyAssignment(a);
+        return Report(c, *key, Send(c, f->type == kFunctionMacro ? key->key_value : -1));
+    }
+
+private:
+    const KeyDescription* FindButton(CliContext& c) const {
+        const std::optional<int> number = ParseInt(button_);
+        for (const KeyDescription& k : c.Description().keys) {
+            if ((number && k.key_value == *number) || (!number && Lower(GetText(k.name)) == Lower(button_))) {
+                return &k;
+            }
+        }
+        return nullptr;
+    }
+
+    // Shows the button's function as `list` does (in text, once the mouse took it).
+    static int Report(CliContext& c, const KeyDescription& key, int code) {
+        KeyAssignment a;
+        const bool custom = c.Store().GetKeyAssignment(c.Profile(), key.key_value, a);
+        const std::string function = custom ? DescribeAssignment(a) : GetText(key.defaultText);
+        if (code == kExitOk || c.Json()) {
+            c.Print(std::to_string(key.key_value) + "  " + GetText(key.name) + ": " + function,
+                    nlohmann::json{{"button", key.key_value},
+                                   {"name", GetText(key.name)},
+                                   {"function", function},
+                                   {"acknowledged", code == kExitOk}}
+                        .dump(2));
+        }
+        return code;
+    }
+
+    // Sends the key table; a newly bound macro goes to the mouse before it.
+    static int Send(CliContext& c, int macroKey) {
+        if (macroKey >= 0) {
+            c.Session().SetMacroPending(macroKey);
+        }
+        const int refusedBefore = c.Events().RefusedMacros();
+        const bool acknowledged = c.RunWrite(session::kJobWriteKeys);
+        if (c.Events().RefusedMacros() != refusedBefore) {
+            return kExitNotAcknowledged;
+        }
+        return c.WriteOutcome(acknowledged);
+    }
+
+    int List(CliContext& c) const {
+        std::vector<KeyAssignment> rows;
+        c.Store().ListKeyAssignments(c.Profile(), rows);
+        nlohmann::json list = nlohmann::json::array();
+        for (const KeyDescription& k : c.Description().keys) {
+            std::string function = GetText(k.defaultText);
+            bool custom = false;
+            for (const KeyAssignment& a : rows) {
+                if (a.fn_layer == 0 && a.key_code == k.key_value) {
+                    function = DescribeAssignment(a);
+                    custom = true;
+                }
+            }
+            list.push_back({{"button", k.key_value},
+                            {"name", GetText(k.name)},
+                            {"function", function},
+                            {"custom", custom}});
+        }
+        if (c.Json()) {
+            c.Out() << list.dump(2) << "\n";
+            return kExitOk;
+        }
+        for (const nlohmann::json& b : list) {
+            c.Out() << b["button"].get<int>() << "  " << b["name"].get<std::string>() << ": "
+                    << b["function"].get<std::string>() << "\n";
+        }
+        return kExitOk;
+    }
+
+    CLI::App* list_ = nullptr;
+    CLI::App* set_ = nullptr;
+    CLI::App* reset_ = nullptr;
+    CLI::App* resetAll_ = nullptr;
+    std::string button_;
+    std::vector<std::string> function_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeButtonCommand() {
+    return std::make_unique<ButtonCommand>();
+}
+
+}  // namespace whisker::cli

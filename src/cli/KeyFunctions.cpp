@@ -1,0 +1,307 @@
+#include "cli/KeyFunctions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "app/TextTable.h"
+#include "cli/Settings.h"
+
+namespace whisker::cli {
+
+namespace {
+
+struct NamedFunction {
+    const char* group;  // the first word; empty for one-word functions
+    const char* name;
+    int type;
+    int value;
+    int textId;  // 0: the text is `fixed`
+    const char* fixed;
+};
+
+// Values and texts as the key page's menus offer them.
+constexpr NamedFunction kFunctions[] = {
+    {"", "left", kFunctionMouse, 1, 106, ""},
+    {"", "right", kFunctionMouse, 3, 107, ""},
+    {"", "middle", kFunctionMouse, 2, 108, ""},
+    {"", "forward", kFunctionMouse, 5, 109, ""},
+    {"", "back", kFunctionMouse, 6, 110, ""},
+    {"", "triple-click", kFunctionMouse, 4, 180, ""},
+    {"media", "player", kFunctionMultimedia, 1, 120, ""},
+    {"media", "play-pause", kFunctionMultimedia, 2, 121, ""},
+    {"media", "stop", kFunctionMultimedia, 3, 124, ""},
+    {"media", "previous", kFunctionMultimedia, 4, 122, ""},
+    {"media", "next", kFunctionMultimedia, 5, 123, ""},
+    {"media", "volume-up", kFunctionMultimedia, 6, 117, ""},
+    {"media", "volume-down", kFunctionMultimedia, 7, 118, ""},
+    {"media", "mute", kFunctionMultimedia, 8, 119, ""},
+    {"system", "brightness-up", kFunctionSystem, 1, 127, ""},
+    {"system", "brightness-down", kFunctionSystem, 2, 128, ""},
+    {"system", "calculator", kFunctionSystem, 3, 129, ""},
+    {"system", "file-manager", kFunctionSystem, 4, 130, ""},
+    {"system", "browser-home", kFunctionSystem, 5, 131, ""},
+    {"system", "email", kFunctionSystem, 6, 132, ""},
+    {"system", "show-desktop", kFunctionSystem, 7, 133, ""},
+    {"system", "switch-windows", kFunctionSystem, 8, 134, ""},
+    {"system", "copy", kFunctionSystem, 9, 31, ""},
+    {"system", "paste", kFunctionSystem, 10, 32, ""},
+    {"system", "cut", kFunctionSystem, 11, 36, ""},
+    {"dpi", "cycle", kFunctionDpi, 3, 142, ""},
+    {"dpi", "up", kFunctionDpi, 1, 0, "DPI +"},
+    {"dpi", "down", kFunctionDpi, 2, 0, "DPI -"},
+    {"special", "report-rate-cycle", kFunctionSpecial, 1, 151, ""},
+    {"special", "lighting-cycle", kFunctionSpecial, 2, 181, ""},
+};
+
+constexpr int kTextFireKey = 182;
+constexpr int kTextFireKeyShown = 161;
+constexpr int kTextDisabled = 139;
+
+struct KeyName {
+    const char* name;
+    int usage;
+};
+
+// HID keyboard usages of the keys a combination can name, besides letters, digits and F-keys.
+constexpr KeyName kKeyNames[] = {
+    {"enter", 0x28},       {"esc", 0x29},          {"escape", 0x29},      {"backspace", 0x2A},
+    {"tab", 0x2B},         {"space", 0x2C},        {"minus", 0x2D},       {"equal", 0x2E},
+    {"leftbracket", 0x2F}, {"rightbracket", 0x30}, {"backslash", 0x31},   {"semicolon", 0x33},
+    {"apostrophe", 0x34},  {"grave", 0x35},        {"comma", 0x36},       {"period", 0x37},
+    {"slash", 0x38},       {"capslock", 0x39},     {"printscreen", 0x46}, {"scrolllock", 0x47},
+    {"pause", 0x48},       {"insert", 0x49},       {"home", 0x4A},        {"pageup", 0x4B},
+    {"delete", 0x4C},      {"end", 0x4D},          {"pagedown", 0x4E},    {"right", 0x4F},
+    {"left", 0x50},        {"down", 0x51},         {"up", 0x52},          {"numlock", 0x53},
+    {"menu", 0x65},
+};
+
+struct ModifierName {
+    const char* name;
+    int bit;
+    int usage;  // the modifier as a key of its own
+};
+
+constexpr ModifierName kModifiers[] = {
+    {"ctrl", 0x01, 0xE0},  {"lctrl", 0x01, 0xE0},  {"shift", 0x02, 0xE1}, {"lshift", 0x02, 0xE1},
+    {"alt", 0x04, 0xE2},   {"lalt", 0x04, 0xE2},   {"super", 0x08, 0xE3}, {"win", 0x08, 0xE3},
+    {"rctrl", 0x10, 0xE4}, {"rshift", 0x20, 0xE5}, {"ralt", 0x40, 0xE6},  {"rsuper", 0x80, 0xE7},
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string TextOf(const NamedFunction& f) {
+    if (f.textId == 0) {
+        return f.fixed;
+    }
+    const std::string text = GetText(f.textId);
+    return text.empty() ? f.name : text;
+}
+
+std::optional<int> KeyUsage(const std::string& name) {
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        return 0x04 + (name[0] - 'a');
+    }
+    if (name.size() == 1 && name[0] >= '1' && name[0] <= '9') {
+        return 0x1E + (name[0] - '1');
+    }
+    if (name == "0") {
+        return 0x27;
+    }
+    if (name.size() >= 2 && name[0] == 'f') {
+        const std::optional<int> n = ParseInt(name.substr(1));
+        if (n && *n >= 1 && *n <= 12) {
+            return 0x3A + *n - 1;
+        }
+    }
+    for (const KeyName& k : kKeyNames) {
+        if (name == k.name) {
+            return k.usage;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string CombinationText(const std::string& text) {
+    std::string shown;
+    std::istringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, '+')) {
+        if (!part.empty()) {
+            part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
+        }
+        shown += (shown.empty() ? "" : " + ") + part;
+    }
+    return shown;
+}
+
+const char* kAllowed =
+    "left, right, middle, back, forward, triple-click, key COMBINATION (e.g. key ctrl+shift+a), media NAME, "
+    "system NAME, dpi cycle|up|down, special report-rate-cycle|lighting-cycle, fire COUNT INTERVAL, "
+    "macro NAME-or-ID, disable";
+
+}  // namespace
+
+std::optional<std::pair<int, int>> ParseKeyCombination(const std::string& text) {
+    if (text.empty() || text.back() == '+') {
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    std::istringstream in(Lower(text));
+    std::string part;
+    while (std::getline(in, part, '+')) {
+        if (part.empty()) {
+            return std::nullopt;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    int modifiers = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const auto m = std::find_if(std::begin(kModifiers), std::end(kModifiers),
+                                    [&](const ModifierName& n) { return parts[i] == n.name; });
+        if (m == std::end(kModifiers)) {
+            return std::nullopt;
+        }
+        modifiers |= m->bit;
+    }
+    const std::string& last = parts.back();
+    if (const std::optional<int> usage = KeyUsage(last)) {
+        return std::make_pair(*usage, modifiers);
+    }
+    const auto m = std::find_if(std::begin(kModifiers), std::end(kModifiers),
+                                [&](const ModifierName& n) { return last == n.name; });
+    if (m == std::end(kModifiers)) {
+        return std::nullopt;
+    }
+    // A modifier as the key: alone it travels as a modifier, with others as a key.
+    return std::make_pair(m->usage, modifiers);
+}
+
+std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& words, std::string& error) {
+    error = std::string("functions: ") + kAllowed;
+    if (words.empty()) {
+        return std::nullopt;
+    }
+    const std::string first = Lower(words[0]);
+    ParsedFunction f;
+    if (first == "key") {
+        const std::optional<std::pair<int, int>> combo =
+            words.size() == 2 ? ParseKeyCombination(words[1]) : std::nullopt;
+        if (!combo) {
+            error =
+                "key takes one combination such as ctrl+shift+a: modifiers ctrl, shift, alt, super "
+                "(r-prefixed "
+                "for the right ones) joined by + to a letter, digit, F1 to F12 or a key name";
+            return std::nullopt;
+        }
+        f.type = kFunctionKeys;
+        f.value = combo->first;
+        f.value2 = combo->second;
+        f.desc = CombinationText(Lower(words[1]));
+        return f;
+    }
+    if (first == "fire") {
+        const std::optional<int> count = words.size() == 3 ? ParseInt(words[1]) : std::nullopt;
+        const std::optional<int> interval = words.size() == 3 ? ParseInt(words[2]) : std::nullopt;
+        if (!count || !interval || *count < 0 || *count > 255 || *interval < 5 || *interval > 255) {
+            error = "fire takes COUNT (0 to 255) and INTERVAL (5 to 255)";
+            return std::nullopt;
+        }
+        f.type = kFunctionFire;
+        f.value = *interval;
+        f.value2 = *count;
+        f.desc = GetText(kTextFireKey);
+        return f;
+    }
+    if (first == "macro") {
+        if (words.size() != 2) {
+            error = "macro takes the macro's name or id";
+            return std::nullopt;
+        }
+        f.type = kFunctionMacro;
+        f.macro_name = words[1];
+        return f;
+    }
+    if (first == "disable" && words.size() == 1) {
+        f.type = kFunctionDisabled;
+        f.value = 1;
+        f.desc = GetText(kTextDisabled);
+        return f;
+    }
+    for (const NamedFunction& n : kFunctions) {
+        const bool oneWord = n.group[0] == '\0' && words.size() == 1 && first == n.name;
+        // "media" also finds the system functions, as both are keys of the consumer page.
+        const bool grouped = words.size() == 2 && Lower(words[1]) == n.name &&
+                             (first == n.group || (first == "media" && std::string(n.group) == "system"));
+        if (oneWord || grouped) {
+            f.type = n.type;
+            f.value = n.value;
+            f.desc = TextOf(n);
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string DescribeAssignment(const KeyAssignment& a) {
+    switch (a.macro_type) {
+        case kFunctionMouse:
+        case kFunctionMultimedia:
+        case kFunctionSystem:
+        case kFunctionSpecial:
+            for (const NamedFunction& n : kFunctions) {
+                if (n.type == a.macro_type && n.value == a.macro_value && n.textId != 0) {
+                    return TextOf(n);
+                }
+            }
+            if (a.macro_type == kFunctionMouse && a.macro_value >= 7 && a.macro_value <= 10) {
+                return GetText(112 + a.macro_value - 7);  // the scroll functions
+            }
+            return a.macro_desc;
+        case kFunctionFire:
+            return GetText(kTextFireKeyShown) + " (" + std::to_string(a.macro_value2) + " x, " +
+                   std::to_string(a.macro_value) + ")";
+        case kFunctionDisabled:
+            return GetText(kTextDisabled);
+        case kFunctionMacro:
+            return "macro " + a.macro_desc;
+        default:
+            return a.macro_desc;
+    }
+}
+
+std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameOrId) {
+    std::vector<Macro> macros;
+    store.ListMacros(macros);
+    const std::optional<int> id = ParseInt(nameOrId);
+    for (const Macro& m : macros) {
+        if (id && m.macro_id == *id) {
+            return m;
+        }
+    }
+    for (const Macro& m : macros) {
+        if (m.name == nameOrId) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FunctionWords() {
+    std::vector<std::string> words = {"key", "fire", "macro", "disable"};
+    for (const NamedFunction& n : kFunctions) {
+        const std::string word = n.group[0] == '\0' ? n.name : n.group;
+        if (std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+}  // namespace whisker::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/SettingsDatabase.h"
+#include "storage/StoreRecords.h"
+
+// Button functions in the command line's words ("left", "media play-pause",
+// "key ctrl+shift+a", "dpi cycle", "fire 3 50", "macro NAME", "disable") and the key
+// assignment the key page stores for each.
+namespace whisker::cli {
+
+// Assignment types (macro_type) as the key page stores them.
+enum KeyFunctionType : int {
+    kFunctionMouse = 1,
+    kFunctionKeys = 2,
+    kFunctionMultimedia = 3,
+    kFunctionMacro = 4,
+    kFunctionDpi = 5,
+    kFunctionSpecial = 6,
+    kFunctionFire = 7,
+    kFunctionSystem = 8,
+    kFunctionDisabled = 9,
+};
+
+// The parts of an assignment a function decides. For a macro, `macro_name` holds what
+// the user typed; the caller looks the macro up.
+struct ParsedFunction {
+    int type = 0;
+    int value = 0;
+    int value2 = 0;
+    std::string desc;
+    std::string macro_name;
+};
+
+// Parses the words after BUTTON; on failure `error` says what is allowed.
+std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& words, std::string& error);
+
+// The text the key list shows for a stored assignment.
+std::string DescribeAssignment(const KeyAssignment& assignment);
+
+// "ctrl+shift+a" as HID usage and modifier mask; nothing for an unknown key name.
+std::optional<std::pair<int, int>> ParseKeyCombination(const std::string& text);
+
+// The macro a user names by its id or its name (the first of that name).
+std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameOrId);
+
+// The function names `button set` takes, for the help and completion.
+std::vector<std::string> FunctionWords();
+
+}  // namespace whisker::cli

@@ -1,0 +1,206 @@
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/Command.h"
+#include "cli/KeyFunctions.h"
+#include "exchange/MacroExchange.h"
+#include "platform/Folders.h"
+
+// `macro list / show / create / rename / delete / import / export`: the macro library.
+// Macros belong to no profile; one reaches the mouse when a button is bound to it.
+namespace whisker::cli {
+
+namespace {
+
+class MacroCommand : public Command {
+public:
+    CLI::App* Register(CLI::App& app) override {
+        CLI::App* sub = app.add_subcommand("macro", "Keep the macro library");
+        sub->require_subcommand(1);
+        list_ = sub->add_subcommand("list", "List the macros");
+        show_ = sub->add_subcommand("show", "Show a macro's events");
+        show_->add_option("MACRO", macro_, "the macro's name or id")->required();
+        create_ = sub->add_subcommand("create", "Add an empty macro");
+        create_->add_option("NAME", name_, "its name")->required();
+        rename_ = sub->add_subcommand("rename", "Rename a macro");
+        rename_->add_option("MACRO", macro_, "the macro's name or id")->required();
+        rename_->add_option("NAME", name_, "the new name")->required();
+        delete_ = sub->add_subcommand("delete", "Delete a macro and its events");
+        delete_->add_option("MACRO", macro_, "the macro's name or id")->required();
+        import_ = sub->add_subcommand("import", "Add the macros of a macro file");
+        import_->add_option("FILE", file_, "a macro file")->required();
+        import_->add_flag("--library", library_, "the file holds a whole library");
+        export_ =
+            sub->add_subcommand("export", "Write one macro (--macro) or the library (--library) to a file");
+        export_->add_option("FILE", file_, "the file to write")->required();
+        export_->add_flag("--library", library_, "write every macro");
+        export_->add_option("--macro", macro_, "the macro's name or id");
+        return sub;
+    }
+
+    int Run(CliContext& c) override {
+        if (const int code = c.OpenDevice(); code != kExitOk) {
+            return code;
+        }
+        SettingsDatabase& store = c.Store();
+        if (list_->parsed()) {
+            return List(c);
+        }
+        if (create_->parsed()) {
+            if (name_.empty()) {
+                return c.UsageError("a macro name cannot be empty");
+            }
+            const int id = store.AddMacro(name_);
+            if (id == 0) {
+                return c.UsageError("the macro could not be added");
+            }
+            c.Print("macro " + std::to_string(id) + ": " + name_,
+                    nlohmann::json{{"id", id}, {"name", name_}}.dump(2));
+            return kExitOk;
+        }
+        if (import_->parsed()) {
+            if (!platform::IsRegularFile(file_)) {
+                return c.UsageError("'" + file_ + "' does not exist");
+            }
+            const std::vector<Macro> added =
+                library_ ? ImportMacroLibrary(store, file_) : ImportMacro(store, file_);
+            if (added.empty()) {
+                return c.UsageError("'" + file_ + "' is not a " + (library_ ? "macro library" : "macro") +
+                                    " file; nothing was changed");
+            }
+            std::string text;
+            nlohmann::json list = nlohmann::json::array();
+            for (const Macro& m : added) {
+                text += (text.empty() ? "" : "\n") + ("macro " + std::to_string(m.macro_id) + ": " + m.name);
+                list.push_back({{"id", m.macro_id}, {"name", m.name}});
+            }
+            c.Print(text, list.dump(2));
+            return kExitOk;
+        }
+        if (export_->parsed() && library_) {
+            if (!ExportMacroLibrary(store, file_)) {
+                return c.UsageError("cannot write '" + file_ + "'");
+            }
+            c.Print("macro library written to " + file_, nlohmann::json{{"file", file_}}.dump(2));
+            return kExitOk;
+        }
+        if (export_->parsed() && macro_.empty()) {
+            return c.UsageError("export needs --macro NAME-or-ID, or --library");
+        }
+        const std::optional<Macro> macro = FindMacro(store, macro_);
+        if (!macro) {
+            return c.UsageError("no macro '" + macro_ + "'; 'whiskerctl macro list' shows them");
+        }
+        if (show_->parsed()) {
+            return Show(c, *macro);
+        }
+        if (export_->parsed()) {
+            if (!ExportMacro(store, macro->macro_id, file_)) {
+                return c.UsageError("cannot write '" + file_ + "'");
+            }
+            c.Print("macro " + macro->name + " written to " + file_,
+                    nlohmann::json{{"id", macro->macro_id}, {"file", file_}}.dump(2));
+            return kExitOk;
+        }
+        if (rename_->parsed()) {
+            if (name_.empty()) {
+                return c.UsageError("a macro name cannot be empty");
+            }
+            store.RenameMacro(macro->macro_id, name_);
+            RenameBindings(store, macro->macro_id);
+            c.Print("macro " + std::to_string(macro->macro_id) + ": " + name_,
+                    nlohmann::json{{"id", macro->macro_id}, {"name", name_}}.dump(2));
+            return kExitOk;
+        }
+        // Buttons bound to it keep their rows and play their factory function.
+        if (!store.DeleteMacro(macro->macro_id)) {
+            return c.UsageError("the macro could not be deleted");
+        }
+        c.Print("macro " + std::to_string(macro->macro_id) + " deleted",
+                nlohmann::json{{"id", macro->macro_id}, {"deleted", true}}.dump(2));
+        return kExitOk;
+    }
+
+private:
+    int List(CliContext& c) const {
+        std::vector<Macro> macros;
+        c.Store().ListMacros(macros);
+        nlohmann::json list = nlohmann::json::array();
+        for (const Macro& m : macros) {
+            std::vector<MacroEvent> events;
+            c.Store().ListMacroEvents(m.macro_id, events);
+            list.push_back({{"id", m.macro_id}, {"name", m.name}, {"events", events.size()}});
+        }
+        if (c.Json()) {
+            c.Out() << list.dump(2) << "\n";
+            return kExitOk;
+        }
+        for (const nlohmann::json& m : list) {
+            c.Out() << m["id"].get<int>() << "  " << m["name"].get<std::string>() << " ("
+                    << m["events"].get<size_t>() << " events)\n";
+        }
+        return kExitOk;
+    }
+
+    // The events as the macro page's list shows them: each row's own text, in order.
+    static int Show(CliContext& c, const Macro& macro) {
+        std::vector<MacroEvent> events;
+        c.Store().ListMacroEvents(macro.macro_id, events);
+        if (c.Json()) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const MacroEvent& e : events) {
+                list.push_back({{"text", e.desc}, {"type", e.type}, {"value", e.value}});
+            }
+            c.Out() << nlohmann::json{{"id", macro.macro_id},
+                                      {"name", macro.name},
+                                      {"play_type", macro.play_type},
+                                      {"play_times", macro.play_times},
+                                      {"delay_type", macro.delay_type},
+                                      {"delay_time", macro.delay_time},
+                                      {"events", list}}
+                           .dump(2)
+                    << "\n";
+            return kExitOk;
+        }
+        c.Out() << macro.name << " (id " << macro.macro_id << ")\n";
+        for (const MacroEvent& e : events) {
+            c.Out() << "  " << e.desc << "\n";
+        }
+        return kExitOk;
+    }
+
+    // The key list shows a bound macro by its name.
+    void RenameBindings(SettingsDatabase& store, int macroId) const {
+        std::vector<ProfileRecord> profiles;
+        store.ListProfiles(profiles);
+        for (const ProfileRecord& p : profiles) {
+            std::vector<KeyAssignment> rows;
+            store.ListKeyAssignments(p.profile, rows);
+            for (const KeyAssignment& a : rows) {
+                if (a.macro_type == kFunctionMacro && a.macro_value == macroId) {
+                    store.SetKeyDescription(p.profile, a.key_code, name_);
+                }
+            }
+        }
+    }
+
+    CLI::App* list_ = nullptr;
+    CLI::App* show_ = nullptr;
+    CLI::App* create_ = nullptr;
+    CLI::App* rename_ = nullptr;
+    CLI::App* delete_ = nullptr;
+    CLI::App* import_ = nullptr;
+    CLI::App* export_ = nullptr;
+    std::string macro_;
+    std::string name_;
+    std::string file_;
+    bool library_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeMacroCommand() {
+    return std::make_unique<MacroCommand>();
+}
+
+}  // namespace whisker::cli

@@ -1,0 +1,76 @@
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/Command.h"
+#include "cli/Settings.h"
+
+// `set KEY VALUE...`: stores a setting of the active profile, then sends it.
+namespace whisker::cli {
+
+namespace {
+
+class SetCommand : public Command {
+public:
+    CLI::App* Register(CLI::App& app) override {
+        CLI::App* sub =
+            app.add_subcommand("set", "Store a setting of the active profile and send it to the mouse");
+        sub->add_option("KEY", key_, "a setting as 'get' names it, or a configuration key")->required();
+        sub->add_option("VALUE", values_,
+                        "the value in the user's terms: 1000Hz, 800,1600,3200, '#ff8000', on/off, ...")
+            ->required();
+        sub->footer(
+            "Settings: report-rate 125Hz|250Hz|500Hz|1000Hz (2000Hz to 8000Hz on mice that offer them); "
+            "dpi 1 to 6 values (adjusted to the sensor's steps and range); dpi-stage N; dpi-color N #RRGGBB; "
+            "lift-off 1|2; sensor-options 1,2,3|none; response-time 4..20; sleep 1|2|5|6|10|15|20|30 "
+            "(minutes); "
+            "wake-on-motion on|off; light-off on|off. A configuration key takes a whole number.");
+        return sub;
+    }
+
+    int Run(CliContext& c) override {
+        if (const int code = c.OpenDevice(); code != kExitOk) {
+            return code;
+        }
+        std::string error;
+        const std::optional<SettingChange> change = ParseSetting(c, key_, values_, error);
+        if (!change) {
+            return c.UsageError(error);
+        }
+        {
+            StoreLock lock(c.Store());
+            for (const auto& [key, value] : change->writes) {
+                c.SetConfig(key, value);
+            }
+        }
+        for (const std::string& note : change->notes) {
+            c.Err() << "whiskerctl: " << note << "\n";
+        }
+        const bool acknowledged = c.RunWrite(change->job);
+        if (c.Json()) {
+            nlohmann::json stored = nlohmann::json::object();
+            for (const auto& [key, value] : change->writes) {
+                stored[key] = value;
+            }
+            c.Out() << nlohmann::json{{"stored", stored},
+                                      {"adjusted", change->notes},
+                                      {"acknowledged", acknowledged}}
+                           .dump(2)
+                    << "\n";
+        } else if (acknowledged) {
+            c.Out() << key_ << ": " << FormatSetting(c, key_) << "\n";
+        }
+        return c.WriteOutcome(acknowledged);
+    }
+
+private:
+    std::string key_;
+    std::vector<std::string> values_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeSetCommand() {
+    return std::make_unique<SetCommand>();
+}
+
+}  // namespace whisker::cli

@@ -1,0 +1,107 @@
+#include "cli/Whiskerctl.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <exception>
+
+#include "cli/Command.h"
+
+#ifndef WHISKER_VERSION
+#define WHISKER_VERSION "0"
+#endif
+
+namespace whisker::cli {
+
+std::vector<std::unique_ptr<Command>> AllCommands() {
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(MakeDevicesCommand());
+    commands.push_back(MakeInfoCommand());
+    commands.push_back(MakeGetCommand());
+    commands.push_back(MakeSetCommand());
+    commands.push_back(MakeProfileCommand());
+    commands.push_back(MakeButtonCommand());
+    commands.push_back(MakeMacroCommand());
+    commands.push_back(MakeLightingCommand());
+    commands.push_back(MakeFirmwareCommand());
+    commands.push_back(MakeResetCommand());
+    commands.push_back(MakeSimCommand());
+    return commands;
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool terminal,
+        std::function<void(CliContext&)> afterOpen) {
+    CLI::App app("Configure a gaming mouse from the command line.", "whiskerctl");
+    app.set_version_flag("--version", std::string("whiskerctl ") + WHISKER_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.footer(
+        "Exit codes: 0 success; 1 bad usage or value; 2 no mouse of the selected product; 3 the mouse did "
+        "not "
+        "acknowledge (the stored value stays).");
+
+    GlobalOptions options;
+    CLI::Option* simulate =
+        app.add_option("--simulate", options.state_file,
+                       "Use the built-in simulated mice; with =STATE_FILE their state is kept in that file")
+            ->expected(0, 1)
+            ->type_name("[=STATE_FILE]");
+    app.add_option("--trace-hid", options.trace_hid, "Record every report exchanged with the mouse in FILE")
+        ->type_name("FILE");
+    app.add_flag("--json", options.json, "Print one JSON document");
+    app.add_option("--product", options.product,
+                   "Select the product by device type when several are connected")
+        ->type_name("TYPE");
+
+    std::vector<std::unique_ptr<Command>> commands = AllCommands();
+    std::vector<CLI::App*> subcommands;
+    for (auto& command : commands) {
+        subcommands.push_back(command->Register(app));
+    }
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::CallForVersion&) {
+        out << "whiskerctl " << WHISKER_VERSION << "\n";
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        err << "whiskerctl: " << e.what()
+            << "\nRun 'whiskerctl --help' for the commands and their options.\n";
+        return kExitUsage;
+    }
+    options.simulate = simulate->count() > 0;
+    options.after_open = std::move(afterOpen);
+
+    CliContext context(options, out, err, terminal);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (subcommands[i]->parsed()) {
+            return commands[i]->Run(context);
+        }
+    }
+    return kExitUsage;
+}
+
+}  // namespace
+
+int RunWhiskerctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  bool terminal, std::function<void(CliContext&)> afterOpen) {
+    try {
+        return Run(arguments, out, err, terminal, std::move(afterOpen));
+    } catch (const std::exception& e) {
+        err << "whiskerctl: " << e.what() << "\n";
+    } catch (...) {
+        err << "whiskerctl: unexpected failure\n";
+    }
+    return kExitUsage;
+}
+
+}  // namespace whisker::cli

@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+
+#include "CliFixture.h"
+#include "commands/ConversionTables.h"
+#include "commands/DpiRules.h"
+#include "sim/SimulatedTransport.h"
+
+// devices, info, get and set against the simulated mice: what is stored, what reached the
+// mouse, and that bad input is refused with a message and changes nothing.
+namespace whisker::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class CliSettingsTest : public CliFixture {};
+
+TEST_F(CliSettingsTest, InfoJsonNamesTheCurrentMouse) {
+    const Result r = Run({"--json", "info"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json info = r.Json();
+    for (const char* key :
+         {"product", "device_type", "mode", "device_id", "firmware_version", "sensor_code", "dpi_min",
+          "dpi_max", "report_rates", "battery_level", "battery_status", "link"}) {
+        EXPECT_TRUE(info.contains(key)) << key;
+    }
+    EXPECT_EQ(info["product"], "Whisker M1");
+    EXPECT_EQ(info["device_type"], 1001);
+    EXPECT_EQ(info["mode"], 0);
+    EXPECT_EQ(info["device_id"], "WKM1");
+    EXPECT_EQ(info["sensor_code"], 17);
+    EXPECT_EQ(info["dpi_max"], 24000);
+    EXPECT_EQ(info["report_rates"], nlohmann::json({125, 250, 500, 1000}));
+    EXPECT_FALSE(info["firmware_version"].get<std::string>().empty());
+}
+
+TEST_F(CliSettingsTest, ProductSelectsAmongConnectedMiceAndAbsentOneGivesExit2) {
+    const Result devices = Run({"--json", "devices"});
+    ASSERT_EQ(devices.code, 0);
+    // Both cables and M1's receiver; with a cable present the receiver is not asked who it is.
+    std::vector<std::string> products;
+    for (const nlohmann::json& d : devices.Json()) {
+        products.push_back(d["product"].get<std::string>() + "/" + std::to_string(d["mode"].get<int>()));
+    }
+    EXPECT_THAT(products, ::testing::UnorderedElementsAre("Whisker M1/0", "Whisker M2/0", "/1"));
+
+    EXPECT_EQ(Run({"--product", kCliM2, "--json", "info"}).Json()["device_id"], "WKM2");
+    EXPECT_EQ(Run({"--product", "4242", "info"}).code, 1);
+
+    ASSERT_EQ(Run({"--product", kCliM2, "sim", "unplug"}).code, 0);
+    const Result gone = Run({"--product", kCliM2, "info"});
+    EXPECT_EQ(gone.code, 2);
+    EXPECT_THAT(gone.err, HasSubstr("Whisker M2"));
+    ASSERT_EQ(Run({"--product", kCliM2, "sim", "replug"}).code, 0);
+    EXPECT_EQ(Run({"--product", kCliM2, "info"}).code, 0);
+}
+
+// Each friendly setting: typed in the user's terms, stored as the key page or the
+// performance page stores it, and sent by its job.
+TEST_F(CliSettingsTest, SetStoresThenSendsInTheUsersTerms) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* key;
+        const char* stored;
+        const char* shown;  // what `get` prints afterwards
+    };
+    const Case cases[] = {
+        {{"report-rate", "1000Hz"}, "report_rate", "1", "1000Hz"},
+        {{"report-rate", "125"}, "report_rate_wireless", "8", "125Hz"},
+        {{"dpi-stage", "2"}, "dpi_index", "1", "2"},
+        {{"dpi-color", "1", "#ff8000"}, "dpi_group0_rgb", "33023", "#FF8000"},
+        {{"lift-off", "2mm"}, "liftoff_height", "2", "2mm"},
+        {{"response-time", "12"}, "button_respondtime", "12", "12"},
+        {{"sleep", "10"}, "sleep_light", "60", "10min"},
+        {{"wake-on-motion", "off"}, "move_wakeup", "0", "off"},
+        {{"light-off", "off"}, "move_closelight", "0", "off"},
+        {{"dpi_group1_value", "1600"}, "dpi_group1_value", "1600", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(Stored()[c.key], c.stored) << c.args[0];
+        if (*c.shown != '\0') {
+            EXPECT_THAT(Run({"get", c.args[0]}).out, HasSubstr(c.shown)) << c.args[0];
+        }
+    }
+    const nlohmann::json mouse = Dump();
+    EXPECT_EQ(mouse["report_rate"], 8);
+    EXPECT_EQ(mouse["dpi_stage_byte"].get<int>() >> 4, 1);
+    EXPECT_EQ(mouse["dpi_colors"][0], "#FF8000");
+}
+
+TEST_F(CliSettingsTest, SensorOptionsChangeOnlyTheirThreeBits) {
+    const int before = std::stoi(Stored()["sensor_flag"].get<std::string>());
+    ASSERT_EQ(Run({"set", "sensor-options", "1,2"}).code, 0);
+    const int after = std::stoi(Stored()["sensor_flag"].get<std::string>());
+    EXPECT_EQ(after & 0x1C, 0x04 | 0x08);
+    EXPECT_EQ(after & ~0x1C, before & ~0x1C);
+    ASSERT_EQ(Run({"set", "sensor-options", "none"}).code, 0);
+    EXPECT_EQ(Run({"get", "sensor-options"}).out, "sensor-options: none\n");
+}
+
+TEST_F(CliSettingsTest, DpiStagesGoThroughTheSensorsRulesAndSayWhenAdjusted) {
+    const Result r = Run({"set", "dpi", "800,12345", "30000"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("12345 DPI adjusted to " + std::to_string(commands::SnapDpi(17, 12345))));
+    EXPECT_THAT(r.err, HasSubstr("30000 DPI adjusted to 24000"));
+    EXPECT_THAT(r.err, Not(HasSubstr("800 DPI")));
+    const nlohmann::json stored = Stored();
+    EXPECT_EQ(stored["dpi_count"], "3");
+    EXPECT_EQ(stored["dpi_group1_value"], std::to_string(commands::SnapDpi(17, 12345)));
+    const nlohmann::json mouse = Dump();
+    EXPECT_EQ(mouse["dpi_stage_byte"].get<int>() & 0x0F, 3);
+    EXPECT_EQ(mouse["dpi_codes"][0], commands::DpiToCode(17, 800));
+    EXPECT_EQ(mouse["dpi_codes"][2], commands::DpiToCode(17, 24000));
+}
+
+TEST_F(CliSettingsTest, GetJsonMapsRawKeysToStoredText) {
+    const Result r = Run({"--json", "get", "dpi-stage", "report-rate", "version"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json expected = {{"dpi_index", Stored()["dpi_index"]},
+                                     {"report_rate", Stored()["report_rate"]},
+                                     {"report_rate_wireless", Stored()["report_rate_wireless"]},
+                                     {"version", "1.0.1"}};
+    EXPECT_EQ(r.Json(), expected);
+}
+
+// Bad input: exit 1, a message that says what is allowed, and neither the store nor the
+// mouse changes.
+TEST_F(CliSettingsTest, BadValuesAreRefusedAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"set", "turbo", "1"}, "unknown setting 'turbo'"},
+        {{"get", "turbo"}, "unknown setting 'turbo'"},
+        {{"set", "dpi-color", "1", "#ff80"}, "#RRGGBB"},
+        {{"set", "dpi-color", "7", "#ff8000"}, "1 to 6"},
+        {{"set", "dpi", "800,100000"}, "from 50 to 42000"},
+        {{"set", "dpi", "20"}, "from 50 to 42000"},
+        {{"set", "dpi_group1_value", "100000"}, "from 50 to 42000"},
+        {{"set", "dpi", "1,2,3,4,5,6,7"}, "1 to 6 values"},
+        {{"set", "report-rate", "8000Hz"}, "125Hz, 250Hz, 500Hz, 1000Hz"},
+        {{"set", "dpi-stage", "9"}, "from 1 to"},
+        {{"set", "lift-off", "3"}, "1 or 2"},
+        {{"set", "sensor-options", "4"}, "1, 2, 3"},
+        {{"set", "response-time", "30"}, "4 to 20"},
+        {{"set", "sleep", "7"}, "1, 2, 5, 6, 10, 15, 20 or 30"},
+        {{"set", "wake-on-motion", "maybe"}, "on or off"},
+        {{"set", "version", "2"}, "not sent to the mouse"},
+        {{"set"}, "KEY is required"},
+        {{"frobnicate"}, "subcommand"},
+    };
+    const nlohmann::json storedBefore = Stored();
+    const nlohmann::json mouseBefore = Dump();
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+    EXPECT_EQ(Stored(), storedBefore);
+    EXPECT_EQ(Dump(), mouseBefore);
+}
+
+// The mouse stops answering after it was found: the value stays stored, as in the GUI,
+// and the exit code says that the mouse did not take it.
+TEST_F(CliSettingsTest, UnacknowledgedWriteKeepsTheStoredValueAndGivesExit3) {
+    const nlohmann::json mouseBefore = Dump();
+    const Result r = Run({"set", "report-rate", "1000Hz"}, [](cli::CliContext& c) {
+        sim::FaultPlan silent;
+        silent.no_reply = true;
+        c.Simulator()->SetFaults("Whisker M1", sim::Connection::kCable, silent);
+    });
+    EXPECT_EQ(r.code, 3);
+    EXPECT_THAT(r.err, HasSubstr("did not acknowledge"));
+    // The state file kept the fault.
+    nlohmann::json world = nlohmann::json::parse(ReadFileBytes(state));
+    for (nlohmann::json& product : world["products"]) {
+        product["cable"]["faults"]["no_reply"] = false;
+    }
+    WriteFileBytes(state, world.dump());
+    EXPECT_EQ(Stored()["report_rate"], "1");
+    EXPECT_EQ(Dump()["report_rate"], mouseBefore["report_rate"]);
+}
+
+}  // namespace
+}  // namespace whisker::test
