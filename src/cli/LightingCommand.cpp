@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "cli/Settings.h"
 #include "session/DeviceJob.h"
+#include "storage/LightingDefaults.h"
 
 // `lighting show / set MODE [--brightness N] [--speed N] [--color #RRGGBB]...`, for
 // products with lighting. Like the lighting page, a profile without lighting rows first
@@ -14,61 +15,23 @@ namespace whisker::cli {
 
 namespace {
 
-constexpr int kUsesBrightness = 0x001;
-constexpr int kUsesSpeed = 0x002;
-constexpr int kUsesPalette = 0x010;
-constexpr int kUsesColourSlots = 0x800;
-constexpr int kLevelMax = 4;
-
-struct LightModeInfo {
+// The command line's word for each lighting mode.
+struct ModeWord {
     int mode;
-    const char* word;        // the command line's name
-    const char* storedName;  // the name rows carry in every database
-    int configFunc;
-    int nameText;
-    int enableSlot;  // index into the description's light_1 .. light_6 flags
+    const char* word;
 };
 
-constexpr LightModeInfo kModes[] = {
-    {1, "flow", "流光", 0x003, 280, 0},     {2, "breathing", "呼吸", 0x813, 281, 1},
-    {3, "steady", "常亮", 0x011, 282, 2},   {4, "neon", "霓虹", 0x003, 283, 3},
-    {5, "wave", "七彩波浪", 0x003, 284, 4}, {0, "off", "关闭", 0x000, 285, 5},
+constexpr ModeWord kModeWords[] = {
+    {1, "flow"}, {2, "breathing"}, {3, "steady"}, {4, "neon"}, {5, "wave"}, {0, "off"},
 };
 
-constexpr int kSeedColours[kLightColourCount] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00,
-                                                 0x00FFFF, 0xFF00FF, 0xFFFFFF};
-
-const LightModeInfo* ModeInfo(int mode) {
-    for (const LightModeInfo& m : kModes) {
+std::string WordOf(int mode) {
+    for (const ModeWord& m : kModeWords) {
         if (m.mode == mode) {
-            return &m;
+            return m.word;
         }
     }
-    return nullptr;
-}
-
-void SeedLights(SettingsDatabase& store, ProfileId profile, const MouseDescription& d) {
-    StoreLock lock(store);
-    if (store.CountLights(profile) >= 1) {
-        return;
-    }
-    for (const LightModeInfo& m : kModes) {
-        if (!d.lightModeEnabled[m.enableSlot]) {
-            continue;
-        }
-        LightSetting s;
-        s.profile = profile;
-        s.name = m.storedName;
-        s.mode = m.mode;
-        s.brightness = 4;
-        s.speed = 2;
-        s.colorful = 1;
-        std::copy(std::begin(kSeedColours), std::end(kSeedColours), s.color_value);
-        s.config_func = m.configFunc;
-        s.reserved = m.nameText;
-        store.AddLight(s);
-    }
-    store.SetActiveLightMode(profile, d.defaultLightMode);
+    return std::to_string(mode);
 }
 
 class LightingCommand : public Command {
@@ -93,7 +56,7 @@ public:
         if (!c.Description().lightingPageShown) {
             return c.UsageError(c.ProductName(c.Session().State().device_type) + " has no lighting");
         }
-        SeedLights(c.Store(), c.Profile(), c.Description());
+        SeedProfileLights(c.Store(), c.Profile(), c.Description());
         std::vector<LightSetting> rows;
         c.Store().ListLights(c.Profile(), rows);
         return show_->parsed() ? Show(c, rows) : Set(c, rows);
@@ -101,12 +64,11 @@ public:
 
 private:
     static nlohmann::json RowJson(const LightSetting& l) {
-        const LightModeInfo* info = ModeInfo(l.mode);
         nlohmann::json colours = nlohmann::json::array();
         for (int colour : l.color_value) {
             colours.push_back(FormatColour(colour));
         }
-        return {{"mode", info != nullptr ? info->word : std::to_string(l.mode)},
+        return {{"mode", WordOf(l.mode)},
                 {"name", GetText(l.reserved)},
                 {"active", l.status == 1},
                 {"brightness", l.brightness},
@@ -127,14 +89,14 @@ private:
             const nlohmann::json j = RowJson(l);
             c.Out() << (l.status == 1 ? "* " : "  ") << j["mode"].get<std::string>() << " ("
                     << j["name"].get<std::string>() << ")";
-            if ((l.config_func & kUsesBrightness) != 0) {
+            if ((l.config_func & kLightUsesBrightness) != 0) {
                 c.Out() << " brightness " << l.brightness;
             }
-            if ((l.config_func & kUsesSpeed) != 0) {
+            if ((l.config_func & kLightUsesSpeed) != 0) {
                 c.Out() << " speed " << l.speed;
             }
-            const int shown = (l.config_func & kUsesColourSlots) != 0 ? kLightColourCount
-                              : (l.config_func & kUsesPalette) != 0   ? 1
+            const int shown = (l.config_func & kLightUsesColourSlots) != 0 ? kLightColourCount
+                              : (l.config_func & kLightUsesPalette) != 0   ? 1
                                                                       : 0;
             for (int i = 0; i < shown; ++i) {
                 c.Out() << (i == 0 ? " colors " : ",") << FormatColour(l.color_value[i]);
@@ -148,8 +110,7 @@ private:
         std::string offered;
         const LightSetting* row = nullptr;
         for (const LightSetting& l : rows) {
-            const LightModeInfo* info = ModeInfo(l.mode);
-            const std::string word = info != nullptr ? info->word : std::to_string(l.mode);
+            const std::string word = WordOf(l.mode);
             offered += (offered.empty() ? "" : ", ") + word;
             if (word == mode_ || std::to_string(l.mode) == mode_) {
                 row = &l;
@@ -161,21 +122,21 @@ private:
         LightSetting changed = *row;
         const int flags = row->config_func;
         if (brightness_) {
-            if ((flags & kUsesBrightness) == 0 || *brightness_ < 0 || *brightness_ > kLevelMax) {
-                return c.UsageError((flags & kUsesBrightness) == 0 ? mode_ + " has no brightness"
+            if ((flags & kLightUsesBrightness) == 0 || *brightness_ < 0 || *brightness_ > kLightLevelMax) {
+                return c.UsageError((flags & kLightUsesBrightness) == 0 ? mode_ + " has no brightness"
                                                                    : "brightness goes from 0 to 4");
             }
             changed.brightness = *brightness_;
         }
         if (speed_) {
-            if ((flags & kUsesSpeed) == 0 || *speed_ < 0 || *speed_ > kLevelMax) {
-                return c.UsageError((flags & kUsesSpeed) == 0 ? mode_ + " has no speed"
+            if ((flags & kLightUsesSpeed) == 0 || *speed_ < 0 || *speed_ > kLightLevelMax) {
+                return c.UsageError((flags & kLightUsesSpeed) == 0 ? mode_ + " has no speed"
                                                               : "speed goes from 0 to 4");
             }
             changed.speed = *speed_;
         }
-        const size_t slots = (flags & kUsesColourSlots) != 0 ? kLightColourCount
-                             : (flags & kUsesPalette) != 0   ? 1
+        const size_t slots = (flags & kLightUsesColourSlots) != 0 ? kLightColourCount
+                             : (flags & kLightUsesPalette) != 0   ? 1
                                                              : 0;
         if (colours_.size() > slots) {
             return c.UsageError(mode_ + " takes " + std::to_string(slots) + " colour" +

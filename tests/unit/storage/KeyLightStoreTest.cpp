@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreFixture.h"
+#include "storage/LightingDefaults.h"
 
 namespace whisker::test {
 namespace {
@@ -163,6 +164,45 @@ TEST_F(LightStoreTest, ActiveModeIsPerProfile) {
     EXPECT_TRUE(store_.DeleteLights(2));
     EXPECT_EQ(store_.ListLights(2, list), 0);
     EXPECT_EQ(store_.CountLights(1), 3);
+}
+
+}  // namespace
+}  // namespace whisker::test
+
+namespace whisker::test {
+namespace {
+
+class LightSeedingTest : public StoreFixture {
+protected:
+    void SetUp() override { OpenStore(); }
+};
+
+// A profile without lighting gets one row per mode the mouse offers, in the fixed order,
+// with the factory effect; the description's default mode becomes active.
+TEST_F(LightSeedingTest, SeedsTheOfferedModesOnceWithTheFactoryEffect) {
+    MouseDescription description;
+    description.defaultLightMode = 2;
+    description.lightModeEnabled[1] = true;  // breathing
+    description.lightModeEnabled[5] = true;  // off
+    SeedProfileLights(store_, 1, description);
+
+    std::vector<LightSetting> rows;
+    ASSERT_EQ(store_.ListLights(1, rows), 2);
+    EXPECT_EQ(rows[0].mode, 2);
+    EXPECT_EQ(rows[0].config_func, 0x813);
+    EXPECT_EQ(rows[0].reserved, 281);
+    EXPECT_EQ(rows[0].brightness, 4);
+    EXPECT_EQ(rows[0].speed, 2);
+    EXPECT_EQ(rows[0].color_value[0], 0x0000FF);
+    EXPECT_EQ(rows[0].color_value[6], 0xFFFFFF);
+    EXPECT_EQ(rows[1].mode, 0);
+    EXPECT_EQ(store_.GetActiveLightMode(1), 2);
+
+    // A profile that already has rows keeps them as they are.
+    description.lightModeEnabled[0] = true;
+    SeedProfileLights(store_, 1, description);
+    EXPECT_EQ(store_.ListLights(1, rows), 2);
+    EXPECT_EQ(store_.ListLights(2, rows), 0) << "another profile was seeded";
 }
 
 }  // namespace
