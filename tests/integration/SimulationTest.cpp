@@ -5,45 +5,13 @@
 #include "device_link/Crc16.h"
 #include "device_link/HidTrace.h"
 #include "support/TestSupport.h"
+#include "support/UpgradeReports.h"
 
 namespace whisker::test {
 namespace {
 
 using sim::Connection;
 using Bytes = std::vector<uint8_t>;
-
-// Upgrade reports as the firmware transfer writes them.
-Bytes UpgradeControl(uint8_t a, uint8_t b) {
-    Bytes r(64, 0xFF);
-    r[0] = 0x05;
-    r[1] = 0x02;
-    r[2] = a;
-    r[3] = 0x00;
-    r[4] = b;
-    return r;
-}
-
-Bytes UpgradeData(const Bytes& image, uint16_t first, int blocks) {
-    Bytes r(64, 0xFF);
-    r[0] = 0x05;
-    r[1] = 0x02;
-    r[2] = static_cast<uint8_t>(20 * blocks);
-    r[3] = 0;
-    for (int b = 0; b < blocks; ++b) {
-        uint8_t* block = r.data() + 4 + 20 * b;
-        const uint16_t number = static_cast<uint16_t>(first + b);
-        block[0] = static_cast<uint8_t>(number);
-        block[1] = static_cast<uint8_t>(number >> 8);
-        for (size_t i = 0; i < 16; ++i) {
-            const size_t at = 16u * number + i;
-            block[2 + i] = at < image.size() ? image[at] : 0xFF;
-        }
-        const uint16_t crc = link::Crc16Modbus(block, 18);
-        block[18] = static_cast<uint8_t>(crc);
-        block[19] = static_cast<uint8_t>(crc >> 8);
-    }
-    return r;
-}
 
 using SimulationTest = SimFixture;
 

@@ -2,44 +2,15 @@
 
 #include "device_link/Crc16.h"
 #include "sim/UpgradeInterface.h"
+#include "support/UpgradeReports.h"
 
 namespace whisker::sim {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Control(uint8_t a, uint8_t b) {
-    Bytes r(64, 0xFF);
-    r[0] = 0x05;
-    r[1] = 0x02;
-    r[2] = a;
-    r[3] = 0x00;
-    r[4] = b;
-    return r;
-}
-
-// A data report with blocks `first`.. carrying image bytes from `image` (0xFF past its end).
-Bytes Data(const Bytes& image, uint16_t first, int blocks) {
-    Bytes r(64, 0xFF);
-    r[0] = 0x05;
-    r[1] = 0x02;
-    r[2] = static_cast<uint8_t>(20 * blocks);
-    r[3] = 0x00;
-    for (int b = 0; b < blocks; ++b) {
-        uint8_t* block = r.data() + 4 + 20 * b;
-        const uint16_t number = static_cast<uint16_t>(first + b);
-        block[0] = static_cast<uint8_t>(number & 0xFF);
-        block[1] = static_cast<uint8_t>(number >> 8);
-        for (size_t i = 0; i < 16; ++i) {
-            const size_t at = 16u * number + i;
-            block[2 + i] = at < image.size() ? image[at] : 0xFF;
-        }
-        const uint16_t crc = link::Crc16Modbus(block, 18);
-        block[18] = static_cast<uint8_t>(crc & 0xFF);
-        block[19] = static_cast<uint8_t>(crc >> 8);
-    }
-    return r;
-}
+Bytes Control(uint8_t a, uint8_t b) { return test::UpgradeControl(a, b); }
+Bytes Data(const Bytes& image, uint16_t first, int blocks) { return test::UpgradeData(image, first, blocks); }
 
 bool Send(UpgradeInterface& u, const Bytes& r) {
     return u.Receive(r.data(), r.size());
