@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/toolkit/InPlaceEditor.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
 
@@ -95,25 +96,16 @@ void DPIControl::BeginEdit(int index) {
     EndEdit();
     editing_ = index;
     if (!editor_) {
-        editor_ = new QLineEdit(this);
-        editor_->setObjectName(QStringLiteral("inPlaceEditor"));
+        editor_ = MakeInPlaceEditor(this, 0, [this] { EndEdit(); });
         editor_->setValidator(new QIntValidator(0, 999999, editor_));
         editor_->setAlignment(Qt::AlignCenter);
-        editor_->setStyleSheet(
-            QStringLiteral("QLineEdit { background: #0D0F13; color: #E8EBF1; border: 1px solid %1;"
-                           " border-radius: 4px; }")
-                .arg(theme::Accent().name()));
-        QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { EndEdit(); });
     }
     const QRectF stage = StageRect(index);
-    editor_->setGeometry(QRectF(stage.left() + 6, stage.top() + stage.height() * 0.52, stage.width() - 12,
-                                stage.height() * 0.34)
-                             .toRect());
-    editor_->setFont(ScaledFont(0.9));
-    editor_->setText(QString::number(GetStageValue(index)));
-    editor_->selectAll();
-    editor_->show();
-    editor_->setFocus(Qt::OtherFocusReason);
+    ShowInPlaceEditor(editor_,
+                      QRectF(stage.left() + 6, stage.top() + stage.height() * 0.52, stage.width() - 12,
+                             stage.height() * 0.34)
+                          .toRect(),
+                      ScaledFont(0.9), QString::number(GetStageValue(index)));
 }
 
 void DPIControl::EndEdit() {

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/toolkit/InPlaceEditor.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
 
@@ -76,22 +77,12 @@ void ListBase::BeginEdit(int index) {
     EndEdit();
     editing_ = index;
     if (!editor_) {
-        editor_ = new QLineEdit(this);
-        editor_->setObjectName(QStringLiteral("inPlaceEditor"));
-        editor_->setStyleSheet(
-            QStringLiteral("QLineEdit { background: #0D0F13; color: #E8EBF1; border: 1px solid %1;"
-                           " border-radius: 4px; padding: 0 6px; }")
-                .arg(theme::Accent().name()));
-        QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { EndEdit(); });
+        editor_ = MakeInPlaceEditor(this, 6, [this] { EndEdit(); });
     }
     ScrollTo(index);
     const QRectF row = RowRect(index);
-    editor_->setGeometry(row.adjusted(8 * ScaleX(), 6 * ScaleY(), -8 * ScaleX(), -6 * ScaleY()).toRect());
-    editor_->setFont(ScaledFont());
-    editor_->setText(QString::fromStdString(EditText(index)));
-    editor_->selectAll();
-    editor_->show();
-    editor_->setFocus(Qt::OtherFocusReason);
+    ShowInPlaceEditor(editor_, row.adjusted(8 * ScaleX(), 6 * ScaleY(), -8 * ScaleX(), -6 * ScaleY()).toRect(),
+                      ScaledFont(), QString::fromStdString(EditText(index)));
 }
 
 void ListBase::EndEdit() {
