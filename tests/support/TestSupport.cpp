@@ -55,6 +55,17 @@ std::string ShareDir() { return std::string(WHISKER_TEST_SHARE_DIR) + "/"; }
 std::string TestDataDir() { return std::string(WHISKER_TEST_DATA_DIR) + "/"; }
 std::string BinDir() { return std::string(WHISKER_TEST_BIN_DIR) + "/"; }
 
+std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
+    std::string bytes;
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

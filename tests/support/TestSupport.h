@@ -59,6 +59,10 @@ std::string TestDataDir();
 // Folder of the built executables, with a trailing '/'.
 std::string BinDir();
 
+// UTF-16 code units as bytes in the given order, without a byte-order mark (built by
+// hand, independently of the decoders under test).
+std::string Utf16Bytes(const std::u16string& text, bool bigEndian);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

@@ -97,14 +97,9 @@ TEST_F(CatalogueTest, ElementsAreOnlySeenInDocumentOrder) {
 }
 
 TEST_F(CatalogueTest, Utf16CatalogueReadsLikeItsUtf8Form) {
-    std::string utf16 = "\xFF\xFE";
-    // The fixture is ASCII, so each character becomes one little-endian unit; the
-    // declaration's "UTF-8" is overruled by the byte-order mark.
-    for (char c : std::string(kCatalogue)) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    Write(utf16);
+    // The fixture is ASCII; the declaration's "UTF-8" is overruled by the byte-order mark.
+    const std::string ascii = kCatalogue;
+    Write("\xFF\xFE" + test::Utf16Bytes(std::u16string(ascii.begin(), ascii.end()), false));
     const CatalogueContents contents = ReadCatalogue(Folder());
     ASSERT_EQ(contents.modes.size(), 2u);
     EXPECT_EQ(contents.modes[1].pid, 0x0008);

@@ -13,19 +13,9 @@ namespace {
 using test::ReadFileBytes;
 using test::ScopedEnv;
 using test::ScopedTempDir;
+using test::Utf16Bytes;
 using test::WriteFileBytes;
 using Bom = XmlDocument::ByteOrderMark;
-
-std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
 
 // Reads the attribute `name` of the first element called `element` below the root.
 std::string ChildAttribute(XmlDocument& doc, const std::string& root, const std::string& element,

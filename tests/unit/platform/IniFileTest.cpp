@@ -14,14 +14,7 @@ std::string Encode(const std::u16string& text, Encoding encoding) {
     std::string bytes;
     if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
         const bool bigEndian = encoding == Encoding::Utf16Be;
-        bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        for (char16_t unit : text) {
-            const char high = static_cast<char>(unit >> 8);
-            const char low = static_cast<char>(unit & 0xFF);
-            bytes += bigEndian ? high : low;
-            bytes += bigEndian ? low : high;
-        }
-        return bytes;
+        return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + test::Utf16Bytes(text, bigEndian);
     }
     if (encoding == Encoding::Utf8Bom) {
         bytes = "\xEF\xBB\xBF";
