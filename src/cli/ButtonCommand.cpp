@@ -128,15 +128,12 @@ private:
 
     // Sends the key table; a newly bound macro goes to the mouse before it.
     static int Send(CliContext& c, int macroKey) {
-        if (macroKey >= 0) {
-            c.Session().SetMacroPending(macroKey);
-        }
         const int refusedBefore = c.Events().RefusedMacros();
-        const bool acknowledged = c.RunWrite(session::kJobWriteKeys);
+        const session::JobResult result = c.RunWrite(session::JobRequest::WriteKeys(macroKey));
         if (c.Events().RefusedMacros() != refusedBefore) {
             return kExitNotAcknowledged;
         }
-        return c.WriteOutcome(acknowledged);
+        return c.WriteOutcome(result);
     }
 
     int List(CliContext& c) const {

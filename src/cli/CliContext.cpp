@@ -1,24 +1,18 @@
 #include "cli/CliContext.h"
 
 #include <algorithm>
+#include <filesystem>
 
-#include "app/AppFolders.h"
-#include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
-#include "app/Language.h"
-#include "cli/AckWatch.h"
-#include "device_link/HidTrace.h"
-#include "device_link/HidapiTransport.h"
 #include "platform/Folders.h"
 #include "session/DeviceJob.h"
-#include "sim/Simulation.h"
+#include "sim/SimulatedTransport.h"
 #include "storage/ProductSelection.h"
 
 namespace whisker::cli {
 
-void CliSessionEvents::FirmwareProgress(int textId, int percent) {
-    session::RecordingSessionEvents::FirmwareProgress(textId, percent);
-    progress_.push_back(percent);
+void CliSessionEvents::Progress(int textId, int percent) {
+    session::RecordingSessionEvents::Progress(textId, percent);
     if (!show_progress_) {
         return;
     }
@@ -43,15 +37,24 @@ void CliSessionEvents::MacroRefused(int keyIndex, int macroId, int events) {
          << " events) is longer than the mouse can hold; it was not sent to button " << keyIndex << "\n";
 }
 
-CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal)
-    : options_(std::move(options)), out_(out), err_(err), terminal_(terminal) {}
+CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal,
+                       host::SessionHost* shared)
+    : options_(std::move(options)),
+      out_(out),
+      err_(err),
+      terminal_(terminal),
+      shared_(shared),
+      events_(std::make_unique<CliSessionEvents>(err, terminal)) {
+    if (shared_ != nullptr) {
+        shared_->Events().AddListener(events_.get());
+    }
+}
 
 CliContext::~CliContext() {
-    // The session talks to the manager, the manager to the simulator: stop in that order.
-    session_.reset();
-    manager_.reset();
-    watch_.reset();
-    simulation_.reset();
+    if (shared_ != nullptr) {
+        shared_->Events().RemoveListener(events_.get());
+    }
+    own_.reset();
 }
 
 void CliContext::Print(const std::string& text, const std::string& json) {
@@ -63,58 +66,51 @@ int CliContext::UsageError(const std::string& message) {
     return kExitUsage;
 }
 
-void CliContext::Prepare() {
-    if (prepared_) {
-        return;
+host::SessionHost& CliContext::Host() {
+    if (shared_ != nullptr) {
+        return *shared_;
     }
-    prepared_ = true;
-    const std::string module = platform::ModuleFolder();
-    const CatalogueIdentity identity = ReadCatalogueIdentity(module);
-    SetApplicationName(identity.applicationName.value_or(kDefaultApplicationName));
-    SetSupportedLanguages(identity.languages);
-    SelectLanguage();
-    CreateDataFolders();
-    ReadAppRegInt(kRegDeviceType);  // creates the application key, as the program's start does
-    catalogue_ = ReadCatalogue(module);
+    if (!own_) {
+        host::SessionHost::PrepareProcess();
+        host::HostOptions hostOptions;
+        hostOptions.simulate = options_.simulate;
+        hostOptions.state_file = Path(options_.state_file);
+        hostOptions.trace_hid = options_.trace_hid;
+        own_ = std::make_unique<host::SessionHost>(hostOptions);
+        own_->Events().AddListener(events_.get());
+    }
+    return *own_;
+}
 
-    std::shared_ptr<link::HidTransport> transport;
-    if (options_.simulate) {
-        simulation_ = std::make_unique<sim::Simulation>(catalogue_.modes, options_.state_file);
-        transport = simulation_->Transport();
-    } else {
-        transport = std::make_shared<link::HidapiTransport>();
+std::string CliContext::Path(const std::string& given) const {
+    if (given.empty() || options_.working_folder.empty() || std::filesystem::path(given).is_absolute()) {
+        return given;
     }
-    // --trace-hid, else WHISKER_TRACE_HID, as for the graphical program.
-    const std::optional<std::string> trace =
-        options_.trace_hid.empty() ? link::HidTracePath({}) : std::optional<std::string>(options_.trace_hid);
-    if (trace) {
-        transport = link::WithHidTrace(transport, *trace);
-    }
-    watch_ = std::make_shared<AckWatch>(transport);
-    manager_ = std::make_unique<link::DeviceManager>(watch_);
-    events_ = std::make_unique<CliSessionEvents>(err_, terminal_);
-    session::SessionOptions sessionOptions;
-    sessionOptions.modes = catalogue_.modes;
-    sessionOptions.transport = watch_;
-    session_ = std::make_unique<session::DeviceSession>(*manager_, store_, *events_, sessionOptions);
+    return (std::filesystem::path(options_.working_folder) / given).string();
 }
 
 void CliContext::ScanDevices() {
-    Prepare();
-    manager_->Rescan(catalogue_.modes);
+    if (Served()) {
+        return;  // the window's list is current: its worker rescans on every plug event
+    }
+    Manager().Rescan(Catalogue().modes);
 }
 
 int CliContext::OpenDevice() {
-    Prepare();
-    if (options_.product != 0) {
-        if (ProductName(options_.product).empty()) {
-            err_ << "whiskerctl: no product has device type " << options_.product << "\n";
-            return kExitUsage;
-        }
-        SetStoredDeviceType(options_.product);
+    if (options_.product != 0 && ProductName(options_.product).empty()) {
+        err_ << "whiskerctl: no product has device type " << options_.product << "\n";
+        return kExitUsage;
     }
-    session_->RunJob(session::kJobInitialRead);
-    const session::DeviceState state = session_->State();
+    const session::DeviceState before = Session().State();
+    const bool alreadyOpen =
+        Served() && before.device_present && (options_.product == 0 || before.device_type == options_.product);
+    if (!alreadyOpen) {
+        if (options_.product != 0) {
+            SetStoredDeviceType(options_.product);
+        }
+        Session().Execute(session::JobRequest::Of(session::kJobInitialRead));
+    }
+    const session::DeviceState state = Session().State();
     const bool wrongProduct = options_.product != 0 && state.device_type != options_.product;
     if (!state.device_present || wrongProduct) {
         if (options_.product != 0) {
@@ -124,51 +120,34 @@ int CliContext::OpenDevice() {
         }
         return kExitNoDevice;
     }
-    LoadMouseDescription(SelectedDescriptionPath(), description_);
+    description_ = Session().Description();
     if (options_.after_open) {
         options_.after_open(*this);
     }
     return kExitOk;
 }
 
-bool CliContext::RunWrite(int job) {
-    watch_->Begin();
-    session_->RunJob(job);
-    return watch_->AllAcknowledged();
+session::JobResult CliContext::RunWrite(session::JobRequest request) {
+    return Session().Execute(std::move(request));
 }
 
-int CliContext::WrittenByLastJob() const {
-    return watch_ ? watch_->Written() : 0;
-}
-
-int CliContext::WriteOutcome(bool acknowledged) {
-    if (acknowledged) {
+int CliContext::WriteOutcome(const session::JobResult& result) {
+    if (result.Succeeded()) {
         return kExitOk;
     }
-    err_ << "whiskerctl: the mouse did not acknowledge; the setting is stored and goes to the mouse with the "
-            "next write\n";
+    err_ << "whiskerctl: the mouse did not acknowledge (" << result.Describe()
+         << "); the setting is stored and goes to the mouse with the next write\n";
     return kExitNotAcknowledged;
 }
 
-std::string CliContext::ProductName(int deviceType) const {
-    for (const ProductEntry& p : catalogue_.products) {
-        if (p.device_type == deviceType) {
-            return p.name;
-        }
-    }
-    return std::string();
-}
-
 sim::SimulatedTransport* CliContext::Simulator() {
-    Prepare();
-    return simulation_ ? simulation_->Transport().get() : nullptr;
+    return Host().Simulator();
 }
 
 std::string CliContext::SimulatedProductName() {
-    Prepare();
     int type = options_.product;
-    if (type == 0 && session_) {
-        type = session_->State().device_type;
+    if (type == 0) {
+        type = Session().State().device_type;
     }
     if (type == 0) {
         type = GetStoredDeviceType();
@@ -177,17 +156,17 @@ std::string CliContext::SimulatedProductName() {
     if (!name.empty()) {
         return name;
     }
-    return catalogue_.products.empty() ? std::string() : catalogue_.products.front().name;
+    return Catalogue().products.empty() ? std::string() : Catalogue().products.front().name;
 }
 
 std::string CliContext::Config(const std::string& key) {
     std::string value;
-    store_.GetConfigValue(Profile(), key, value);
+    Store().GetConfigValue(Profile(), key, value);
     return value;
 }
 
 bool CliContext::SetConfig(const std::string& key, const std::string& value) {
-    return store_.SetConfigValue(Profile(), key, value);
+    return Store().SetConfigValue(Profile(), key, value);
 }
 
 }  // namespace whisker::cli

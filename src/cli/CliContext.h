@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,17 +11,18 @@
 #include "descriptions/MouseDescription.h"
 #include "descriptions/ProductCatalogue.h"
 #include "device_link/DeviceManager.h"
+#include "host/SessionHost.h"
 #include "session/DeviceSession.h"
 #include "session/SessionEvents.h"
 #include "storage/SettingsDatabase.h"
 
 namespace whisker::sim {
-class Simulation;
 class SimulatedTransport;
 }  // namespace whisker::sim
 
 // What every whiskerctl command works with: the global options, where to print, and the
-// device session over the real mice or the simulator, opened on demand.
+// device session over the real mice or the simulator. Run on its own, whiskerctl builds a
+// session host of its own on demand; served by a running window, it uses the window's.
 namespace whisker::cli {
 
 // The program's exit codes.
@@ -37,36 +39,36 @@ struct GlobalOptions {
     std::string trace_hid;
     bool json = false;
     int product = 0;  // device type; 0 takes the remembered or the first one found
+    // Relative file names of the command are taken from here (the folder whiskerctl was
+    // started in, when a running window serves it); empty: the process's own.
+    std::string working_folder;
     // Runs once the mouse has been read; tests use it to change the simulated world.
     std::function<void(class CliContext&)> after_open;
 };
-
-class AckWatch;
 
 // The command line's view of the session's events: quiet, except for what a user running
 // a command wants to see (firmware progress, a macro the mouse cannot hold).
 class CliSessionEvents : public session::RecordingSessionEvents {
 public:
     CliSessionEvents(std::ostream& err, bool progressBar) : err_(err), progress_bar_(progressBar) {}
-    void FirmwareProgress(int textId, int percent) override;
+    void Progress(int textId, int percent) override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
-    // Progress values since ClearProgress.
-    const std::vector<int>& Progress() const { return progress_; }
-    void ClearProgress() { progress_.clear(); }
     int RefusedMacros() const { return refused_; }
     void SetProgressShown(bool shown) { show_progress_ = shown; }
 
 private:
+    // The events come from the device worker while the command waits for its job.
     std::ostream& err_;
     bool progress_bar_ = false;
-    bool show_progress_ = false;
-    std::vector<int> progress_;
-    int refused_ = 0;
+    std::atomic<bool> show_progress_{false};
+    std::atomic<int> refused_{0};
 };
 
 class CliContext {
 public:
-    CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal);
+    // With `shared` the commands use that host (a running window's) instead of their own.
+    CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal,
+               host::SessionHost* shared = nullptr);
     ~CliContext();
     CliContext(const CliContext&) = delete;
     CliContext& operator=(const CliContext&) = delete;
@@ -89,23 +91,25 @@ public:
     // Only the scan, for listing what is connected.
     void ScanDevices();
 
-    // Runs a device job on this thread. True when every report the job wrote was
-    // acknowledged (and it wrote at least one).
-    bool RunWrite(int job);
-    // Reports written by the last RunWrite.
-    int WrittenByLastJob() const;
-    // The common ending of a write: kExitOk, or kExitNotAcknowledged with the message
-    // that the stored value stays.
-    int WriteOutcome(bool acknowledged);
+    // Runs a device job on the session's worker (or this thread without one) and returns
+    // its result.
+    session::JobResult RunWrite(session::JobRequest request);
+    session::JobResult RunWrite(int job) { return RunWrite(session::JobRequest::Of(static_cast<session::DeviceJob>(job))); }
+    // The common ending of a write: kExitOk, or kExitNotAcknowledged with what failed and
+    // the message that the stored value stays.
+    int WriteOutcome(const session::JobResult& result);
 
-    session::DeviceSession& Session() { return *session_; }
-    link::DeviceManager& Manager() { return *manager_; }
-    SettingsDatabase& Store() { return store_; }
+    session::DeviceSession& Session() { return Host().Session(); }
+    link::DeviceManager& Manager() { return Host().Manager(); }
+    SettingsDatabase& Store() { return Host().Store(); }
     CliSessionEvents& Events() { return *events_; }
-    ProfileId Profile() { return session_->Profiles().CurrentProfile(); }
+    ProfileId Profile() { return Session().CurrentProfile(); }
     const MouseDescription& Description() const { return description_; }
-    const CatalogueContents& Catalogue() const { return catalogue_; }
-    std::string ProductName(int deviceType) const;
+    const CatalogueContents& Catalogue() { return Host().Catalogue(); }
+    std::string ProductName(int deviceType) { return Host().ProductName(deviceType); }
+    // A file name given on the command line, relative ones taken from the working folder.
+    std::string Path(const std::string& given) const;
+    bool Served() const { return shared_ != nullptr; }
 
     // The simulator, with --simulate only.
     sim::SimulatedTransport* Simulator();
@@ -117,20 +121,15 @@ public:
     bool SetConfig(const std::string& key, const std::string& value);
 
 private:
-    void Prepare();
+    host::SessionHost& Host();
 
     GlobalOptions options_;
     std::ostream& out_;
     std::ostream& err_;
     bool terminal_;
-    bool prepared_ = false;
-    CatalogueContents catalogue_;
-    std::unique_ptr<sim::Simulation> simulation_;
-    std::shared_ptr<AckWatch> watch_;
-    std::unique_ptr<link::DeviceManager> manager_;
-    SettingsDatabase store_;
+    host::SessionHost* shared_ = nullptr;
+    std::unique_ptr<host::SessionHost> own_;
     std::unique_ptr<CliSessionEvents> events_;
-    std::unique_ptr<session::DeviceSession> session_;
     MouseDescription description_;
 };
 

@@ -23,7 +23,7 @@ public:
     }
 
     int Run(CliContext& c) override {
-        std::ifstream in(image_, std::ios::binary);
+        std::ifstream in(c.Path(image_), std::ios::binary);
         std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
             return c.UsageError("cannot read '" + image_ + "'");
@@ -35,24 +35,18 @@ public:
             return code;
         }
         const size_t size = image.size();
-        c.Session().SetFirmwareImage(std::move(image));
         c.Events().SetProgressShown(!c.Json());
-        c.Events().ClearProgress();
-        c.RunWrite(session::kJobFirmwareUpdate);
+        const session::JobResult result = c.RunWrite(session::JobRequest::FirmwareUpdate(std::move(image)));
         c.Events().SetProgressShown(false);
-        // The job closes with 100 whatever happened; a complete transfer reached 100
-        // before that. An image shorter than one report has no progress of its own.
-        const std::vector<int>& progress = c.Events().Progress();
-        const bool reached = progress.size() >= 2 && progress[progress.size() - 2] == 100;
-        const bool shortImage = size < commands::kUpgradeBytesPerReport && c.WrittenByLastJob() >= 3;
-        const bool complete = reached || shortImage;
+        const bool complete = result.Succeeded();
         if (c.Json()) {
             c.Out() << nlohmann::json{{"bytes", size}, {"complete", complete}}.dump(2) << "\n";
         } else if (complete) {
             c.Out() << "firmware image of " << size << " bytes transferred\n";
         }
         if (!complete) {
-            c.Err() << "whiskerctl: the firmware transfer did not complete; the mouse keeps its firmware\n";
+            c.Err() << "whiskerctl: the firmware transfer did not complete (" << result.Describe()
+                    << "); the mouse keeps its firmware\n";
             return kExitNotAcknowledged;
         }
         return kExitOk;

@@ -15,10 +15,11 @@ public:
     CLI::App* Register(CLI::App& app) override {
         CLI::App* sub =
             app.add_subcommand("get", "Show the active profile's settings (all, or the KEYs named)");
-        sub->add_option(
-            "KEY", keys_,
-            "dpi, dpi-stage, dpi-colors, report-rate, lift-off, sensor-options, response-time, sleep, "
-            "wake-on-motion, light-off, or a configuration key");
+        std::string names;
+        for (const std::string& name : FriendlySettingNames()) {
+            names += name + ", ";
+        }
+        sub->add_option("KEY", keys_, names + "or a configuration key");
         return sub;
     }
 

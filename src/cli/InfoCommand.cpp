@@ -22,7 +22,7 @@ public:
             return code;
         }
         // The firmware version comes with the firmware check, as after the program's start.
-        c.Session().RunJob(session::kJobFirmwareCheck);
+        (void)c.Session().Execute(session::JobRequest::Of(session::kJobFirmwareCheck));
         const session::DeviceState s = c.Session().State();
         const std::optional<link::DeviceRecord> device = c.Manager().CurrentDevice();
         nlohmann::json rates = nlohmann::json::array();

@@ -154,13 +154,13 @@ private:
             c.Store().UpdateLight(row->mode, changed);
             c.Store().SetActiveLightMode(c.Profile(), row->mode);
         }
-        c.Session().SetCurrentLightMode(row->mode);
-        const bool acknowledged = c.RunWrite(session::kJobWriteLighting);
+        const session::JobResult result = c.RunWrite(session::JobRequest::WriteLighting(row->mode));
+        const bool acknowledged = result.Succeeded();
         if (acknowledged || c.Json()) {
             c.Print("lighting: " + mode_,
                     nlohmann::json{{"mode", mode_}, {"acknowledged", acknowledged}}.dump(2));
         }
-        return c.WriteOutcome(acknowledged);
+        return c.WriteOutcome(result);
     }
 
     CLI::App* show_ = nullptr;

@@ -59,11 +59,11 @@ public:
             return kExitOk;
         }
         if (import_->parsed()) {
-            if (!platform::IsRegularFile(file_)) {
+            if (!platform::IsRegularFile(c.Path(file_))) {
                 return c.UsageError("'" + file_ + "' does not exist");
             }
             const std::vector<Macro> added =
-                library_ ? ImportMacroLibrary(store, file_) : ImportMacro(store, file_);
+                library_ ? ImportMacroLibrary(store, c.Path(file_)) : ImportMacro(store, c.Path(file_));
             if (added.empty()) {
                 return c.UsageError("'" + file_ + "' is not a " + (library_ ? "macro library" : "macro") +
                                     " file; nothing was changed");
@@ -78,7 +78,7 @@ public:
             return kExitOk;
         }
         if (export_->parsed() && library_) {
-            if (!ExportMacroLibrary(store, file_)) {
+            if (!ExportMacroLibrary(store, c.Path(file_))) {
                 return c.UsageError("cannot write '" + file_ + "'");
             }
             c.Print("macro library written to " + file_, nlohmann::json{{"file", file_}}.dump(2));
@@ -95,7 +95,7 @@ public:
             return Show(c, *macro);
         }
         if (export_->parsed()) {
-            if (!ExportMacro(store, macro->macro_id, file_)) {
+            if (!ExportMacro(store, macro->macro_id, c.Path(file_))) {
                 return c.UsageError("cannot write '" + file_ + "'");
             }
             c.Print("macro " + macro->name + " written to " + file_,

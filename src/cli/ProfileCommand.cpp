@@ -63,28 +63,30 @@ public:
         }
         const bool lighting = c.Description().lightingPageShown;
         if (export_->parsed()) {
-            if (!ExportProfile(c.Store(), profile, lighting, file_)) {
+            if (!ExportProfile(c.Store(), profile, lighting, c.Path(file_))) {
                 return c.UsageError("cannot write '" + file_ + "'");
             }
             c.Print("profile " + std::to_string(number_) + " written to " + file_,
                     nlohmann::json{{"number", number_}, {"file", file_}}.dump(2));
             return kExitOk;
         }
-        if (!platform::IsRegularFile(file_)) {
+        if (!platform::IsRegularFile(c.Path(file_))) {
             return c.UsageError("'" + file_ + "' does not exist");
         }
-        const ProfileImportResult result = ImportProfile(c.Store(), profile, lighting, file_);
+        const ProfileImportResult result = ImportProfile(c.Store(), profile, lighting, c.Path(file_));
         if (!result.imported) {
             return c.UsageError("'" + file_ + "' is not a profile file; nothing was changed");
         }
         // A profile that is not active reaches the mouse when it is switched to.
         const bool active = profile == c.Profile();
-        const bool acknowledged = !active || c.RunWrite(session::kJobWriteProfile);
+        const session::JobResult written =
+            active ? c.RunWrite(session::kJobWriteProfile) : session::JobResult{};
+        const bool acknowledged = written.Succeeded();
         c.Print(
             "profile " + std::to_string(number_) + " imported as " + result.storedName,
             nlohmann::json{{"number", number_}, {"name", result.storedName}, {"acknowledged", acknowledged}}
                 .dump(2));
-        return c.WriteOutcome(acknowledged);
+        return c.WriteOutcome(written);
     }
 
 private:
@@ -109,13 +111,12 @@ private:
 
     int Switch(CliContext& c, ProfileId profile) {
         // As the profile list does it: store the choice, then write the whole profile.
-        c.Store().SetActiveProfile(profile);
-        c.Session().Profiles().SetCurrentProfile(profile);
-        const bool acknowledged = c.RunWrite(session::kJobWriteProfile);
+        const session::JobResult result = c.RunWrite(session::JobRequest::SwitchProfile(profile));
+        const bool acknowledged = result.Succeeded();
         const std::string name = DisplayProfileName(c.Store().ReadProfileName(profile), ProfileWord());
         c.Print("active profile: " + std::to_string(number_) + " " + name,
                 nlohmann::json{{"number", number_}, {"name", name}, {"acknowledged", acknowledged}}.dump(2));
-        return c.WriteOutcome(acknowledged);
+        return c.WriteOutcome(result);
     }
 
     CLI::App* list_ = nullptr;

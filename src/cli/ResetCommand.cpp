@@ -26,7 +26,7 @@ public:
             return code;
         }
         // The mouse may reset itself before it answers, so its answer decides nothing.
-        c.RunWrite(session::kJobFactoryReset);
+        (void)c.RunWrite(session::kJobFactoryReset);
         if (c.Json()) {
             c.Out() << nlohmann::json{{"reset", true}}.dump(2) << "\n";
         } else {

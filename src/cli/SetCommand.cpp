@@ -18,12 +18,7 @@ public:
         sub->add_option("VALUE", values_,
                         "the value in the user's terms: 1000Hz, 800,1600,3200, '#ff8000', on/off, ...")
             ->required();
-        sub->footer(
-            "Settings: report-rate 125Hz|250Hz|500Hz|1000Hz (2000Hz to 8000Hz on mice that offer them); "
-            "dpi 1 to 6 values (adjusted to the sensor's steps and range); dpi-stage N; dpi-color N #RRGGBB; "
-            "lift-off 1|2; sensor-options 1,2,3|none; response-time 4..20; sleep 1|2|5|6|10|15|20|30 "
-            "(minutes); "
-            "wake-on-motion on|off; light-off on|off. A configuration key takes a whole number.");
+        sub->footer("Settings: " + SettingsSyntax() + ". A configuration key takes a whole number.");
         return sub;
     }
 
@@ -45,7 +40,8 @@ public:
         for (const std::string& note : change->notes) {
             c.Err() << "whiskerctl: " << note << "\n";
         }
-        const bool acknowledged = c.RunWrite(change->job);
+        const session::JobResult result = c.RunWrite(change->job);
+        const bool acknowledged = result.Succeeded();
         if (c.Json()) {
             nlohmann::json stored = nlohmann::json::object();
             for (const auto& [key, value] : change->writes) {
@@ -59,7 +55,7 @@ public:
         } else if (acknowledged) {
             c.Out() << key_ << ": " << FormatSetting(c, key_) << "\n";
         }
-        return c.WriteOutcome(acknowledged);
+        return c.WriteOutcome(result);
     }
 
 private:

@@ -2,32 +2,73 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <sstream>
 
-#include "commands/DpiRules.h"
-#include "descriptions/ProductCatalogue.h"
-#include "session/DeviceJob.h"
-#include "storage/Schema.h"
+#include "settings/ConfigKeyRules.h"
+#include "settings/WholeNumber.h"
 
 namespace whisker::cli {
 
 namespace {
 
-constexpr int kStageSlots = 6;
-// The lowest and highest DPI any supported sensor takes. A value outside these is a typing
-// mistake rather than something to adjust.
-constexpr int kLowestDpi = 50;
-constexpr int kHighestDpi = 42000;
-// Bits of "sensor_flag" behind the three sensor options; the other bits are kept.
-constexpr int kSensorOptionBits[] = {0x04, 0x08, 0x10};
-constexpr int kSleepMinutes[] = {1, 2, 5, 6, 10, 15, 20, 30};
-constexpr ReportRate kReportRates[] = {{125, 8},     {250, 4},     {500, 2},    {1000, 1},
-                                       {2000, 0x10}, {4000, 0x20}, {8000, 0x40}};
+using settings::Choice;
+using settings::DeviceFacts;
+using settings::Setting;
+using settings::SettingId;
+using settings::SettingKind;
+using settings::StoredLookup;
+
+// How a setting's numbers are typed and shown around the plain number.
+struct Terms {
+    SettingId id;
+    const char* typed_suffix;  // may follow a typed number, in any case
+    const char* shown_suffix;  // follows a shown number
+    int64_t typed_scale;       // a typed number times this is the model's value
+    // The word for the unit where typed numbers go bare ("minutes"); "" where they carry
+    // the shown suffix ("1000Hz").
+    const char* unit_word;
+};
+
+constexpr Terms kTerms[] = {
+    {SettingId::kDpi, "dpi", "", 1, ""},
+    {SettingId::kReportRate, "hz", "Hz", 1, ""},
+    {SettingId::kLiftOff, "mm", "mm", 1, "millimetres"},
+    {SettingId::kResponseTime, "ms", "", 1, ""},
+    // The model counts seconds; the user types minutes.
+    {SettingId::kSleep, "min", "min", 60, "minutes"},
+};
+constexpr Terms kPlainNumber{SettingId::kDpiStage, "", "", 1, ""};
+
+const Terms& TermsOf(const Setting& setting) {
+    for (const Terms& t : kTerms) {
+        if (t.id == setting.id) {
+            return t;
+        }
+    }
+    return kPlainNumber;
+}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (const std::string& i : items) {
+        text += (text.empty() ? "" : separator) + i;
+    }
+    return text;
+}
+
+// "1, 2 or 5".
+std::string JoinOr(const std::vector<std::string>& items) {
+    if (items.size() < 2) {
+        return Join(items, "");
+    }
+    return Join(std::vector<std::string>(items.begin(), items.end() - 1), ", ") + " or " + items.back();
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -41,10 +82,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 // Several values given as separate words or comma-separated in one.
-std::vector<std::string> ListOf(const std::vector<std::string>& values) {
+std::vector<std::string> ListOf(const std::vector<std::string>& words) {
     std::vector<std::string> items;
-    for (const std::string& v : values) {
-        for (const std::string& p : Split(v, ',')) {
+    for (const std::string& w : words) {
+        for (const std::string& p : Split(w, ',')) {
             if (!p.empty()) {
                 items.push_back(p);
             }
@@ -53,363 +94,377 @@ std::vector<std::string> ListOf(const std::vector<std::string>& values) {
     return items;
 }
 
-std::optional<int> ParseSuffixed(const std::string& text, const std::string& suffix) {
-    std::string t = Lower(text);
-    if (t.size() > suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        t.erase(t.size() - suffix.size());
+// The words of a setting as one item per value. Option lists take 'none' for no option;
+// an empty option list is a mistake rather than a way to say none.
+std::optional<std::vector<std::string>> ItemsOf(const Setting& setting,
+                                                const std::vector<std::string>& words) {
+    if (setting.kind == SettingKind::kStageList) {
+        return ListOf(words);
     }
-    return ParseInt(t);
+    if (setting.kind == SettingKind::kOptionBits) {
+        const std::vector<std::string> items = ListOf(words);
+        if (items.empty()) {
+            return std::nullopt;
+        }
+        const bool none = items.size() == 1 && Lower(items.front()) == "none";
+        return none ? std::vector<std::string>() : items;
+    }
+    return words;
 }
 
-std::optional<bool> ParseSwitch(const std::string& text) {
+// A number, optionally followed by the setting's suffix ("1000Hz"), in the model's unit.
+std::optional<int64_t> ParseNumber(const std::string& text, const Terms& terms) {
+    std::string t = Lower(text);
+    const std::string suffix = terms.typed_suffix;
+    if (!suffix.empty() && t.size() > suffix.size() &&
+        t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        t.erase(t.size() - suffix.size());
+    }
+    const std::optional<int64_t> number = settings::ParseWholeNumber(t);
+    int64_t scaled = 0;
+    if (!number || __builtin_mul_overflow(*number, terms.typed_scale, &scaled)) {
+        return std::nullopt;
+    }
+    return scaled;
+}
+
+std::optional<int64_t> ParseSwitch(const std::string& text) {
     const std::string t = Lower(text);
     if (t == "on" || t == "1" || t == "yes" || t == "true") {
-        return true;
+        return 1;
     }
     if (t == "off" || t == "0" || t == "no" || t == "false") {
-        return false;
+        return 0;
     }
     return std::nullopt;
 }
 
-int StoredInt(CliContext& c, const std::string& key) {
-    return ParseDecimal(c.Config(key));
-}
-
-int StageCount(CliContext& c) {
-    return std::clamp(StoredInt(c, "dpi_count"), 1, kStageSlots);
-}
-
-std::string StageKey(int stage, const char* what) {
-    return "dpi_group" + std::to_string(stage) + "_" + what;
-}
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const std::string& i : items) {
-        text += (text.empty() ? "" : separator) + i;
+// "#RRGGBB" as 0xRRGGBB.
+std::optional<int64_t> ParseRgb(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#' ||
+        !std::all_of(text.begin() + 1, text.end(), [](unsigned char ch) { return std::isxdigit(ch) != 0; })) {
+        return std::nullopt;
     }
+    return std::stoll(text.substr(1), nullptr, 16);
+}
+
+std::string FormatRgb(int64_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>((rgb >> 16) & 0xFF),
+                  static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>(rgb & 0xFF));
     return text;
 }
 
-std::optional<SettingChange> ParseDpi(CliContext& c, const std::vector<std::string>& values,
-                                      std::string& error) {
-    const std::vector<std::string> items = ListOf(values);
-    if (items.empty() || items.size() > kStageSlots) {
-        error = "dpi takes 1 to 6 values, e.g. dpi 800,1600,3200";
-        return std::nullopt;
+std::optional<int64_t> ParseItem(const Setting& setting, std::size_t index, const std::string& item) {
+    switch (setting.kind) {
+        case SettingKind::kStageColour:
+            return index == 0 ? settings::ParseWholeNumber(item) : ParseRgb(item);
+        case SettingKind::kSwitch:
+            return ParseSwitch(item);
+        default:
+            return ParseNumber(item, TermsOf(setting));
     }
-    const int sensor = c.Session().State().sensor_code;
-    SettingChange change;
-    change.job = session::kJobWriteDpiStages;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const std::optional<int> dpi = ParseSuffixed(items[i], "dpi");
-        if (!dpi || *dpi < kLowestDpi || *dpi > kHighestDpi) {
-            error = "'" + items[i] + "' is not a DPI value; values go from " + std::to_string(kLowestDpi) +
-                    " to " + std::to_string(kHighestDpi) +
-                    " (this mouse: " + std::to_string(commands::SnapDpi(sensor, 0)) + " to " +
-                    std::to_string(commands::SnapDpi(sensor, kHighestDpi)) + ")";
-            return std::nullopt;
-        }
-        const int snapped = commands::SnapDpi(sensor, *dpi);
-        if (snapped != *dpi) {
-            change.notes.push_back("stage " + std::to_string(i + 1) + ": " + std::to_string(*dpi) +
-                                   " DPI adjusted to " + std::to_string(snapped) +
-                                   " (the sensor's steps and range)");
-        }
-        change.writes.emplace_back(StageKey(static_cast<int>(i), "value"), std::to_string(snapped));
-    }
-    const int count = static_cast<int>(items.size());
-    change.writes.emplace_back("dpi_count", std::to_string(count));
-    if (StoredInt(c, "dpi_index") >= count) {
-        change.writes.emplace_back("dpi_index", std::to_string(count - 1));
-    }
-    return change;
 }
 
-std::optional<SettingChange> ParseOne(CliContext& c, const std::string& name,
-                                      const std::vector<std::string>& values, std::string& error) {
-    SettingChange change;
-    const std::string value = values.size() == 1 ? values.front() : std::string();
-    auto single = [&](const char* allowed) {
-        if (values.size() != 1) {
-            error = name + " takes one value: " + allowed;
-            return false;
-        }
-        return true;
-    };
-    if (name == "dpi") {
-        return ParseDpi(c, values, error);
+// A value in the user's terms: "1000Hz", "2mm", "10min"; sleep times that are not whole
+// minutes in seconds ("10s").
+std::string FormatNumber(const Setting& setting, int64_t value) {
+    const Terms& terms = TermsOf(setting);
+    if (terms.typed_scale != 1 && value % terms.typed_scale != 0) {
+        return std::to_string(value) + setting.unit;
     }
-    if (name == "dpi-stage") {
-        const int count = StageCount(c);
-        const std::string allowed = "a stage number from 1 to " + std::to_string(count);
-        const std::optional<int> stage = single(allowed.c_str()) ? ParseInt(value) : std::nullopt;
-        if (!stage || *stage < 1 || *stage > count) {
-            error = "dpi-stage takes " + allowed;
-            return std::nullopt;
-        }
-        change.writes.emplace_back("dpi_index", std::to_string(*stage - 1));
-        change.job = session::kJobWriteDpiStages;
-        return change;
+    return std::to_string(value / terms.typed_scale) + terms.shown_suffix;
+}
+
+std::string FormatValue(const Setting& setting, int64_t value) {
+    switch (setting.kind) {
+        case SettingKind::kStageColour:
+            return FormatRgb(value);
+        case SettingKind::kSwitch:
+            return value != 0 ? "on" : "off";
+        default:
+            return FormatNumber(setting, value);
     }
-    if (name == "dpi-color" || name == "dpi-colors") {
-        const std::string allowed =
-            "a stage number (1 to 6) and a colour #RRGGBB, e.g. dpi-color 1 '#ff8000'";
-        const std::optional<int> stage = values.size() == 2 ? ParseInt(values[0]) : std::nullopt;
-        const std::optional<int> colour = values.size() == 2 ? ParseColour(values[1]) : std::nullopt;
-        if (!stage || *stage < 1 || *stage > kStageSlots || !colour) {
-            error = "dpi-color takes " + allowed;
-            return std::nullopt;
-        }
-        change.writes.emplace_back(StageKey(*stage - 1, "rgb"), std::to_string(*colour));
-        change.job = session::kJobWriteDpiColours;
-        return change;
+}
+
+// The choices as typed: "1000Hz" where the unit has no word, else the bare number.
+std::vector<std::string> TypedChoices(const Setting& setting, const std::vector<Choice>& choices) {
+    const Terms& terms = TermsOf(setting);
+    std::vector<std::string> typed;
+    for (const Choice& c : choices) {
+        typed.push_back(std::to_string(c.shown / terms.typed_scale) +
+                        (*terms.unit_word ? "" : terms.shown_suffix));
     }
-    if (name == "report-rate") {
-        std::vector<std::string> offered;
-        const std::vector<ReportRate> rates = OfferedReportRates(c.Session().State().report_rate_count);
-        for (const ReportRate& r : rates) {
-            offered.push_back(std::to_string(r.hz) + "Hz");
-        }
-        const std::string allowed = Join(offered, ", ");
-        const std::optional<int> hz = single(allowed.c_str()) ? ParseSuffixed(value, "hz") : std::nullopt;
-        const auto rate =
-            std::find_if(rates.begin(), rates.end(), [&](const ReportRate& r) { return hz && r.hz == *hz; });
-        if (rate == rates.end()) {
-            error = "report-rate takes one of " + allowed;
-            return std::nullopt;
-        }
-        change.writes.emplace_back("report_rate", std::to_string(rate->code));
-        change.writes.emplace_back("report_rate_wireless", std::to_string(rate->code));
-        change.job = session::kJobWriteReportRate;
-        return change;
+    return typed;
+}
+
+std::string ChoiceUsage(const Setting& setting, const DeviceFacts& facts) {
+    const std::vector<std::string> typed = TypedChoices(setting, settings::ChoicesOf(setting, facts));
+    const std::string unitWord = TermsOf(setting).unit_word;
+    if (setting.id == SettingId::kSleep) {
+        return unitWord + ": " + JoinOr(typed);
     }
-    if (name == "lift-off") {
-        const std::optional<int> mm =
-            single("1 or 2 (millimetres)") ? ParseSuffixed(value, "mm") : std::nullopt;
-        if (!mm || (*mm != 1 && *mm != 2)) {
-            error = "lift-off takes 1 or 2 (millimetres)";
-            return std::nullopt;
+    return unitWord.empty() ? "one of " + Join(typed, ", ") : JoinOr(typed) + " (" + unitWord + ")";
+}
+
+// One setting in the help of `set`, e.g. "lift-off 1|2 (millimetres)".
+std::string Syntax(const Setting& setting) {
+    const std::string name = setting.name;
+    switch (setting.kind) {
+        case SettingKind::kStageList: {
+            const settings::ValueRange count = settings::ValueCountOf(setting);
+            return name + " " + std::to_string(count.min) + " to " + std::to_string(count.max) +
+                   " values (adjusted to the sensor's steps and range)";
         }
-        change.writes.emplace_back("liftoff_height", std::to_string(*mm));
-        change.job = session::kJobWriteSensorOptions;
-        return change;
-    }
-    if (name == "sensor-options") {
-        int flag = StoredInt(c, "sensor_flag");
-        for (int bit : kSensorOptionBits) {
-            flag &= ~bit;
-        }
-        const std::vector<std::string> items = ListOf(values);
-        const bool none = items.size() == 1 && Lower(items.front()) == "none";
-        for (const std::string& item : none ? std::vector<std::string>() : items) {
-            const std::optional<int> option = ParseInt(item);
-            if (!option || *option < 1 || *option > 3) {
-                error = "sensor-options takes the options to turn on (1, 2, 3, comma-separated) or 'none'";
-                return std::nullopt;
+        case SettingKind::kStageIndex:
+            return name + " N";
+        case SettingKind::kStageColour:
+            return std::string(setting.alias != nullptr ? setting.alias : setting.name) + " N #RRGGBB";
+        case SettingKind::kChoice: {
+            const std::vector<std::string> offered = TypedChoices(setting, settings::ChoicesOf(setting, {}));
+            const std::vector<std::string> known = TypedChoices(setting, setting.choices);
+            std::string text = name + " " + Join(offered, "|");
+            if (known.size() > offered.size()) {
+                text += " (" + known[offered.size()] + " to " + known.back() + " on mice that offer them)";
             }
-            flag |= kSensorOptionBits[*option - 1];
+            const std::string unitWord = TermsOf(setting).unit_word;
+            return unitWord.empty() ? text : text + " (" + unitWord + ")";
         }
-        if (items.empty()) {
-            error = "sensor-options takes the options to turn on (1, 2, 3, comma-separated) or 'none'";
-            return std::nullopt;
+        case SettingKind::kRange:
+            return name + " " + std::to_string(setting.range.min) + ".." + std::to_string(setting.range.max);
+        case SettingKind::kSwitch:
+            return name + " on|off";
+        case SettingKind::kOptionBits: {
+            std::vector<std::string> numbers;
+            for (const settings::OptionBit& o : setting.options) {
+                numbers.push_back(std::to_string(o.number));
+            }
+            return name + " " + Join(numbers, ",") + "|none";
         }
-        change.writes.emplace_back("sensor_flag", std::to_string(flag));
-        change.job = session::kJobWriteSensorOptions;
-        return change;
     }
-    if (name == "response-time") {
-        const std::optional<int> ms = single("4 to 20") ? ParseSuffixed(value, "ms") : std::nullopt;
-        if (!ms || *ms < 4 || *ms > 20) {
-            error = "response-time takes a number from 4 to 20";
-            return std::nullopt;
-        }
-        change.writes.emplace_back("button_respondtime", std::to_string(*ms));
-        change.job = session::kJobWritePowerOptions;
-        return change;
-    }
-    if (name == "sleep") {
-        const char* allowed = "minutes: 1, 2, 5, 6, 10, 15, 20 or 30";
-        const std::optional<int> minutes = single(allowed) ? ParseSuffixed(value, "min") : std::nullopt;
-        if (!minutes || std::find(std::begin(kSleepMinutes), std::end(kSleepMinutes), *minutes) ==
-                            std::end(kSleepMinutes)) {
-            error = std::string("sleep takes ") + allowed;
-            return std::nullopt;
-        }
-        // Stored in units of 10 seconds.
-        change.writes.emplace_back("sleep_light", std::to_string(*minutes * 6));
-        change.job = session::kJobWritePowerOptions;
-        return change;
-    }
-    if (name == "wake-on-motion" || name == "light-off") {
-        const std::optional<bool> on = single("on or off") ? ParseSwitch(value) : std::nullopt;
-        if (!on) {
-            error = name + " takes on or off";
-            return std::nullopt;
-        }
-        change.writes.emplace_back(name == "wake-on-motion" ? "move_wakeup" : "move_closelight",
-                                   *on ? "1" : "0");
-        change.job = session::kJobWritePowerOptions;
-        return change;
-    }
-    return std::nullopt;
+    return name;
 }
 
-// The job that sends a configuration key; 0 for keys no device job sends.
-int JobOfRawKey(const std::string& key) {
-    if (key.rfind("dpi_group", 0) == 0 && key.size() > 4 && key.compare(key.size() - 4, 4, "_rgb") == 0) {
-        return session::kJobWriteDpiColours;
+// What a setting takes, as `set` says it when a value is wrong.
+std::string Usage(const Setting& setting, const DeviceFacts& facts) {
+    const std::string name = setting.name;
+    const settings::ValueRange range = settings::RangeOf(setting, facts);
+    switch (setting.kind) {
+        case SettingKind::kStageList: {
+            const settings::ValueRange count = settings::ValueCountOf(setting);
+            return name + " takes " + std::to_string(count.min) + " to " + std::to_string(count.max) +
+                   " values, e.g. dpi 800,1600,3200";
+        }
+        case SettingKind::kStageIndex:
+            return name + " takes a stage number " + settings::DescribeRange(range);
+        case SettingKind::kStageColour:
+            // Said of one stage, under the name for one colour.
+            return std::string(setting.alias != nullptr ? setting.alias : setting.name) +
+                   " takes a stage number (" + std::to_string(range.min) + " to " +
+                   std::to_string(range.max) + ") and a colour #RRGGBB, e.g. dpi-color 1 '#ff8000'";
+        case SettingKind::kChoice:
+            return name + " takes " + ChoiceUsage(setting, facts);
+        case SettingKind::kRange:
+            return name + " takes a number " + settings::DescribeRange(range);
+        case SettingKind::kSwitch:
+            return name + " takes on or off";
+        case SettingKind::kOptionBits: {
+            std::vector<std::string> numbers;
+            for (const settings::OptionBit& o : setting.options) {
+                numbers.push_back(std::to_string(o.number));
+            }
+            return name + " takes the options to turn on (" + Join(numbers, ", ") +
+                   ", comma-separated) or 'none'";
+        }
     }
-    if (key.rfind("dpi_", 0) == 0) {
-        return session::kJobWriteDpiStages;
+    return name;
+}
+
+// A DPI value that is not one, quoted as typed, with the typed range and the sensor's.
+std::string DpiItemError(const std::string& item, const DeviceFacts& facts) {
+    const settings::DpiSliderRange sensor = settings::DpiSliderOf(facts.sensor_code);
+    return "'" + item + "' is not a DPI value; values go from " + std::to_string(settings::kLowestTypedDpi) +
+           " to " + std::to_string(settings::kHighestTypedDpi) +
+           " (this mouse: " + std::to_string(sensor.dpi_min) + " to " + std::to_string(sensor.dpi_max) + ")";
+}
+
+std::string ValueError(const Setting& setting, const DeviceFacts& facts, const std::string& item) {
+    return setting.kind == SettingKind::kStageList ? DpiItemError(item, facts) : Usage(setting, facts);
+}
+
+// An optional sign and digits: a number, if perhaps one too large to read.
+bool LooksLikeWholeNumber(const std::string& text) {
+    const std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return text.size() > start && std::all_of(text.begin() + static_cast<long>(start), text.end(),
+                                              [](unsigned char ch) { return std::isdigit(ch) != 0; });
+}
+
+std::string KeyRuleError(const std::string& key, const settings::KeyRule& rule) {
+    switch (rule.kind) {
+        case settings::KeyRuleKind::kStageDpi:
+            return "DPI values go " + settings::DescribeRange(rule.range);
+        case settings::KeyRuleKind::kCodes: {
+            std::vector<std::string> codes;
+            for (int64_t c : rule.codes) {
+                codes.push_back(std::to_string(c));
+            }
+            return "'" + key + "' takes one of " + Join(codes, ", ");
+        }
+        case settings::KeyRuleKind::kRange:
+            break;
     }
-    if (key == "report_rate" || key == "report_rate_wireless") {
-        return session::kJobWriteReportRate;
-    }
-    if (key == "liftoff_height" || key == "sensor_flag") {
-        return session::kJobWriteSensorOptions;
-    }
-    if (key == "button_respondtime" || key == "sleep_light" || key == "move_wakeup" ||
-        key == "move_closelight") {
-        return session::kJobWritePowerOptions;
-    }
-    return 0;
+    return "'" + key + "' takes a whole number " + settings::DescribeRange(rule.range);
 }
 
 }  // namespace
 
 std::optional<int> ParseInt(const std::string& text) {
-    if (text.empty() || text.size() > 9) {
+    const std::optional<int64_t> number = settings::ParseWholeNumber(text);
+    if (!number || *number < INT_MIN || *number > INT_MAX) {
         return std::nullopt;
     }
-    size_t start = text[0] == '-' ? 1 : 0;
-    if (start == text.size() || !std::all_of(text.begin() + static_cast<long>(start), text.end(),
-                                             [](unsigned char ch) { return std::isdigit(ch) != 0; })) {
-        return std::nullopt;
-    }
-    return std::stoi(text);
+    return static_cast<int>(*number);
 }
 
 std::optional<int> ParseColour(const std::string& text) {
-    if (text.size() != 7 || text[0] != '#' ||
-        !std::all_of(text.begin() + 1, text.end(), [](unsigned char ch) { return std::isxdigit(ch) != 0; })) {
+    const std::optional<int64_t> rgb = ParseRgb(text);
+    if (!rgb) {
         return std::nullopt;
     }
-    const int rgb = std::stoi(text.substr(1), nullptr, 16);
-    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    return static_cast<int>(settings::StoredColourOfRgb(*rgb));
 }
 
 std::string FormatColour(int stored) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", stored & 0xFF, (stored >> 8) & 0xFF,
-                  (stored >> 16) & 0xFF);
-    return text;
+    return FormatRgb(settings::RgbOfStoredColour(stored));
 }
 
 std::vector<ReportRate> OfferedReportRates(int reportRateCount) {
-    const size_t offered = reportRateCount == 7 ? 7 : 4;
-    return std::vector<ReportRate>(std::begin(kReportRates),
-                                   std::begin(kReportRates) + static_cast<long>(offered));
+    std::vector<ReportRate> rates;
+    for (const Choice& c : settings::ReportRateChoices(reportRateCount)) {
+        rates.push_back({static_cast<int>(c.shown), static_cast<int>(c.stored)});
+    }
+    return rates;
+}
+
+std::string SettingsSyntax() {
+    std::vector<std::string> parts;
+    for (const Setting& s : settings::AllSettings()) {
+        parts.push_back(Syntax(s));
+    }
+    return Join(parts, "; ");
 }
 
 const std::vector<std::string>& FriendlySettingNames() {
-    static const std::vector<std::string> names = {
-        "dpi",           "dpi-stage", "dpi-colors",     "report-rate", "lift-off", "sensor-options",
-        "response-time", "sleep",     "wake-on-motion", "light-off"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const Setting& s : settings::AllSettings()) {
+            all.emplace_back(s.name);
+        }
+        return all;
+    }();
     return names;
 }
 
 bool IsFriendlySetting(const std::string& name) {
-    const auto& names = FriendlySettingNames();
-    return std::find(names.begin(), names.end(), name) != names.end() || name == "dpi-color";
+    return settings::FindSetting(name) != nullptr;
+}
+
+settings::DeviceFacts DeviceFactsOf(CliContext& c) {
+    const session::DeviceState state = c.Session().State();
+    DeviceFacts facts;
+    facts.sensor_code = state.sensor_code;
+    facts.report_rate_count = state.report_rate_count;
+    return settings::WithStoredStages(facts, StoredLookupOf(c));
+}
+
+settings::StoredLookup StoredLookupOf(CliContext& c) {
+    return [&c](const std::string& key) { return c.Config(key); };
 }
 
 std::vector<std::string> RawKeysOf(CliContext& c, const std::string& name) {
-    if (name == "dpi") {
-        std::vector<std::string> keys = {"dpi_count"};
-        for (int i = 0; i < StageCount(c); ++i) {
-            keys.push_back(StageKey(i, "value"));
-        }
-        return keys;
-    }
-    if (name == "dpi-colors" || name == "dpi-color") {
-        std::vector<std::string> keys;
-        for (int i = 0; i < StageCount(c); ++i) {
-            keys.push_back(StageKey(i, "rgb"));
-        }
-        return keys;
-    }
-    static const std::pair<const char*, std::vector<std::string>> kSingle[] = {
-        {"dpi-stage", {"dpi_index"}},
-        {"report-rate", {"report_rate", "report_rate_wireless"}},
-        {"lift-off", {"liftoff_height"}},
-        {"sensor-options", {"sensor_flag"}},
-        {"response-time", {"button_respondtime"}},
-        {"sleep", {"sleep_light"}},
-        {"wake-on-motion", {"move_wakeup"}},
-        {"light-off", {"move_closelight"}},
-    };
-    for (const auto& [friendly, keys] : kSingle) {
-        if (name == friendly) {
-            return keys;
-        }
+    if (const Setting* setting = settings::FindSetting(name)) {
+        return settings::StoreKeys(*setting, DeviceFactsOf(c));
     }
     return {name};
 }
 
-std::string FormatSetting(CliContext& c, const std::string& requested) {
-    const std::string name = requested == "dpi-color" ? "dpi-colors" : requested;
-    if (name == "dpi" || name == "dpi-colors") {
-        std::vector<std::string> items;
-        for (int i = 0; i < StageCount(c); ++i) {
-            const int stored = StoredInt(c, StageKey(i, name == "dpi" ? "value" : "rgb"));
-            items.push_back(name == "dpi" ? std::to_string(stored) : FormatColour(stored));
-        }
-        return Join(items, ",");
+std::string FormatSetting(const Setting& setting, const DeviceFacts& facts, const StoredLookup& stored) {
+    const settings::ShownValues shown = settings::ToShownValues(setting, facts, stored);
+    if (shown.unmatched_code) {
+        return "code " + std::to_string(*shown.unmatched_code);
     }
-    if (name == "dpi-stage") {
-        return std::to_string(StoredInt(c, "dpi_index") + 1);
+    std::vector<std::string> words;
+    for (int64_t v : shown.values) {
+        words.push_back(FormatValue(setting, v));
     }
-    if (name == "report-rate") {
-        const int code = StoredInt(c, "report_rate");
-        for (const ReportRate& r : kReportRates) {
-            if (r.code == code) {
-                return std::to_string(r.hz) + "Hz";
-            }
-        }
-        return "code " + std::to_string(code);
+    if (setting.kind == SettingKind::kOptionBits && words.empty()) {
+        return "none";
     }
-    if (name == "lift-off") {
-        return StoredInt(c, "liftoff_height") == 2 ? "2mm" : "1mm";
-    }
-    if (name == "sensor-options") {
-        const int flag = StoredInt(c, "sensor_flag");
-        std::vector<std::string> on;
-        for (int i = 0; i < 3; ++i) {
-            if ((flag & kSensorOptionBits[i]) != 0) {
-                on.push_back(std::to_string(i + 1));
-            }
-        }
-        return on.empty() ? "none" : Join(on, ",");
-    }
-    if (name == "response-time") {
-        return c.Config("button_respondtime");
-    }
-    if (name == "sleep") {
-        const int units = StoredInt(c, "sleep_light");
-        return units % 6 == 0 ? std::to_string(units / 6) + "min" : std::to_string(units * 10) + "s";
-    }
-    if (name == "wake-on-motion" || name == "light-off") {
-        return StoredInt(c, name == "wake-on-motion" ? "move_wakeup" : "move_closelight") != 0 ? "on" : "off";
+    return Join(words, ",");
+}
+
+std::string FormatSetting(CliContext& c, const std::string& name) {
+    if (const Setting* setting = settings::FindSetting(name)) {
+        return FormatSetting(*setting, DeviceFactsOf(c), StoredLookupOf(c));
     }
     return c.Config(name);
 }
 
+std::optional<SettingChange> ParseSetting(const Setting& setting, const std::vector<std::string>& values,
+                                          const DeviceFacts& facts, const StoredLookup& stored,
+                                          std::string& error) {
+    const std::optional<std::vector<std::string>> items = ItemsOf(setting, values);
+    // A wrong number of DPI values is named before any of the values.
+    if (!items || (setting.kind == SettingKind::kStageList &&
+                   !settings::ValueCountOf(setting).Contains(static_cast<int64_t>(items->size())))) {
+        error = Usage(setting, facts);
+        return std::nullopt;
+    }
+    std::vector<int64_t> typed;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const std::optional<int64_t> value = ParseItem(setting, i, (*items)[i]);
+        if (!value) {
+            error = ValueError(setting, facts, (*items)[i]);
+            return std::nullopt;
+        }
+        typed.push_back(*value);
+    }
+    settings::Error refused;
+    std::optional<SettingChange> change = settings::ToStoredValues(setting, typed, facts, stored, refused);
+    if (!change) {
+        const bool oneValue =
+            refused.kind == settings::ErrorKind::kOutOfRange && refused.item < items->size();
+        error = oneValue ? ValueError(setting, facts, (*items)[refused.item]) : Usage(setting, facts);
+    }
+    return change;
+}
+
+std::optional<SettingChange> ParseConfigKey(const std::string& key, const std::vector<std::string>& values,
+                                            const DeviceFacts& facts, std::string& error) {
+    if (settings::JobOfKey(key) == 0) {
+        error = "'" + key + "' is not sent to the mouse; whiskerctl sets only keys the mouse takes";
+        return std::nullopt;
+    }
+    const std::optional<int64_t> number =
+        values.size() == 1 ? settings::ParseWholeNumber(values.front()) : std::nullopt;
+    if (!number && !(values.size() == 1 && LooksLikeWholeNumber(values.front()))) {
+        error = "'" + key + "' takes one whole number";
+        return std::nullopt;
+    }
+    // A number too large to read is out of range like any other.
+    settings::Error refused;
+    std::optional<SettingChange> change =
+        number ? settings::KeyToStoredValue(key, *number, facts, refused) : std::nullopt;
+    if (!change) {
+        error = KeyRuleError(key, settings::RuleOfKey(key, facts));
+    }
+    return change;
+}
+
 std::optional<SettingChange> ParseSetting(CliContext& c, const std::string& name,
                                           const std::vector<std::string>& values, std::string& error) {
-    if (IsFriendlySetting(name)) {
-        return ParseOne(c, name, values, error);
+    if (const Setting* setting = settings::FindSetting(name)) {
+        return ParseSetting(*setting, values, DeviceFactsOf(c), StoredLookupOf(c), error);
     }
     std::string stored;
     if (!c.Store().GetConfigValue(c.Profile(), name, stored)) {
@@ -417,35 +472,7 @@ std::optional<SettingChange> ParseSetting(CliContext& c, const std::string& name
                 ", or a configuration key";
         return std::nullopt;
     }
-    const int job = JobOfRawKey(name);
-    const std::optional<int> number = values.size() == 1 ? ParseInt(values.front()) : std::nullopt;
-    if (job == 0) {
-        error = "'" + name + "' is not sent to the mouse; whiskerctl sets only keys the mouse takes";
-        return std::nullopt;
-    }
-    if (!number) {
-        error = "'" + name + "' takes one whole number";
-        return std::nullopt;
-    }
-    SettingChange change;
-    int value = *number;
-    if (name.rfind("dpi_group", 0) == 0 && name.size() > 6 &&
-        name.compare(name.size() - 6, 6, "_value") == 0) {
-        // A stage value typed as a raw key follows the same rules as `dpi`.
-        const int sensor = c.Session().State().sensor_code;
-        if (value < kLowestDpi || value > kHighestDpi) {
-            error = "DPI values go from " + std::to_string(kLowestDpi) + " to " + std::to_string(kHighestDpi);
-            return std::nullopt;
-        }
-        value = commands::SnapDpi(sensor, value);
-        if (value != *number) {
-            change.notes.push_back(std::to_string(*number) + " DPI adjusted to " + std::to_string(value) +
-                                   " (the sensor's steps and range)");
-        }
-    }
-    change.writes.emplace_back(name, std::to_string(value));
-    change.job = job;
-    return change;
+    return ParseConfigKey(name, values, DeviceFactsOf(c), error);
 }
 
 }  // namespace whisker::cli

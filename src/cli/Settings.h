@@ -2,40 +2,54 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "settings/SettingsModel.h"
 
-// The settings `get` and `set` address by friendly name, in the user's terms: how each
-// is shown, which configuration keys hold it, how a typed value becomes stored text and
-// which device job sends it.
+// The settings `get` and `set` address, in the user's terms: the words typed ("1000Hz",
+// "2mm", "#ff8000", "800,1600", "on") become the settings model's values, and stored values
+// are shown the same way. Which keys hold a setting, what it may take and which job sends
+// it are the model's (settings/SettingsModel.h); this layer only reads and writes words.
 namespace whisker::cli {
 
-// A change a `set` would make: the configuration keys to store, the job that sends them,
-// and notes for the user (a DPI value that was adjusted).
-struct SettingChange {
-    std::vector<std::pair<std::string, std::string>> writes;
-    int job = 0;
-    std::vector<std::string> notes;
-};
+// A change a `set` would make: the keys to store, the job that sends them, the notes.
+using SettingChange = settings::Change;
 
 // The friendly names, in the order `get` lists them.
 const std::vector<std::string>& FriendlySettingNames();
 
-// Whether `name` is a friendly name or a configuration key of the current profile.
+// What each friendly setting takes, for the help of `set`: "dpi-stage N; ...".
+std::string SettingsSyntax();
+
+// Whether `name` is a friendly name (or one of their aliases).
 bool IsFriendlySetting(const std::string& name);
+
+// What the settings' rules need: the sensor and report rates of the session's mouse and
+// the stored stages.
+settings::DeviceFacts DeviceFactsOf(CliContext& context);
+// The active profile's stored values.
+settings::StoredLookup StoredLookupOf(CliContext& context);
 
 // The configuration keys behind a friendly name (or the key itself).
 std::vector<std::string> RawKeysOf(CliContext& context, const std::string& name);
 
-// The value shown for a friendly name.
+// The value shown for a friendly name, or the stored text of a configuration key.
 std::string FormatSetting(CliContext& context, const std::string& name);
+std::string FormatSetting(const settings::Setting& setting, const settings::DeviceFacts& facts,
+                          const settings::StoredLookup& stored);
 
-// Parses `values` for `name` (a friendly name or a configuration key). On a bad value the
-// result is empty and `error` says what is allowed.
+// Parses `values` for `name` (a friendly name or a configuration key of the current
+// profile). On a bad value the result is empty and `error` says what is allowed.
 std::optional<SettingChange> ParseSetting(CliContext& context, const std::string& name,
                                           const std::vector<std::string>& values, std::string& error);
+// The same for a friendly setting, and for a configuration key known to exist.
+std::optional<SettingChange> ParseSetting(const settings::Setting& setting,
+                                          const std::vector<std::string>& values,
+                                          const settings::DeviceFacts& facts,
+                                          const settings::StoredLookup& stored, std::string& error);
+std::optional<SettingChange> ParseConfigKey(const std::string& key, const std::vector<std::string>& values,
+                                            const settings::DeviceFacts& facts, std::string& error);
 
 // "#RRGGBB" to the stored colour (red in the low byte), and back.
 std::optional<int> ParseColour(const std::string& text);
@@ -48,7 +62,8 @@ struct ReportRate {
 };
 std::vector<ReportRate> OfferedReportRates(int reportRateCount);
 
-// A whole number of the text, nothing when the text is not one.
+// A whole number of the text that fits an int, nothing when the text is not one (see
+// settings::ParseWholeNumber; a larger number is refused, never wrapped).
 std::optional<int> ParseInt(const std::string& text);
 
 }  // namespace whisker::cli

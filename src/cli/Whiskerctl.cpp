@@ -3,8 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <optional>
 
 #include "cli/Command.h"
+#include "cli/ServedCommand.h"
+#include "host/SessionHost.h"
 
 #ifndef WHISKER_VERSION
 #define WHISKER_VERSION "0"
@@ -30,8 +34,21 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
 
 namespace {
 
+// Where a parsed command runs: here on the host of a window that serves it, else in the
+// running window when there is one, else on a host of its own.
+struct Placement {
+    host::SessionHost* shared = nullptr;
+    std::string working_folder;
+};
+
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::string() : here.string();
+}
+
 int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool terminal,
-        std::function<void(CliContext&)> afterOpen) {
+        std::function<void(CliContext&)> afterOpen, const Placement& placement) {
     CLI::App app("Configure a gaming mouse from the command line.", "whiskerctl");
     app.set_version_flag("--version", std::string("whiskerctl ") + WHISKER_VERSION);
     app.require_subcommand(1);
@@ -80,8 +97,24 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     options.simulate = simulate->count() > 0;
     options.after_open = std::move(afterOpen);
+    options.working_folder = placement.working_folder;
 
-    CliContext context(options, out, err, terminal);
+    if (placement.shared == nullptr) {
+        host::SessionHost::PrepareProcess();
+        ServedRequest request;
+        request.arguments = arguments;
+        request.working_folder = CurrentFolder();
+        request.world = host::World::Of(options.simulate, options.state_file).Encode();
+        request.terminal = terminal;
+        if (const std::optional<int> code = HandToRunningWindow(request, out, err)) {
+            return *code;
+        }
+    } else if (!options.trace_hid.empty()) {
+        err << "whiskerctl: --trace-hid is ignored while the Whisker window serves the command; start the "
+               "window with --trace-hid to record its reports\n";
+    }
+
+    CliContext context(options, out, err, terminal, placement.shared);
     for (size_t i = 0; i < commands.size(); ++i) {
         if (subcommands[i]->parsed()) {
             return commands[i]->Run(context);
@@ -95,7 +128,19 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 int RunWhiskerctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                   bool terminal, std::function<void(CliContext&)> afterOpen) {
     try {
-        return Run(arguments, out, err, terminal, std::move(afterOpen));
+        return Run(arguments, out, err, terminal, std::move(afterOpen), Placement{});
+    } catch (const std::exception& e) {
+        err << "whiskerctl: " << e.what() << "\n";
+    } catch (...) {
+        err << "whiskerctl: unexpected failure\n";
+    }
+    return kExitUsage;
+}
+
+int RunWhiskerctlOn(host::SessionHost& shared, const std::vector<std::string>& arguments,
+                    const std::string& workingFolder, std::ostream& out, std::ostream& err, bool terminal) {
+    try {
+        return Run(arguments, out, err, terminal, {}, Placement{&shared, workingFolder});
     } catch (const std::exception& e) {
         err << "whiskerctl: " << e.what() << "\n";
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "commands/ReadBack.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
+#include "storage/Schema.h"
 
 namespace whisker::commands {
 
@@ -30,27 +31,57 @@ DeviceCommands::DeviceCommands(link::DeviceManager& manager, SettingsDatabase& s
     : manager_(manager), store_(store), hooks_(std::move(hooks)) {}
 
 int DeviceCommands::ConfigInt(ProfileId profile, const std::string& key) {
+    if (profile == snapshot_profile_) {
+        const auto found = snapshot_.find(key);
+        if (found != snapshot_.end()) {
+            return ParseDecimal(found->second);
+        }
+    }
     std::string text;
     store_.GetConfigValue(profile, key, text);
     return ParseDecimal(text);
 }
 
-void DeviceCommands::ReportFailure() {
-    if (hooks_.on_failed) {
-        hooks_.on_failed();
+void DeviceCommands::BeginSnapshot(ProfileId profile) {
+    snapshot_.clear();
+    snapshot_profile_ = profile;
+    size_t count = 0;
+    const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
+    StoreLock lock(store_);
+    for (size_t i = 0; i < count; ++i) {
+        std::string value;
+        if (store_.GetConfigValue(profile, defaults[i].key, value)) {
+            snapshot_[defaults[i].key] = value;
+        }
     }
 }
 
-bool DeviceCommands::Send(CommandFrame command, const char* failureText, bool reportFailure) {
-    if (manager_.Transact(command.frame, command.transfer)) {
+void DeviceCommands::EndSnapshot() {
+    snapshot_.clear();
+    snapshot_profile_ = 0;
+}
+
+void DeviceCommands::ReportFailure(uint8_t command, link::TransactFailure why, bool shown) {
+    if (hooks_.on_failed) {
+        hooks_.on_failed(command, why, shown);
+    }
+}
+
+bool DeviceCommands::Send(CommandFrame command, const char* failureText, bool shown) {
+    const uint8_t code = command.frame[link::kReqCommand];
+    if (hooks_.should_stop && hooks_.should_stop()) {
+        TraceLog(2, "command 0x%02X not sent: the worker is stopping", code);
+        ReportFailure(code, link::TransactFailure::kNoDevice, false);
+        return false;
+    }
+    link::TransactFailure why = link::TransactFailure::kNone;
+    if (manager_.Transact(command.frame, command.transfer, &why)) {
         return true;
     }
     if (failureText != nullptr) {
         TraceLog(2, "%s", failureText);
     }
-    if (reportFailure) {
-        ReportFailure();
-    }
+    ReportFailure(code, why, shown);
     return false;
 }
 

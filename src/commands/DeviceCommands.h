@@ -2,21 +2,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "commands/MacroEncoding.h"
 #include "commands/SettingsFrames.h"
 #include "device_link/DeviceManager.h"
+#include "device_link/Transaction.h"
 #include "storage/SettingsDatabase.h"
 
 // The settings writes of the device worker: each reads the profile's values from the
-// store at the moment it runs, builds its frame and sends it to the current device. A
-// command the mouse does not acknowledge is traced and handed to the failure hook; the
-// store keeps what the user set and nothing is retried.
+// store (or from the snapshot its job took when it started), builds its frame and sends
+// it to the current device. A command the mouse does not acknowledge is traced and handed
+// to the failure hook with the reason; the store keeps what the user set and nothing is
+// retried.
 namespace whisker::commands {
 
 struct CommandHooks {
-    // The mouse did not acknowledge a settings or key-table write.
-    std::function<void()> on_failed;
+    // A command was not acknowledged, for the reason given. `shown` is true for the
+    // settings and key-table writes whose failure the frame shows (the receiver's link
+    // mark); false for macro packets and the two steps of a factory reset.
+    std::function<void(uint8_t command, link::TransactFailure why, bool shown)> on_failed;
+    // The worker is stopping: a command not yet sent is skipped (and reported as failed).
+    std::function<bool()> should_stop;
     // A button's macro was not sent because the firmware cannot take it.
     std::function<void(int keyIndex, int macroId, size_t records)> on_macro_refused;
 };
@@ -47,14 +55,22 @@ public:
     // A read request; `reply` holds the answer when the result is true.
     bool Read(uint8_t command, link::ReportFrame& reply);
 
+    // Reads every configuration value of `profile` now; until EndSnapshot the sends for
+    // that profile use these values, so one job never mixes values stored before and
+    // after a change made while it runs. Worker only.
+    void BeginSnapshot(ProfileId profile);
+    void EndSnapshot();
+
 private:
-    bool Send(CommandFrame command, const char* failureText, bool reportFailure);
+    bool Send(CommandFrame command, const char* failureText, bool shown);
     int ConfigInt(ProfileId profile, const std::string& key);
-    void ReportFailure();
+    void ReportFailure(uint8_t command, link::TransactFailure why, bool shown);
 
     link::DeviceManager& manager_;
     SettingsDatabase& store_;
     CommandHooks hooks_;
+    ProfileId snapshot_profile_ = 0;
+    std::map<std::string, std::string> snapshot_;
 };
 
 }  // namespace whisker::commands

@@ -373,7 +373,7 @@ void DeviceManager::StashUnsolicited(const uint8_t* report, size_t length) {
     }
 }
 
-bool DeviceManager::Transact(ReportFrame& frame, size_t length) {
+bool DeviceManager::Transact(ReportFrame& frame, size_t length, TransactFailure* why) {
     std::lock_guard<std::recursive_mutex> io(io_);
     HidDevice* device = nullptr;
     {
@@ -382,10 +382,14 @@ bool DeviceManager::Transact(ReportFrame& frame, size_t length) {
         device = e != nullptr ? e->handle.get() : nullptr;
     }
     if (device == nullptr) {
+        if (why != nullptr) {
+            *why = TransactFailure::kNoDevice;
+        }
         return false;
     }
-    return TransactOn(*device, frame, length, timing_,
-                      [this](const uint8_t* report, size_t n) { StashUnsolicited(report, n); });
+    return TransactOn(
+        *device, frame, length, timing_,
+        [this](const uint8_t* report, size_t n) { StashUnsolicited(report, n); }, why);
 }
 
 bool DeviceManager::QueryDeviceInfo(ReportFrame& info, int index) {
@@ -430,57 +434,119 @@ void DeviceManager::HandleReceiverLinkReport(Entry& entry, const ReportFrame& re
     SetOnlineLocked(entry.record.device_type, entry.record.mode, state);
 }
 
-bool DeviceManager::ReadFromReceivers(ReportFrame& buffer, int& deviceType) {
+std::vector<DeviceManager::Entry*> DeviceManager::ReceiverEntries() {
+    std::lock_guard<std::mutex> lock(state_);
     std::vector<Entry*> receivers;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        for (const auto& e : entries_) {
-            if (e->record.mode == kModeReceiver && e->handle) {
-                receivers.push_back(e.get());
-            }
+    for (const auto& e : entries_) {
+        if (e->record.mode == kModeReceiver && e->handle) {
+            receivers.push_back(e.get());
         }
     }
-    for (Entry* entry : receivers) {
+    return receivers;
+}
+
+void DeviceManager::TakeReceiverReport(Entry& entry, const ReportFrame& report, ReportFrame& buffer,
+                                       int& deviceType) {
+    if (report[0] == kReceiverLinkReport) {
+        HandleReceiverLinkReport(entry, report);
+    }
+    {
+        // Reported after the link report was handled, so that a mouse identified just now
+        // is named by its type rather than by the 0 it had before.
+        std::lock_guard<std::mutex> lock(state_);
+        deviceType = entry.record.device_type;
+    }
+    buffer = report;
+}
+
+bool DeviceManager::ReadFromReceivers(ReportFrame& buffer, int& deviceType) {
+    for (Entry* entry : ReceiverEntries()) {
         ReportFrame report{};
-        if (entry->handle->Read(report.data(), kCommandTransfer, timing_.receiver_poll_timeout_ms) <= 0) {
-            continue;
+        if (entry->handle->Read(report.data(), kCommandTransfer, timing_.receiver_poll_timeout_ms) > 0) {
+            TakeReceiverReport(*entry, report, buffer, deviceType);
+            return false;
         }
-        if (report[0] == kReceiverLinkReport) {
-            HandleReceiverLinkReport(*entry, report);
-        }
-        {
-            // Reported after the link report was handled, so that a mouse identified just
-            // now is named by its type rather than by the 0 it had before.
-            std::lock_guard<std::mutex> lock(state_);
-            deviceType = entry->record.device_type;
-        }
-        buffer = report;
-        return false;
     }
     return false;
+}
+
+bool DeviceManager::WaitOnReceivers(ReportFrame& buffer, int& deviceType, WakeSignal& wake) {
+    const std::vector<Entry*> receivers = ReceiverEntries();
+    ReportFrame report{};
+    if (receivers.size() == 1) {
+        if (receivers[0]->handle->ReadUntil(report.data(), kCommandTransfer, wake) > 0) {
+            TakeReceiverReport(*receivers[0], report, buffer, deviceType);
+        }
+        return false;
+    }
+    // Several receivers: a device waits on itself and the signal, not on other devices, so
+    // they are read in turn with short timeouts. That costs wake-ups, but only on a desk
+    // with more than one receiver plugged in. A failed receiver (unplugged, awaiting its
+    // rescan) drops out; with none left there is nothing to wait on.
+    std::vector<Entry*> alive = receivers;
+    while (!alive.empty() && !wake.IsSignalled()) {
+        for (auto it = alive.begin(); it != alive.end() && !wake.IsSignalled();) {
+            const int got =
+                (*it)->handle->Read(report.data(), kCommandTransfer, timing_.receiver_poll_timeout_ms);
+            if (got > 0) {
+                TakeReceiverReport(**it, report, buffer, deviceType);
+                return false;
+            }
+            it = got < 0 ? alive.erase(it) : it + 1;
+        }
+    }
+    return false;
+}
+
+DeviceManager::IdleSource DeviceManager::ChooseIdleSource(ReportFrame& buffer, int& deviceType,
+                                                          HidDevice*& device) {
+    std::lock_guard<std::mutex> lock(state_);
+    if (!open_) {
+        return IdleSource::kClosed;
+    }
+    deviceType = selected_type_;
+    if (!pending_notifications_.empty()) {
+        buffer = pending_notifications_.front();
+        pending_notifications_.pop_front();
+        return IdleSource::kPending;
+    }
+    Entry* e = CurrentEntryLocked();
+    device = e != nullptr ? e->handle.get() : nullptr;
+    return device != nullptr ? IdleSource::kDevice : IdleSource::kReceivers;
 }
 
 bool DeviceManager::ReadNotification(ReportFrame& buffer, int& deviceType) {
     std::lock_guard<std::recursive_mutex> io(io_);
     HidDevice* device = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        if (!open_) {
+    switch (ChooseIdleSource(buffer, deviceType, device)) {
+        case IdleSource::kClosed:
             return false;
-        }
-        deviceType = selected_type_;
-        if (!pending_notifications_.empty()) {
-            buffer = pending_notifications_.front();
-            pending_notifications_.pop_front();
+        case IdleSource::kPending:
             return true;
-        }
-        Entry* e = CurrentEntryLocked();
-        device = e != nullptr ? e->handle.get() : nullptr;
+        case IdleSource::kDevice:
+            return device->Read(buffer.data(), kFrameSize, timing_.notify_read_timeout_ms) > 0;
+        case IdleSource::kReceivers:
+            return ReadFromReceivers(buffer, deviceType);
     }
-    if (device != nullptr) {
-        return device->Read(buffer.data(), kFrameSize, timing_.notify_read_timeout_ms) > 0;
+    return false;
+}
+
+bool DeviceManager::WaitNotification(ReportFrame& buffer, int& deviceType, WakeSignal& wake) {
+    std::lock_guard<std::recursive_mutex> io(io_);
+    // Zero unless a report arrives: the caller tells "woken" and "nothing" by byte 0.
+    buffer.fill(0);
+    HidDevice* device = nullptr;
+    switch (ChooseIdleSource(buffer, deviceType, device)) {
+        case IdleSource::kClosed:
+            return false;
+        case IdleSource::kPending:
+            return true;
+        case IdleSource::kDevice:
+            return device->ReadUntil(buffer.data(), kFrameSize, wake) > 0;
+        case IdleSource::kReceivers:
+            return WaitOnReceivers(buffer, deviceType, wake);
     }
-    return ReadFromReceivers(buffer, deviceType);
+    return false;
 }
 
 void DeviceManager::PollReceivers() {

@@ -12,6 +12,8 @@
 #include "device_link/HidTransport.h"
 #include "device_link/LinkTiming.h"
 #include "device_link/ReportFrame.h"
+#include "device_link/Transaction.h"
+#include "device_link/WakeSignal.h"
 
 // Which configuration interfaces of known products are plugged in, which product each
 // one is, and which one every command talks to.
@@ -21,7 +23,9 @@
 // Hence two locks: `io_` serialises everything that touches a device (so an entry is never
 // closed under a running transaction), `state_` guards the list and is held only for
 // short copies and updates. A rescan builds its list aside and swaps it in, so a reader
-// sees the old list, an empty one, or the new one, never a half-built one.
+// sees the old list, an empty one, or the new one, never a half-built one. `io_` stays
+// held for as long as WaitNotification blocks, so nothing meant for other threads takes
+// it: the list, the selection and the online states need `state_` alone.
 namespace whisker::link {
 
 // Device type given to a product whose catalogue mode names no device id.
@@ -95,14 +99,24 @@ public:
 
     // --- device traffic, worker thread ---
     // One command on the current device; false without any I/O when the manager is closed
-    // or no device of the selected type can be reached.
-    bool Transact(ReportFrame& frame, size_t length);
+    // or no device of the selected type can be reached (kNoDevice). `why`, when given,
+    // receives the reason (TransactOn).
+    bool Transact(ReportFrame& frame, size_t length, TransactFailure* why = nullptr);
     // The device-information request on the entry at `index` (discovery order).
     bool QueryDeviceInfo(ReportFrame& info, int index);
     // One idle read. With a current device: up to 65 bytes, true when something arrived.
     // Without one: each receiver in turn, handling its link report; the bytes are left in
     // `buffer` and the result is false. `deviceType` receives the type the report concerns.
     bool ReadNotification(ReportFrame& buffer, int& deviceType);
+    // The blocking form of ReadNotification, with its results and handling: returns when
+    // a report arrived (and was handled, for a receiver's link report) or when `wake` is
+    // signalled, without periodic wake-ups. Woken, it returns false with buffer[0] == 0 and
+    // leaves the signal set. It also returns false at once, buffer[0] == 0, when there is
+    // nothing to wait on (manager closed, no device, the device failed): the caller then
+    // sleeps on its own queue until a job (a rescan after a hot-plug event) comes.
+    // While it blocks it holds the I/O lock; a thread that changes what it should wait on
+    // (the selected type, the online state) signals `wake` so that the worker waits anew.
+    bool WaitNotification(ReportFrame& buffer, int& deviceType, WakeSignal& wake);
     // Reads the link reports of the selected type's receivers.
     void PollReceivers();
 
@@ -122,7 +136,13 @@ private:
     Entry* CurrentEntryLocked();
     int LookupLocked(int vid, int pid, const std::string& deviceId) const;
     void SetOnlineLocked(int deviceType, int mode, int state);
+    enum class IdleSource { kClosed, kPending, kDevice, kReceivers };
+    // Under io_: what an idle read reads from. kPending has already filled `buffer`.
+    IdleSource ChooseIdleSource(ReportFrame& buffer, int& deviceType, HidDevice*& device);
+    std::vector<Entry*> ReceiverEntries();
     bool ReadFromReceivers(ReportFrame& buffer, int& deviceType);
+    bool WaitOnReceivers(ReportFrame& buffer, int& deviceType, WakeSignal& wake);
+    void TakeReceiverReport(Entry& entry, const ReportFrame& report, ReportFrame& buffer, int& deviceType);
     void HandleReceiverLinkReport(Entry& entry, const ReportFrame& report);
     void StashUnsolicited(const uint8_t* report, size_t length);
 

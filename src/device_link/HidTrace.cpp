@@ -56,14 +56,22 @@ public:
     }
 
     int Read(uint8_t* buffer, size_t length, int timeoutMs) override {
-        const int got = inner_->Read(buffer, length, timeoutMs);
+        return TraceRead(buffer, inner_->Read(buffer, length, timeoutMs));
+    }
+
+    // Forwarded, so that the inner device's own wait (without periodic wake-ups) is used.
+    int ReadUntil(uint8_t* buffer, size_t length, WakeSignal& wake) override {
+        return TraceRead(buffer, inner_->ReadUntil(buffer, length, wake));
+    }
+
+private:
+    int TraceRead(const uint8_t* buffer, int got) {
         if (got > 0) {
             file_->Append('R', path_, buffer, static_cast<size_t>(got));
         }
         return got;
     }
 
-private:
     std::unique_ptr<HidDevice> inner_;
     std::string path_;
     std::shared_ptr<HidTraceFile> file_;

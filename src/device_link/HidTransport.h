@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "device_link/WakeSignal.h"
+
 // The one way Whisker reaches a HID device: hidapi over hidraw for real mice, the
 // in-process simulator for --simulate and the tests. Everything above this interface is
 // the same for both.
@@ -34,6 +36,14 @@ public:
     // Unnumbered reports arrive without a report-number byte. Returns the bytes copied,
     // 0 when the wait ended without a report, -1 when the device failed (unplugged).
     virtual int Read(uint8_t* buffer, size_t length, int timeoutMs) = 0;
+    // Waits without a time limit for one input report, as Read does, or until `wake` is
+    // signalled. Returns the bytes copied, 0 when woken (the signal stays set for the
+    // caller to consume), -1 when the device failed. A report already waiting may be
+    // returned even though the signal is set; nothing is lost either way.
+    //
+    // This default reads in short slices and looks at the signal in between, which costs
+    // periodic wake-ups; devices that can wait on the signal itself override it.
+    virtual int ReadUntil(uint8_t* buffer, size_t length, WakeSignal& wake);
 };
 
 class HidTransport {

@@ -6,10 +6,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <map>
 #include <mutex>
 #include <vector>
 
+#include "device_link/HidrawDevice.h"
 #include "device_link/ReportDescriptor.h"
 
 namespace whisker::link {
@@ -24,37 +24,11 @@ bool InitialiseHidapi() {
     return ok;
 }
 
-// hidapi serialises nothing between its enumeration and opening calls.
+// hidapi does not serialise its enumeration calls.
 std::mutex& HidapiMutex() {
     static std::mutex m;
     return m;
 }
-
-class HidapiDevice : public HidDevice {
-public:
-    HidapiDevice(hid_device* device, std::map<uint8_t, size_t> outputSizes)
-        : device_(device), output_sizes_(std::move(outputSizes)) {}
-    ~HidapiDevice() override { hid_close(device_); }
-    HidapiDevice(const HidapiDevice&) = delete;
-    HidapiDevice& operator=(const HidapiDevice&) = delete;
-
-    int Write(const uint8_t* data, size_t length) override {
-        if (data == nullptr || length == 0) {
-            return -1;
-        }
-        // Firmware expects whole reports, as other systems deliver them.
-        const std::vector<uint8_t> report = PadOutputReport(data, length, output_sizes_);
-        return hid_write(device_, report.data(), report.size());
-    }
-
-    int Read(uint8_t* buffer, size_t length, int timeoutMs) override {
-        return hid_read_timeout(device_, buffer, length, timeoutMs);
-    }
-
-private:
-    hid_device* device_;
-    std::map<uint8_t, size_t> output_sizes_;
-};
 
 }  // namespace
 
@@ -81,16 +55,8 @@ std::vector<HidDeviceInfo> HidapiTransport::Enumerate() {
 }
 
 std::unique_ptr<HidDevice> HidapiTransport::Open(const std::string& path) {
-    if (!available_) {
-        return nullptr;
-    }
-    const auto outputs = ParseReportDescriptor(ReportDescriptor(path)).output_report_bytes;
-    std::lock_guard<std::mutex> lock(HidapiMutex());
-    hid_device* device = hid_open_path(path.c_str());
-    if (device == nullptr) {
-        return nullptr;
-    }
-    return std::make_unique<HidapiDevice>(device, outputs);
+    // hidapi's hidraw backend names each interface by its node, so the path is the node.
+    return OpenHidrawDevice(path, ParseReportDescriptor(ReportDescriptor(path)).output_report_bytes);
 }
 
 std::vector<uint8_t> HidapiTransport::ReportDescriptor(const std::string& path) {

@@ -2,7 +2,8 @@
 
 #include "device_link/HidTransport.h"
 
-// Real mice: hidapi over the kernel's hidraw nodes.
+// Real mice: hidapi's hidraw backend finds the kernel's hidraw nodes; the opened interfaces
+// are our own hidraw devices (HidrawDevice.h).
 namespace whisker::link {
 
 class HidapiTransport : public HidTransport {
@@ -12,6 +13,7 @@ public:
 
     // Empty when hidapi could not be initialised.
     std::vector<HidDeviceInfo> Enumerate() override;
+    // `path` is a hidraw node as Enumerate lists it.
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
     // Read with HIDIOCGRDESC from the hidraw node.
     std::vector<uint8_t> ReportDescriptor(const std::string& path) override;

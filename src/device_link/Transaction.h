@@ -16,6 +16,23 @@ namespace whisker::link {
 // its acknowledgement and are handed here instead of being mistaken for it.
 using UnsolicitedSink = std::function<void(const uint8_t* report, size_t length)>;
 
+// Why a command was not acknowledged, for the user and the trace.
+enum class TransactFailure {
+    kNone,         // acknowledged
+    kNoDevice,     // no device to send it to (manager closed, nothing of the selected type); nothing sent
+    kWriteFailed,  // the request could not be sent (or its length is not a transfer length)
+    kDeviceGone,   // a read failed after the request went out: the device went away meanwhile
+    kNoAnswer,     // nothing acknowledged it within the reads
+    kRefused,      // it was answered with an error status, and no acknowledgement followed
+    kLinkDown,     // the receiver reported its link to the mouse down, and it did not come back
+};
+
+// Short user-facing text: "the mouse did not answer", ...
+const char* DescribeFailure(TransactFailure failure);
+
+// The status a device gives while it is still working on a command: not an answer yet.
+inline constexpr uint8_t kReplyStatusBusy = 0x01;
+
 // True when a report read while waiting for an acknowledgement is one: at least the
 // command echo and the status byte, status 0, and not a notification (a receiver's
 // "link down" report carries 0 in the status position).
@@ -23,11 +40,12 @@ bool IsAcknowledgement(const uint8_t* report, int length);
 bool IsUnsolicitedReport(const uint8_t* report, int length);
 
 // Writes the checksum, sends `length` bytes of the frame and reads until an
-// acknowledgement or `timing.ack_reads` reads. The frame then holds the last report read,
-// or the request itself when nothing was read. A failed write leaves the frame as it was
-// apart from its checksum.
+// acknowledgement, `timing.ack_reads` reads, or a failed read (the device is gone: more
+// reads cannot help). The frame then holds the last report read, or the request itself
+// when nothing was read. A failed write leaves the frame as it was apart from its
+// checksum. `why`, when given, receives the reason (kNone on success).
 bool TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,
-                const UnsolicitedSink& unsolicited = {});
+                const UnsolicitedSink& unsolicited = {}, TransactFailure* why = nullptr);
 
 // The device-information request (0x10) on one interface; the reply lands in `info`.
 bool QueryDeviceInfoOn(HidDevice& device, ReportFrame& info, const LinkTiming& timing);

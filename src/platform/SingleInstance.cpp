@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -12,25 +11,21 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/Folders.h"
+#include "platform/LocalSocket.h"
 
 namespace whisker::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A client that connects and then says nothing must not hold the listener for long.
 constexpr std::chrono::milliseconds kClientReadTimeout{1000};
-// The primary may hold the lock but not listen yet; a second start retries this often.
-constexpr std::chrono::milliseconds kConnectRetryPause{20};
 constexpr std::size_t kMaxLineLength = 64;
 
-const char* RequestWord(InstanceRequest request) {
-    return request == InstanceRequest::Quit ? "quit" : "show";
+const char* RequestLine(InstanceRequest request) {
+    return request == InstanceRequest::Quit ? "quit\n" : "show\n";
 }
 
 std::optional<InstanceRequest> ParseRequest(std::string_view word) {
@@ -41,94 +36,6 @@ std::optional<InstanceRequest> ParseRequest(std::string_view word) {
         return InstanceRequest::Quit;
     }
     return std::nullopt;
-}
-
-// False when the path does not fit sun_path (108 bytes with its terminator).
-bool MakeAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// One line without its '\n', or nothing on timeout, end of stream, an overlong line, or
-// when `abortFd` (ignored when negative) becomes readable.
-std::optional<std::string> ReadLine(int fd, Clock::time_point deadline, int abortFd) {
-    std::string received;
-    for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {abortFd, POLLIN, 0}};
-        const int ready = poll(fds, 2, MillisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || fds[1].revents != 0) {
-            return std::nullopt;
-        }
-        char chunk[kMaxLineLength];
-        const ssize_t count = read(fd, chunk, sizeof chunk);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (count <= 0) {
-            return std::nullopt;
-        }
-        received.append(chunk, static_cast<std::size_t>(count));
-        const std::size_t newline = received.find('\n');
-        if (newline != std::string::npos) {
-            return received.substr(0, newline);
-        }
-        if (received.size() > kMaxLineLength) {
-            return std::nullopt;
-        }
-    }
-}
-
-// MSG_NOSIGNAL: a peer that already hung up must not kill us with SIGPIPE.
-bool SendLine(int fd, const std::string& text) {
-    const std::string line = text + "\n";
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        const ssize_t count = send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-bool IsWorthRetrying(int error) {
-    // No socket yet, or nobody listening on it yet, or its queue is full for a moment.
-    return error == ENOENT || error == ECONNREFUSED || error == EAGAIN || error == EINTR;
-}
-
-int ConnectBefore(const sockaddr_un& address, Clock::time_point deadline) {
-    for (;;) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) {
-            return -1;
-        }
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            return fd;
-        }
-        const int error = errno;
-        close(fd);
-        if (!IsWorthRetrying(error) || Clock::now() >= deadline) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(kConnectRetryPause, deadline - Clock::now()));
-    }
 }
 
 void CloseIfOpen(int& fd) {
@@ -156,32 +63,13 @@ struct SingleInstance::Impl {
     int wakeWrite = -1;
     bool socketBound = false;
     RequestHandler handler;
+    std::unique_ptr<ConversationServer> conversations;  // none when not served
     std::thread listener;
 
-    bool OpenListeningSocket();
     void Serve();
-    void ServeClient(int clientFd);
+    void ServeClient(std::unique_ptr<LocalStream> client);
     void StopListening();
 };
-
-bool SingleInstance::Impl::OpenListeningSocket() {
-    sockaddr_un address{};
-    if (!MakeAddress(socketPath, address)) {
-        return false;
-    }
-    listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd < 0) {
-        return false;
-    }
-    // A socket file left by a primary that died is in the way of bind. Holding the lock
-    // means no live instance owns it, so removing it is safe.
-    unlink(socketPath.c_str());
-    if (bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return false;
-    }
-    socketBound = true;
-    return listen(listenFd, 8) == 0;
-}
 
 void SingleInstance::Impl::Serve() {
     for (;;) {
@@ -199,27 +87,42 @@ void SingleInstance::Impl::Serve() {
             return;  // the listening socket failed; nobody can reach us any more
         }
         const int clientFd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (clientFd >= 0) {
-            ServeClient(clientFd);
-            close(clientFd);
+        if (clientFd < 0) {
+            continue;
+        }
+        auto client = std::make_unique<LocalStream>(clientFd, wakeRead);
+        // The socket file is owner-only already; this also holds where the file's mode
+        // does not protect it. Another user's connection is closed unanswered.
+        if (client->PeerIsOwnUser()) {
+            ServeClient(std::move(client));
         }
     }
 }
 
-void SingleInstance::Impl::ServeClient(int clientFd) {
-    const std::optional<std::string> line = ReadLine(clientFd, Clock::now() + kClientReadTimeout, wakeRead);
-    const std::optional<InstanceRequest> request = line ? ParseRequest(*line) : std::nullopt;
-    if (!request) {
-        SendLine(clientFd, "error");
+void SingleInstance::Impl::ServeClient(std::unique_ptr<LocalStream> client) {
+    const Deadline deadline = SocketClock::now() + kClientReadTimeout;
+    const std::optional<std::string> line = client->ReadLine(kMaxLineLength, deadline);
+    if (!line) {
+        client->WriteAll("error\n", deadline);
         return;
     }
-    // Acknowledge first: the second start should not wait for whatever the handler does.
-    SendLine(clientFd, "ok");
-    try {
-        handler(*request);
-    } catch (...) {
-        // An exception would end the listener thread and with it the process.
+    if (const std::optional<InstanceRequest> request = ParseRequest(*line)) {
+        // Acknowledge first: the second start should not wait for whatever the handler does.
+        client->WriteAll("ok\n", deadline);
+        client.reset();
+        try {
+            handler(*request);
+        } catch (...) {
+            // An exception would end the listener thread and with it the process.
+        }
+        return;
     }
+    const std::optional<std::size_t> bodySize = ConversationBodySize(*line);
+    if (bodySize && conversations) {
+        conversations->Serve(std::move(client), *bodySize);
+        return;
+    }
+    client->WriteAll("error\n", deadline);
 }
 
 void SingleInstance::Impl::StopListening() {
@@ -229,6 +132,8 @@ void SingleInstance::Impl::StopListening() {
         }
         listener.join();
     }
+    // After the listener: no new conversation can start while these end.
+    conversations.reset();
     CloseIfOpen(listenFd);
     CloseIfOpen(wakeRead);
     CloseIfOpen(wakeWrite);
@@ -284,13 +189,18 @@ SingleInstance::Role SingleInstance::Acquire() {
     return error == EWOULDBLOCK ? Role::Secondary : Role::Failed;
 }
 
-bool SingleInstance::Listen(RequestHandler handler) {
+bool SingleInstance::Listen(RequestHandler handler, ConversationHandler conversations) {
     Impl& impl = *impl_;
     if (impl.lockFd < 0 || impl.listener.joinable() || !handler) {
         return false;
     }
+    if (conversations) {
+        impl.conversations = std::make_unique<ConversationServer>(std::move(conversations));
+    }
     int wake[2] = {-1, -1};
-    if (!impl.OpenListeningSocket() || pipe2(wake, O_CLOEXEC) != 0) {
+    impl.listenFd = ListenLocal(impl.socketPath, impl.socketBound);
+    if (impl.listenFd < 0 || (impl.conversations && !impl.conversations->Ready()) ||
+        pipe2(wake, O_CLOEXEC) != 0) {
         impl.StopListening();
         return false;
     }
@@ -306,19 +216,43 @@ bool SingleInstance::Listen(RequestHandler handler) {
     return true;
 }
 
+void SingleInstance::EndConversations() {
+    if (impl_->conversations) {
+        impl_->conversations->End();
+    }
+}
+
 bool SingleInstance::Send(InstanceRequest request, int timeoutMs) {
-    sockaddr_un address{};
-    if (!MakeAddress(impl_->socketPath, address)) {
+    const Deadline deadline = SocketClock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::unique_ptr<LocalStream> primary = ConnectLocal(impl_->socketPath, deadline);
+    // Another user's socket in our runtime folder gets no request of ours.
+    return primary && primary->PeerIsOwnUser() && primary->WriteAll(RequestLine(request), deadline) &&
+           primary->ReadLine(kMaxLineLength, deadline) == "ok";
+}
+
+ConversationResult SingleInstance::Converse(const std::string& body, const OutputReceiver& onOutput,
+                                            int acceptTimeoutMs) {
+    return platform::Converse(impl_->socketPath, body, onOutput, acceptTimeoutMs);
+}
+
+bool SingleInstance::PrimaryRunning() const {
+    if (impl_->lockFd >= 0) {
+        return true;
+    }
+    if (impl_->lockPath.empty()) {
         return false;
     }
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const int fd = ConnectBefore(address, deadline);
+    const int fd = open(impl_->lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return false;  // no lock file: nobody ever started here
     }
-    const bool acknowledged = SendLine(fd, RequestWord(request)) && ReadLine(fd, deadline, -1) == "ok";
-    close(fd);
-    return acknowledged;
+    int result = 0;
+    do {
+        result = flock(fd, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    close(fd);  // also drops the shared lock when it was taken
+    return held;
 }
 
 std::string SingleInstance::LockPath() const {

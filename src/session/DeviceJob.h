@@ -1,7 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/StoreRecords.h"
+
 // The jobs of the device worker. Every read from and write to the mouse runs as one of
-// them, one at a time, in the order they were posted.
+// them, one at a time, in the order they were posted. A job's number is its identity in
+// traces and tests; a request carries the number and the job's own arguments, and the
+// worker answers every request with a result.
 namespace whisker::session {
 
 enum DeviceJob : int {
@@ -26,5 +34,59 @@ enum DeviceJob : int {
 };
 
 bool IsKnownJob(int job);
+
+// One request to the worker. Arguments that do not belong to the job are ignored.
+struct JobRequest {
+    DeviceJob job = kJobInitialRead;
+    // kJobWriteProfile: the profile that becomes the active one before it is written
+    // (0 keeps the active one). The switch itself happens on the worker, so a write
+    // already running finishes with the profile it started with.
+    ProfileId profile = 0;
+    // kJobOpenDevice: the product the user chose in the device list.
+    int device_type = 0;
+    // kJobWriteKeys: a button whose macro goes to the mouse before the key table (-1: none).
+    int macro_key = -1;
+    // kJobWriteLighting: the effect to make active and send (-1: the one shown).
+    int light_mode = -1;
+    // kJobFirmwareUpdate: the image to transfer.
+    std::vector<uint8_t> firmware_image;
+
+    static JobRequest Of(DeviceJob job);
+    static JobRequest SwitchProfile(ProfileId profile);
+    static JobRequest OpenDevice(int deviceType);
+    static JobRequest WriteKeys(int macroKey);
+    static JobRequest WriteLighting(int lightMode);
+    static JobRequest FirmwareUpdate(std::vector<uint8_t> image);
+};
+
+// Why a command of a job did not reach the mouse.
+enum class JobFailure {
+    kNone,
+    kNoDevice,     // no mouse of the selected product could be reached
+    kDeviceGone,   // the mouse went away during the exchange
+    kNoAnswer,     // nothing acknowledged the command
+    kRefused,      // the mouse answered with an error status
+    kLinkDown,     // the receiver lost its radio link to the mouse
+    kNotRun,       // the worker stopped before the job could run
+    kIncomplete,   // the job could not do what it was asked (e.g. no lighting row)
+};
+
+const char* DescribeJobFailure(JobFailure failure);
+
+// What became of one request: done, or the first command that failed and why.
+struct JobResult {
+    DeviceJob job = kJobInitialRead;
+    uint64_t ticket = 0;  // the number PostJob returned for the request
+    JobFailure failure = JobFailure::kNone;
+    uint8_t command = 0;  // the command byte of the failed frame, 0 when none was sent
+    int frames_written = 0;
+
+    bool Succeeded() const { return failure == JobFailure::kNone; }
+    // One line for the user, e.g. "report rate (command 0x02): the mouse did not answer".
+    std::string Describe() const;
+};
+
+// A user-facing name of a command byte ("report rate", "key table", ...).
+std::string CommandName(uint8_t command);
 
 }  // namespace whisker::session

@@ -2,19 +2,26 @@
 
 namespace whisker::session {
 
-void DeviceJobQueue::Post(int job) {
+void DeviceJobQueue::Post(PendingJob job) {
     std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(job);
+    jobs_.push_back(std::move(job));
 }
 
-std::optional<int> DeviceJobQueue::Take() {
+std::optional<PendingJob> DeviceJobQueue::Take() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (jobs_.empty()) {
         return std::nullopt;
     }
-    const int job = jobs_.front();
+    PendingJob job = std::move(jobs_.front());
     jobs_.pop_front();
     return job;
+}
+
+std::vector<PendingJob> DeviceJobQueue::TakeAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<PendingJob> all(std::make_move_iterator(jobs_.begin()), std::make_move_iterator(jobs_.end()));
+    jobs_.clear();
+    return all;
 }
 
 bool DeviceJobQueue::Empty() const {

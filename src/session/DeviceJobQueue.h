@@ -1,23 +1,38 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
-// The hand-over from the interface to the device worker: job ids, first in, first out.
+#include "session/DeviceJob.h"
+
+// The hand-over from the front ends to the device worker: requests, first in, first out.
 // Any thread may post; the worker takes them one at a time.
 namespace whisker::session {
 
+struct PendingJob {
+    uint64_t ticket = 0;
+    JobRequest request;
+    // Set when someone waits for the result (DeviceSession::Execute); may be empty.
+    std::shared_ptr<std::promise<JobResult>> result;
+};
+
 class DeviceJobQueue {
 public:
-    void Post(int job);
-    std::optional<int> Take();
+    void Post(PendingJob job);
+    std::optional<PendingJob> Take();
+    // Everything still queued, in order; the queue is empty afterwards.
+    std::vector<PendingJob> TakeAll();
     bool Empty() const;
     size_t Size() const;
 
 private:
     mutable std::mutex mutex_;
-    std::deque<int> jobs_;
+    std::deque<PendingJob> jobs_;
 };
 
 }  // namespace whisker::session

@@ -29,34 +29,90 @@ DeviceSession::DeviceSession(link::DeviceManager& manager, SettingsDatabase& sto
       options_(std::move(options)),
       profiles_(store),
       commands_(manager, store,
-                commands::CommandHooks{[this] { OnCommandFailed(); },
-                                       [this](int key, int macroId, size_t records) {
-                                           events_.MacroRefused(key, macroId, static_cast<int>(records));
-                                       }}) {}
+                commands::CommandHooks{
+                    [this](uint8_t command, link::TransactFailure why, bool shown) {
+                        // A factory reset may end before the mouse answers: no failure.
+                        if (command != commands::kCmdFactoryReset && command != commands::kCmdLightingControl) {
+                            RecordFailure(command, why);
+                        }
+                        if (shown) {
+                            OnCommandFailed();
+                        }
+                    },
+                    [this] { return StopRequested(); },
+                    [this](int key, int macroId, size_t records) {
+                        events_.MacroRefused(key, macroId, static_cast<int>(records));
+                    }}) {}
 
 DeviceSession::~DeviceSession() {
     Stop();
 }
 
 void DeviceSession::Start() {
-    StartThread(options_.tick_interval_ms, true);
+    listening_ = true;
+    StartThread(kSleepUntilWoken, true);
 }
 
 void DeviceSession::Stop() {
     StopThread(1000);
+    AnswerNotRun(queue_.TakeAll());
 }
 
-void DeviceSession::PostDeviceJob(int job) {
-    if (!IsKnownJob(job)) {
-        TraceLog(2, "device job %d does not exist; ignored", job);
-        return;
+uint64_t DeviceSession::PostJob(JobRequest request) {
+    if (!IsKnownJob(request.job)) {
+        TraceLog(2, "device job %d does not exist; ignored", static_cast<int>(request.job));
+        return 0;
+    }
+    const uint64_t ticket = next_ticket_++;
+    {
+        std::lock_guard<std::mutex> lock(idle_mutex_);
+        ++outstanding_;
+    }
+    queue_.Post(PendingJob{ticket, std::move(request), nullptr});
+    listening_ = true;
+    Wake();
+    return ticket;
+}
+
+uint64_t DeviceSession::PostDeviceJob(int job) {
+    return PostJob(JobRequest::Of(static_cast<DeviceJob>(job)));
+}
+
+JobResult DeviceSession::Execute(JobRequest request) {
+    if (!IsRunning()) {
+        return RunJob(std::move(request));
+    }
+    if (!IsKnownJob(request.job)) {
+        TraceLog(2, "device job %d does not exist; ignored", static_cast<int>(request.job));
+        JobResult unknown;
+        unknown.job = request.job;
+        unknown.failure = JobFailure::kNotRun;
+        return unknown;
+    }
+    auto promise = std::make_shared<std::promise<JobResult>>();
+    std::future<JobResult> answer = promise->get_future();
+    {
+        std::lock_guard<std::mutex> lock(idle_mutex_);
+        ++outstanding_;
+    }
+    queue_.Post(PendingJob{next_ticket_++, std::move(request), promise});
+    listening_ = true;
+    Wake();
+    return answer.get();
+}
+
+JobResult DeviceSession::RunJob(JobRequest request) {
+    if (!IsKnownJob(request.job)) {
+        JobResult unknown;
+        unknown.job = request.job;
+        unknown.failure = JobFailure::kNotRun;
+        return unknown;
     }
     {
         std::lock_guard<std::mutex> lock(idle_mutex_);
         ++outstanding_;
     }
-    queue_.Post(job);
-    Wake();
+    return RunPending(PendingJob{next_ticket_++, std::move(request), nullptr});
 }
 
 bool DeviceSession::WaitIdle(int timeoutMs) {
@@ -64,32 +120,121 @@ bool DeviceSession::WaitIdle(int timeoutMs) {
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return outstanding_ == 0; });
 }
 
-void DeviceSession::Tick() {
-    if (const std::optional<int> job = queue_.Take()) {
-        {
-            std::lock_guard<std::mutex> lock(job_mutex_);
-            Dispatch(*job);
+JobResult DeviceSession::RunPending(PendingJob pending) {
+    JobResult result;
+    {
+        std::lock_guard<std::mutex> lock(job_mutex_);
+        running_ = RunningJob{};
+        running_.result.job = pending.request.job;
+        running_.result.ticket = pending.ticket;
+        running_.profile = profiles_.CurrentProfile();
+        Update(0, [&](DeviceState& s) { s.running_job = pending.request.job; });
+        Dispatch(pending.request);
+        commands_.EndSnapshot();
+        Update(0, [](DeviceState& s) { s.running_job = 0; });
+        result = running_.result;
+    }
+    events_.JobFinished(result);
+    if (pending.result) {
+        pending.result->set_value(result);
+    }
+    std::lock_guard<std::mutex> lock(idle_mutex_);
+    --outstanding_;
+    idle_.notify_all();
+    return result;
+}
+
+void DeviceSession::AnswerNotRun(std::vector<PendingJob> pending) {
+    for (PendingJob& p : pending) {
+        JobResult result;
+        result.job = p.request.job;
+        result.ticket = p.ticket;
+        result.failure = JobFailure::kNotRun;
+        events_.JobFinished(result);
+        if (p.result) {
+            p.result->set_value(result);
         }
         std::lock_guard<std::mutex> lock(idle_mutex_);
         --outstanding_;
         idle_.notify_all();
-        return;
-    }
-    bool present = false;
-    {
-        std::lock_guard<std::mutex> lock(state_mutex_);
-        present = state_.device_present;
-    }
-    if (present) {
-        std::lock_guard<std::mutex> lock(job_mutex_);
-        HandleNotification();
     }
 }
 
-void DeviceSession::RunJob(int job) {
-    if (IsKnownJob(job)) {
+void DeviceSession::RecordFailure(uint8_t command, link::TransactFailure why) {
+    JobResult& r = running_.result;
+    if (!r.Succeeded()) {
+        return;  // the first failure is the one the user hears of
+    }
+    r.command = command;
+    if (StopRequested()) {
+        r.failure = JobFailure::kNotRun;
+        return;
+    }
+    switch (why) {
+        case link::TransactFailure::kNone:
+        case link::TransactFailure::kNoAnswer:
+            r.failure = JobFailure::kNoAnswer;
+            break;
+        case link::TransactFailure::kRefused:
+            r.failure = JobFailure::kRefused;
+            break;
+        case link::TransactFailure::kLinkDown:
+            r.failure = JobFailure::kLinkDown;
+            break;
+        case link::TransactFailure::kNoDevice:
+            r.failure = JobFailure::kNoDevice;
+            break;
+        default:
+            r.failure = JobFailure::kDeviceGone;
+            break;
+    }
+}
+
+void DeviceSession::FailJob(JobFailure failure) {
+    if (running_.result.Succeeded()) {
+        running_.result.failure = failure;
+    }
+}
+
+void DeviceSession::Tick() {
+    wake_.Consume();
+    if (std::optional<PendingJob> job = queue_.Take()) {
+        RunPending(std::move(*job));
+        return;
+    }
+    if (StopRequested()) {
+        return;
+    }
+    if (!State().device_present) {
+        listening_ = false;
+        return;
+    }
+    WaitForNotification();
+}
+
+bool DeviceSession::MoreWork() const {
+    return !queue_.Empty() || (listening_ && State().device_present);
+}
+
+void DeviceSession::Interrupt() {
+    wake_.Signal();
+}
+
+void DeviceSession::WaitForNotification() {
+    link::ReportFrame buffer{};
+    int deviceType = 0;
+    // Blocks until the mouse reports, a request arrives or the worker is asked to stop.
+    (void)manager_.WaitNotification(buffer, deviceType, wake_);
+    if (buffer[0] != 0) {
         std::lock_guard<std::mutex> lock(job_mutex_);
-        Dispatch(job);
+        running_ = RunningJob{};
+        running_.profile = profiles_.CurrentProfile();
+        HandleNotification(buffer, deviceType);
+        return;
+    }
+    if (!wake_.IsSignalled()) {
+        // Nothing to listen to (no handle): sleep until the next request.
+        listening_ = false;
     }
 }
 
@@ -98,25 +243,9 @@ DeviceState DeviceSession::State() const {
     return state_;
 }
 
-void DeviceSession::SetMacroPending(int keyIndex) {
-    Update([&](DeviceState& s) { s.macro_pending = keyIndex; });
-}
-
-void DeviceSession::SetCurrentLightMode(int mode) {
-    Update([&](DeviceState& s) { s.light_mode = mode; });
-}
-
-void DeviceSession::SetFirmwareImage(std::vector<uint8_t> image) {
+MouseDescription DeviceSession::Description() const {
     std::lock_guard<std::mutex> lock(state_mutex_);
-    firmware_image_ = std::move(image);
-}
-
-void DeviceSession::SwitchProfile(ProfileId profile) {
-    store_.SetActiveProfile(profile);
-    profiles_.SetCurrentProfile(profile);
-    Update([&](DeviceState& s) { s.profile = profile; });
-    events_.ProfileNameShown(profiles_.ShowProfileName());
-    PostDeviceJob(kJobWriteProfile);
+    return description_;
 }
 
 commands::DpiLimits DeviceSession::Limits() const {

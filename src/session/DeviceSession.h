@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -14,17 +15,19 @@
 #include "device_link/DeviceChange.h"
 #include "device_link/DeviceManager.h"
 #include "device_link/Notification.h"
+#include "device_link/WakeSignal.h"
 #include "session/DeviceJob.h"
 #include "session/DeviceJobQueue.h"
 #include "session/SessionEvents.h"
 #include "session/ThreadBasic.h"
 #include "storage/ProfileContext.h"
 
-// The device worker and what it knows of the connected mouse. Jobs posted from any thread
-// run on the worker one at a time, in order; while none is waiting and a device is
-// present, the worker reads the mouse's notifications. Everything the pages show of the
-// device is kept here and read as a copy (State), so the interface never sees a field
-// half-written.
+// The device worker and what it knows of the connected mouse. Requests posted from any
+// thread run on the worker one at a time, in order, and each ends with a result. While
+// none is waiting and a device is present, the worker sleeps until the mouse sends a
+// report or a request arrives; with no device it sleeps until a request arrives.
+// Everything the pages show of the device is kept here and read as a copy (State), so a
+// front end never sees a field half-written.
 namespace whisker::session {
 
 // Language texts the session shows.
@@ -37,32 +40,64 @@ inline constexpr int kTextFirmwareLabel = 551;
 inline constexpr int kTextCheckUpdate = 580;
 inline constexpr int kTextFirmwareProgress = 592;
 
+// One entry of the device list as the frame shows it.
+struct ListedDevice {
+    int device_type = 0;
+    int mode = 0;
+    int online = 0;
+    uint32_t release = 0;
+    int battery_status = 0;
+    int battery_level = 0;
+};
+
+enum class SessionView {
+    kHome,            // the home screen without the device list
+    kHomeWithList,    // the home screen with the device list
+    kDevicePages,     // the tab strip and the device pages
+};
+
+// The DPI slider of the performance page for the current sensor.
+struct DpiSlider {
+    std::string step_text;
+    std::string max_text;
+    int max_position = 0;
+    int scale = 0;
+};
+
 struct DeviceState {
     int device_type = 0;
     ProfileId profile = 0;
+    std::string profile_name;
     bool device_present = false;  // a device of the current type is connected
     bool device_open = false;     // its pages are shown
+    int title_text = kTextNoDevice;
+    SessionView view = SessionView::kHome;
+    int tab_index = 0;
+    std::vector<ListedDevice> devices;
     int sensor_code = 0;
     int firmware_version = 0;
     std::string firmware_text;  // of command 0x20, e.g. "105"
+    std::string version_line;   // "Firmware Version: 1.05"
+    int update_caption = 0;     // text id of the update button, 0 before the version is known
     int report_rate_count = 4;
     int battery_status = 0;
     int battery_level = 0;
     int link_state = 0;
     int dpi_min = 50;
     int dpi_max = 26000;
+    DpiSlider slider;
+    int stage_dpi = 0;  // DPI of the current stage as last reported
     std::set<int> read_types;  // device types whose settings were read in this run
     int light_mode = 0;
     bool receiver_link = false;
     link::RememberedStage stage;
-    int macro_pending = -1;  // key index whose macro goes before the next key table
+    int running_job = 0;  // the job on the worker now, 0 when idle
 };
 
 struct SessionOptions {
     std::vector<ModeEntry> modes;  // the catalogue's USB identities
     // Where the upgrade interface is looked for; without it firmware updates find none.
     std::shared_ptr<link::HidTransport> transport;
-    int tick_interval_ms = 2;
     int upgrade_answer_timeout_ms = 1000;
 };
 
@@ -72,60 +107,80 @@ public:
                   SessionOptions options);
     ~DeviceSession() override;
 
-    // Starts and stops the worker.
+    // Starts and stops the worker. Stopping lets the running job end at its next report
+    // (a firmware transfer runs to its end) and answers queued requests as not run.
     void Start();
     void Stop();
 
-    // Any thread. The worker wakes at once.
-    void PostDeviceJob(int job);
-    // Waits until every posted job has run; false when `timeoutMs` passed first.
+    // Any thread. Queues a request and wakes the worker at once; the result comes as
+    // JobFinished with the returned ticket. Unknown job numbers are traced and dropped (0).
+    uint64_t PostJob(JobRequest request);
+    uint64_t PostDeviceJob(int job);
+    // Runs a request and returns its result: on the worker when it runs (the caller waits;
+    // never call it from the worker or from an event), else on the calling thread.
+    JobResult Execute(JobRequest request);
+    // Runs a request on the calling thread, for callers without a worker.
+    JobResult RunJob(JobRequest request);
+    JobResult RunJob(int job) { return RunJob(JobRequest::Of(static_cast<DeviceJob>(job))); }
+    // Waits until every posted request has run; false when `timeoutMs` passed first.
     bool WaitIdle(int timeoutMs);
-    // Runs a job on the calling thread, for callers without a worker (the command line).
-    void RunJob(int job);
 
     DeviceState State() const;
-    ProfileContext& Profiles() { return profiles_; }
+    // The active profile as the worker last set it. Profile switches go through
+    // JobRequest::SwitchProfile.
+    ProfileId CurrentProfile() const { return State().profile; }
+    // Description of the product whose database is open.
+    MouseDescription Description() const;
+    bool FirmwareTransferRunning() const { return State().running_job == kJobFirmwareUpdate; }
 
-    // --- the interface's side ---
-    // A macro was bound to the button at `keyIndex`: it goes to the mouse before the next
-    // key table.
-    void SetMacroPending(int keyIndex);
-    void SetCurrentLightMode(int mode);
-    // Makes `profile` the active one and writes all of it to the mouse.
-    void SwitchProfile(ProfileId profile);
-    // A click on a device of the list.
-    void OpenSelectedDevice(int deviceType);
     // A plug event (any thread): queues the rescan or re-read it asks for; returns that
     // job, or link::kNoJob.
     int UpdateUSBDevice(const link::DeviceChangeEvent& event, const link::DeviceChangeMatcher& matcher);
-    // The firmware image job 27 writes (until downloads exist, the caller supplies it).
-    void SetFirmwareImage(std::vector<uint8_t> image);
 
 protected:
     void Tick() override;
+    bool MoreWork() const override;
+    void Interrupt() override;
 
 private:
+    // The request being run and what became of it.
+    struct RunningJob {
+        JobResult result;
+        ProfileId profile = 0;  // fixed when the job starts: every frame comes from it
+    };
+
+    JobResult RunPending(PendingJob pending);
+    void Dispatch(const JobRequest& request);
+    void RecordFailure(uint8_t command, link::TransactFailure why);
+    void FailJob(JobFailure failure);
+    void AnswerNotRun(std::vector<PendingJob> pending);
+
     // Jobs.
-    void Dispatch(int job);
     void DeviceReadSequence();
     void RereadAfterRemoval();
-    void OpenDeviceJob();
+    void OpenDeviceJob(int deviceType);
     void WriteProfile();
-    void WriteKeys();
-    void WriteLighting();
+    void WriteKeys(int macroKey);
+    // `asked`: the user asked for this effect, so a missing row fails the job.
+    void WriteLighting(int lightMode, bool asked);
     void WriteDpiStages();
     void ResetDpi();
     void FactoryReset();
     void ResetStoredProfiles();
     void ResetLightingMode();
-    void FirmwareUpdate();
+    void FirmwareUpdate(const std::vector<uint8_t>& image);
     void TraceNoUpdateAddress(int job);
 
     // Device list and profile set-up.
     bool RefreshDeviceList();
     void SelectDeviceType(int deviceType);
+    bool OpenSelectedDevice(int deviceType);
     void ProfileSetup();
+    void MakeProfileActive(ProfileId profile);
     void RefreshDevicePages(bool again);
+    void ShowDevicePages();
+    void ShowHome(bool withDeviceList);
+    void SetListedDevice(int deviceType, int mode, int online);
 
     // Read-back.
     bool ReadMouseState();
@@ -137,20 +192,27 @@ private:
     void ShowBattery();
 
     // Notifications and failures.
-    void HandleNotification();
+    void WaitForNotification();
+    void HandleNotification(const link::ReportFrame& buffer, int deviceType);
     void HandleDpiStageReport(const link::NotificationDecision& d);
     void HandleLinkUp(int deviceType);
     void HandleLinkDown(int deviceType);
     void OnCommandFailed();
 
+    ProfileId JobProfile() const { return running_.profile; }
     commands::DpiLimits Limits() const;
     bool LightingShown() const;
     int OnlineDeviceCount() const;
     void Pause(int ms) const;
     template <typename F>
-    void Update(F&& change) {
-        std::lock_guard<std::mutex> lock(state_mutex_);
-        change(state_);
+    void Update(unsigned aspects, F&& change) {
+        {
+            std::lock_guard<std::mutex> lock(state_mutex_);
+            change(state_);
+        }
+        if (aspects != 0) {
+            events_.StateChanged(aspects);
+        }
     }
 
     link::DeviceManager& manager_;
@@ -160,18 +222,22 @@ private:
     ProfileContext profiles_;
     commands::DeviceCommands commands_;
     DeviceJobQueue queue_;
+    link::WakeSignal wake_;
+    std::atomic<uint64_t> next_ticket_{1};
+    // False after an idle wait found nothing to listen to; a request sets it again.
+    std::atomic<bool> listening_{true};
 
     mutable std::mutex state_mutex_;
     DeviceState state_;
     MouseDescription description_;
-    std::vector<uint8_t> firmware_image_;
 
     // Held while a job or a notification is handled, so that RunJob from another thread
-    // never interleaves with the worker.
+    // never interleaves with the worker. Only the thread holding it touches running_.
     std::mutex job_mutex_;
+    RunningJob running_;
     std::mutex idle_mutex_;
     std::condition_variable idle_;
-    int outstanding_ = 0;  // posted jobs not yet finished
+    int outstanding_ = 0;  // posted requests not yet answered
 };
 
 }  // namespace whisker::session

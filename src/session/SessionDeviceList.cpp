@@ -26,7 +26,42 @@ std::vector<link::DeviceRecord> ListedEntries(const std::vector<link::DeviceReco
     return ofType.empty() ? identified : ofType;
 }
 
+ListedDevice* FindListed(std::vector<ListedDevice>& devices, int deviceType) {
+    for (ListedDevice& d : devices) {
+        if (d.device_type == deviceType) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void DeviceSession::SetListedDevice(int deviceType, int mode, int online) {
+    Update(kStateDeviceList, [&](DeviceState& s) {
+        ListedDevice* d = FindListed(s.devices, deviceType);
+        if (d == nullptr) {
+            s.devices.push_back(ListedDevice{deviceType, mode, online, 0, 0, 0});
+            return;
+        }
+        d->mode = mode;
+        d->online = online;
+    });
+}
+
+void DeviceSession::ShowDevicePages() {
+    Update(kStateView, [](DeviceState& s) {
+        s.view = SessionView::kDevicePages;
+        s.tab_index = 1;
+    });
+}
+
+void DeviceSession::ShowHome(bool withDeviceList) {
+    Update(kStateView, [&](DeviceState& s) {
+        s.view = withDeviceList ? SessionView::kHomeWithList : SessionView::kHome;
+        s.tab_index = 0;
+    });
+}
 
 void DeviceSession::SelectDeviceType(int deviceType) {
     manager_.SetSelectedType(deviceType);
@@ -35,18 +70,16 @@ void DeviceSession::SelectDeviceType(int deviceType) {
     if (opened && State().device_type == deviceType) {
         return;
     }
-    MouseDescription description;
-    {
-        std::lock_guard<std::mutex> lock(state_mutex_);
-        description = description_;
-    }
+    MouseDescription description = Description();
     const ProductSelection selection = SelectProduct(store_, description);
     if (!selection.databaseOpened) {
         TraceLog(2, "settings of device type %d cannot be opened", deviceType);
     }
-    std::lock_guard<std::mutex> lock(state_mutex_);
-    description_ = description;
-    state_.device_type = deviceType;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        description_ = description;
+    }
+    Update(kStateConnection, [&](DeviceState& s) { s.device_type = deviceType; });
 }
 
 bool DeviceSession::RefreshDeviceList() {
@@ -54,18 +87,25 @@ bool DeviceSession::RefreshDeviceList() {
     // The catalogue's identities go in again with every scan; the manager may be shared.
     manager_.Rescan(options_.modes);
     const std::vector<link::DeviceRecord> listed = ListedEntries(manager_.Entries(), manager_.SelectedType());
-    events_.DeviceListAllOffline();
-    for (const link::DeviceRecord& r : listed) {
-        events_.DeviceListState(r.device_type, r.mode, r.online);
-        events_.DeviceListVersion(r.device_type, r.release);
-    }
+    Update(kStateDeviceList, [&](DeviceState& s) {
+        s.devices.clear();
+        for (const link::DeviceRecord& r : listed) {
+            ListedDevice* d = FindListed(s.devices, r.device_type);
+            if (d == nullptr) {
+                s.devices.push_back(ListedDevice{r.device_type, r.mode, r.online, r.release, 0, 0});
+            } else {
+                // Several interfaces of one product: the last one listed is shown.
+                *d = ListedDevice{r.device_type, r.mode, r.online, r.release, d->battery_status, d->battery_level};
+            }
+        }
+    });
     if (listed.empty()) {
-        Update([](DeviceState& s) {
+        Update(kStateConnection, [](DeviceState& s) {
             s.device_present = false;
             s.device_open = false;
+            s.title_text = kTextNoDevice;
         });
-        events_.DeviceStateTitle(kTextNoDevice);
-        events_.ShowHomeScreen(false);
+        ShowHome(false);
         events_.ClosePopups();
         return false;
     }
@@ -74,19 +114,18 @@ bool DeviceSession::RefreshDeviceList() {
         chosen = r.device_type == stored ? stored : chosen;
     }
     SelectDeviceType(chosen);
-    events_.DeviceListSelect(chosen);
     const int mode = manager_.CurrentMode();
     const bool connected = mode == kModeUsbCable || mode == kModeReceiver;
-    Update([&](DeviceState& s) {
+    Update(kStateConnection, [&](DeviceState& s) {
         s.device_present = connected;
         s.device_open = connected;
+        s.title_text = !connected ? kTextNoDevice
+                                  : (mode == kModeUsbCable ? kTextCableConnected : kTextReceiverConnected);
     });
     if (connected) {
-        events_.DeviceStateTitle(mode == kModeUsbCable ? kTextCableConnected : kTextReceiverConnected);
-        events_.ShowDevicePages(1);
+        ShowDevicePages();
     } else {
-        events_.DeviceStateTitle(kTextNoDevice);
-        events_.ShowHomeScreen(true);
+        ShowHome(true);
     }
     events_.ClosePopups();
     return connected;
@@ -95,34 +134,46 @@ bool DeviceSession::RefreshDeviceList() {
 void DeviceSession::ProfileSetup() {
     const std::string name = profiles_.EnsureProfiles();
     const ProfileId profile = profiles_.CurrentProfile();
-    Update([&](DeviceState& s) { s.profile = profile; });
-    events_.ProfileNameShown(name);
+    running_.profile = profile;
+    Update(kStateProfile, [&](DeviceState& s) {
+        s.profile = profile;
+        s.profile_name = name;
+    });
 }
 
-void DeviceSession::OpenSelectedDevice(int deviceType) {
-    const link::DeviceRecord* found = nullptr;
-    const std::vector<link::DeviceRecord> entries = manager_.Entries();
-    for (const link::DeviceRecord& r : entries) {
+void DeviceSession::MakeProfileActive(ProfileId profile) {
+    store_.SetActiveProfile(profile);
+    profiles_.SetCurrentProfile(profile);
+    const std::string name = profiles_.ShowProfileName();
+    Update(kStateProfile, [&](DeviceState& s) {
+        s.profile = profile;
+        s.profile_name = name;
+    });
+}
+
+bool DeviceSession::OpenSelectedDevice(int deviceType) {
+    bool found = false;
+    for (const link::DeviceRecord& r : manager_.Entries()) {
         if (r.device_type == deviceType && !r.device_id.empty() && r.online == link::kOnline) {
-            found = &r;
+            found = true;
             break;
         }
     }
-    if (found == nullptr) {
+    if (!found) {
         events_.DeviceMessage(kTextNoDeviceTitle, kTextDeviceOffline);
-        return;
+        return false;
     }
     if (deviceType != State().device_type) {
         SelectDeviceType(deviceType);
     }
-    if (manager_.CurrentMode() == kModeReceiver) {
-        events_.DeviceStateTitle(kTextReceiverConnected);
-        PostDeviceJob(kJobOpenDevice);
-    } else {
-        events_.DeviceStateTitle(kTextCableConnected);
-    }
-    Update([](DeviceState& s) { s.device_open = true; });
-    events_.ShowDevicePages(1);
+    const bool receiver = manager_.CurrentMode() == kModeReceiver;
+    Update(kStateConnection, [&](DeviceState& s) {
+        s.title_text = receiver ? kTextReceiverConnected : kTextCableConnected;
+        s.device_open = true;
+        s.device_present = true;
+    });
+    ShowDevicePages();
+    return true;
 }
 
 int DeviceSession::UpdateUSBDevice(const link::DeviceChangeEvent& event,

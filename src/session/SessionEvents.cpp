@@ -16,74 +16,109 @@ std::string Line(const char* name, const Args&... args) {
     return out.str();
 }
 
+constexpr std::pair<unsigned, const char*> kAspectNames[] = {
+    {kStateConnection, "connection"}, {kStateDeviceList, "device-list"},
+    {kStateView, "view"},             {kStateBattery, "battery"},
+    {kStateProfile, "profile"},       {kStateKeys, "keys"},
+    {kStateMacros, "macros"},         {kStatePerformance, "performance"},
+    {kStateLighting, "lighting"},     {kStateVersions, "versions"},
+    {kStateSensor, "sensor"},         {kStateDpiStage, "dpi-stage"},
+};
+
 }  // namespace
 
-void TextSessionEvents::DeviceStateTitle(int textId) {
-    Emit(Line("title", textId));
+std::string AspectNames(unsigned aspects) {
+    std::string names;
+    for (const auto& [bit, name] : kAspectNames) {
+        if ((aspects & bit) != 0) {
+            names += (names.empty() ? "" : ",") + std::string(name);
+        }
+    }
+    return names;
 }
-void TextSessionEvents::DeviceListAllOffline() {
-    Emit(Line("list-all-offline"));
+
+// --- SessionEventsHub ---
+
+void SessionEventsHub::AddListener(SessionEvents* listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+        listeners_.push_back(listener);
+    }
 }
-void TextSessionEvents::DeviceListState(int deviceType, int mode, int online) {
-    Emit(Line("list-state", deviceType, mode, online));
+
+void SessionEventsHub::RemoveListener(SessionEvents* listener) {
+    // Waits for a call in progress: the lock is held while listeners are called.
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
-void TextSessionEvents::DeviceListVersion(int deviceType, uint32_t release) {
-    Emit(Line("list-version", deviceType, release));
+
+void SessionEventsHub::Each(const std::function<void(SessionEvents&)>& call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (SessionEvents* l : listeners_) {
+        call(*l);
+    }
 }
-void TextSessionEvents::DeviceListSelect(int deviceType) {
-    Emit(Line("list-select", deviceType));
+
+void SessionEventsHub::StateChanged(unsigned aspects) {
+    Each([&](SessionEvents& l) { l.StateChanged(aspects); });
 }
-void TextSessionEvents::DeviceListBattery(int deviceType, int status, int level) {
-    Emit(Line("list-battery", deviceType, status, level));
+void SessionEventsHub::JobFinished(const JobResult& result) {
+    Each([&](SessionEvents& l) { l.JobFinished(result); });
 }
-void TextSessionEvents::BatteryShown(int level, int status) {
-    Emit(Line("battery", level, status));
+void SessionEventsHub::Progress(int textId, int percent) {
+    Each([&](SessionEvents& l) { l.Progress(textId, percent); });
 }
-void TextSessionEvents::ShowHomeScreen(bool withDeviceList) {
-    Emit(Line("home", withDeviceList ? 1 : 0));
+void SessionEventsHub::DpiIndicator(int dpi) {
+    Each([&](SessionEvents& l) { l.DpiIndicator(dpi); });
 }
-void TextSessionEvents::ShowDevicePages(int tabIndex) {
-    Emit(Line("device-pages", tabIndex));
+void SessionEventsHub::MacroRefused(int keyIndex, int macroId, int events) {
+    Each([&](SessionEvents& l) { l.MacroRefused(keyIndex, macroId, events); });
 }
-void TextSessionEvents::ClosePopups() {
-    Emit(Line("close-popups"));
+void SessionEventsHub::DeviceMessage(int titleTextId, int messageTextId) {
+    Each([&](SessionEvents& l) { l.DeviceMessage(titleTextId, messageTextId); });
 }
-void TextSessionEvents::ProfileNameShown(const std::string& name) {
-    Emit(Line("profile-name", name));
+void SessionEventsHub::ClosePopups() {
+    Each([&](SessionEvents& l) { l.ClosePopups(); });
 }
-void TextSessionEvents::DeviceMessage(int titleTextId, int messageTextId) {
-    Emit(Line("message", titleTextId, messageTextId));
+void SessionEventsHub::StopMacroRecording() {
+    Each([&](SessionEvents& l) { l.StopMacroRecording(); });
 }
-void TextSessionEvents::RefreshPages(unsigned pages) {
-    Emit(Line("refresh", pages));
+void SessionEventsHub::UpdatePrompt(int code) {
+    Each([&](SessionEvents& l) { l.UpdatePrompt(code); });
 }
-void TextSessionEvents::DpiSliderRange(const std::string& stepText, const std::string& maxText,
-                                       int maxPosition, int scale) {
-    Emit(Line("dpi-slider", stepText, maxText, maxPosition, scale));
+void SessionEventsHub::UpdateDialogClosed() {
+    Each([&](SessionEvents& l) { l.UpdateDialogClosed(); });
 }
-void TextSessionEvents::DpiCountShown(int count) {
-    Emit(Line("dpi-count", count));
+
+// --- TextSessionEvents ---
+
+void TextSessionEvents::StateChanged(unsigned aspects) {
+    Emit(Line("changed", AspectNames(aspects)));
 }
-void TextSessionEvents::DpiStageShown(int index, int dpi) {
-    Emit(Line("dpi-stage", index, dpi));
+void TextSessionEvents::JobFinished(const JobResult& result) {
+    if (result.Succeeded()) {
+        Emit(Line("job", static_cast<int>(result.job), "done"));
+    } else {
+        Emit(Line("job", static_cast<int>(result.job), "failed", result.Describe()));
+    }
+}
+void TextSessionEvents::Progress(int textId, int percent) {
+    Emit(Line("progress", textId, percent));
 }
 void TextSessionEvents::DpiIndicator(int dpi) {
     Emit(Line("dpi-indicator", dpi));
 }
-void TextSessionEvents::StopMacroRecording() {
-    Emit(Line("stop-recording"));
-}
 void TextSessionEvents::MacroRefused(int keyIndex, int macroId, int events) {
     Emit(Line("macro-refused", keyIndex, macroId, events));
 }
-void TextSessionEvents::VersionLine(const std::string& line) {
-    Emit(Line("version-line", line));
+void TextSessionEvents::DeviceMessage(int titleTextId, int messageTextId) {
+    Emit(Line("message", titleTextId, messageTextId));
 }
-void TextSessionEvents::UpdateButtonCaption(int textId) {
-    Emit(Line("update-button", textId));
+void TextSessionEvents::ClosePopups() {
+    Emit(Line("close-popups"));
 }
-void TextSessionEvents::FirmwareProgress(int textId, int percent) {
-    Emit(Line("firmware-progress", textId, percent));
+void TextSessionEvents::StopMacroRecording() {
+    Emit(Line("stop-recording"));
 }
 void TextSessionEvents::UpdatePrompt(int code) {
     Emit(Line("update-prompt", code));
@@ -91,6 +126,8 @@ void TextSessionEvents::UpdatePrompt(int code) {
 void TextSessionEvents::UpdateDialogClosed() {
     Emit(Line("update-dialog-closed"));
 }
+
+// --- RecordingSessionEvents ---
 
 std::vector<std::string> RecordingSessionEvents::Lines() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -115,12 +152,26 @@ bool RecordingSessionEvents::Contains(const std::string& line) const {
 void RecordingSessionEvents::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.clear();
+    changed_ = 0;
 }
 
 bool RecordingSessionEvents::WaitFor(const std::string& line, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                              [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
+}
+
+unsigned RecordingSessionEvents::ChangedAspects() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changed_;
+}
+
+void RecordingSessionEvents::StateChanged(unsigned aspects) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_ |= aspects;
+    }
+    TextSessionEvents::StateChanged(aspects);
 }
 
 void RecordingSessionEvents::Emit(const std::string& line) {

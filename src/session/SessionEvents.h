@@ -8,88 +8,100 @@
 #include <string>
 #include <vector>
 
-// What the device session tells its front end. The calls come from the device worker
-// thread, except those of OpenSelectedDevice and SwitchProfile, which come from their
-// caller's thread; a GUI re-posts each one to its own thread, the command line prints them.
-// Texts are language text ids unless a parameter says otherwise.
+#include "session/DeviceJob.h"
+
+// What the device session tells its front ends. The session keeps everything a window
+// shows of the device in one state (DeviceSession::State, a consistent copy); a change
+// is announced with StateChanged and the aspects it touched, and a front end reads the
+// copy again. A few happenings are not state and have events of their own: a job's
+// result, progress, the DPI indicator, a refused macro, a message to show.
+//
+// Every call comes from the device worker (or, for a session without a worker, from the
+// thread that runs the job). Arguments are values, so a GUI can re-post each call to its
+// own thread as it is. Texts are language text ids unless a parameter says otherwise.
 namespace whisker::session {
 
-// Pages whose controls are read again from the store.
-enum PageMask : unsigned {
-    kPageKeys = 1u << 0,
-    kPageMacro = 1u << 1,
-    kPagePerformance = 1u << 2,
-    kPageLighting = 1u << 3,
-    kPageVersionLines = 1u << 4,
+// The parts of the state a change touched.
+enum StateAspect : unsigned {
+    kStateConnection = 1u << 0,   // title, device present/open, current type
+    kStateDeviceList = 1u << 1,   // the listed devices, their mode, online state, release
+    kStateView = 1u << 2,         // home screen or device pages
+    kStateBattery = 1u << 3,      // battery of the current device (and its list entry)
+    kStateProfile = 1u << 4,      // active profile and its name
+    kStateKeys = 1u << 5,         // stored key assignments: the key page reads them again
+    kStateMacros = 1u << 6,       // the macro page
+    kStatePerformance = 1u << 7,  // stored DPI, rates, sensor and power options
+    kStateLighting = 1u << 8,     // stored lighting
+    kStateVersions = 1u << 9,     // firmware version line and update button caption
+    kStateSensor = 1u << 10,      // sensor, DPI range and slider scale, report-rate count
+    kStateDpiStage = 1u << 11,    // current stage and stage count as the mouse reported them
 };
+
+inline constexpr unsigned kStateDevicePages = kStateKeys | kStateMacros | kStatePerformance;
+
+// Names of the aspects in `aspects`, comma-separated ("connection,device-list").
+std::string AspectNames(unsigned aspects);
 
 class SessionEvents {
 public:
     virtual ~SessionEvents() = default;
 
-    // --- the frame: device state and device list ---
-    virtual void DeviceStateTitle(int textId) = 0;
-    virtual void DeviceListAllOffline() = 0;
-    virtual void DeviceListState(int deviceType, int mode, int online) = 0;
-    virtual void DeviceListVersion(int deviceType, uint32_t release) = 0;
-    virtual void DeviceListSelect(int deviceType) = 0;
-    virtual void DeviceListBattery(int deviceType, int status, int level) = 0;
-    virtual void BatteryShown(int level, int status) = 0;
-    // The home screen (tab item 0), with the device list when `withDeviceList`.
-    virtual void ShowHomeScreen(bool withDeviceList) = 0;
-    // The tab strip and device pages with the tab item `tabIndex` selected.
-    virtual void ShowDevicePages(int tabIndex) = 0;
-    virtual void ClosePopups() = 0;
-    virtual void ProfileNameShown(const std::string& name) = 0;
-    // A message box: no device of the chosen type can be opened.
-    virtual void DeviceMessage(int titleTextId, int messageTextId) = 0;
-
-    // --- pages ---
-    virtual void RefreshPages(unsigned pages) = 0;
-    virtual void DpiSliderRange(const std::string& stepText, const std::string& maxText, int maxPosition,
-                                int scale) = 0;
-    virtual void DpiCountShown(int count) = 0;
-    virtual void DpiStageShown(int index, int dpi) = 0;
+    virtual void StateChanged(unsigned aspects) = 0;
+    // Every request posted to the worker ends with exactly one result.
+    virtual void JobFinished(const JobResult& result) = 0;
+    // Progress of a long job (firmware transfer): a text id and 0 to 100.
+    virtual void Progress(int textId, int percent) = 0;
+    // The mouse changed its DPI stage itself: show the new value on screen.
     virtual void DpiIndicator(int dpi) = 0;
-    virtual void StopMacroRecording() = 0;
     // A button's macro is longer than the mouse can hold and was not sent.
     virtual void MacroRefused(int keyIndex, int macroId, int events) = 0;
-
-    // --- versions and updates ---
-    virtual void VersionLine(const std::string& line) = 0;
-    virtual void UpdateButtonCaption(int textId) = 0;
-    virtual void FirmwareProgress(int textId, int percent) = 0;
+    // A message box: no device of the chosen type can be opened.
+    virtual void DeviceMessage(int titleTextId, int messageTextId) = 0;
+    // The device went away: menus and pop-ups that belong to it close, recording stops.
+    virtual void ClosePopups() = 0;
+    virtual void StopMacroRecording() = 0;
     virtual void UpdatePrompt(int code) = 0;
     virtual void UpdateDialogClosed() = 0;
 };
 
-// Every event as one line of text ("title 52", "list-state 1001 1 1", ...), handed to
-// Emit. The two front ends without a window use it.
+// Passes every event on to the listeners added to it; front ends come and go (a command
+// served for whiskerctl listens while it runs). Safe to use from any thread; a listener is
+// never called after RemoveListener returned.
+class SessionEventsHub : public SessionEvents {
+public:
+    void AddListener(SessionEvents* listener);
+    void RemoveListener(SessionEvents* listener);
+
+    void StateChanged(unsigned aspects) override;
+    void JobFinished(const JobResult& result) override;
+    void Progress(int textId, int percent) override;
+    void DpiIndicator(int dpi) override;
+    void MacroRefused(int keyIndex, int macroId, int events) override;
+    void DeviceMessage(int titleTextId, int messageTextId) override;
+    void ClosePopups() override;
+    void StopMacroRecording() override;
+    void UpdatePrompt(int code) override;
+    void UpdateDialogClosed() override;
+
+private:
+    void Each(const std::function<void(SessionEvents&)>& call);
+
+    std::mutex mutex_;
+    std::vector<SessionEvents*> listeners_;
+};
+
+// Every event as one line of text ("changed connection,view", "job 11 failed ...",
+// "progress 592 40"), handed to Emit. The front ends without a window use it.
 class TextSessionEvents : public SessionEvents {
 public:
-    void DeviceStateTitle(int textId) override;
-    void DeviceListAllOffline() override;
-    void DeviceListState(int deviceType, int mode, int online) override;
-    void DeviceListVersion(int deviceType, uint32_t release) override;
-    void DeviceListSelect(int deviceType) override;
-    void DeviceListBattery(int deviceType, int status, int level) override;
-    void BatteryShown(int level, int status) override;
-    void ShowHomeScreen(bool withDeviceList) override;
-    void ShowDevicePages(int tabIndex) override;
-    void ClosePopups() override;
-    void ProfileNameShown(const std::string& name) override;
-    void DeviceMessage(int titleTextId, int messageTextId) override;
-    void RefreshPages(unsigned pages) override;
-    void DpiSliderRange(const std::string& stepText, const std::string& maxText, int maxPosition,
-                        int scale) override;
-    void DpiCountShown(int count) override;
-    void DpiStageShown(int index, int dpi) override;
+    void StateChanged(unsigned aspects) override;
+    void JobFinished(const JobResult& result) override;
+    void Progress(int textId, int percent) override;
     void DpiIndicator(int dpi) override;
-    void StopMacroRecording() override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
-    void VersionLine(const std::string& line) override;
-    void UpdateButtonCaption(int textId) override;
-    void FirmwareProgress(int textId, int percent) override;
+    void DeviceMessage(int titleTextId, int messageTextId) override;
+    void ClosePopups() override;
+    void StopMacroRecording() override;
     void UpdatePrompt(int code) override;
     void UpdateDialogClosed() override;
 
@@ -107,6 +119,10 @@ public:
     void Clear();
     // Waits until a line equal to `line` has arrived; false when `timeoutMs` passed first.
     bool WaitFor(const std::string& line, int timeoutMs);
+    // The aspects of every StateChanged since the last Clear, together.
+    unsigned ChangedAspects() const;
+
+    void StateChanged(unsigned aspects) override;
 
 protected:
     void Emit(const std::string& line) override;
@@ -115,9 +131,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<std::string> lines_;
+    unsigned changed_ = 0;
 };
 
-// Writes each line to a stream (the command line's standard output).
+// Writes each line to a stream.
 class PrintingSessionEvents : public TextSessionEvents {
 public:
     explicit PrintingSessionEvents(std::ostream& out) : out_(out) {}

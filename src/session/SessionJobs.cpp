@@ -11,68 +11,87 @@ namespace whisker::session {
 
 namespace {
 
-constexpr unsigned kDevicePages = kPageKeys | kPageMacro | kPagePerformance;
 // Profiles a factory reset clears, whether or not the store lists them.
 constexpr ProfileId kResetProfiles[] = {1, 2, 3, 4, 5};
 constexpr int kFactoryLightMode = 4;
 
 }  // namespace
 
-void DeviceSession::Dispatch(int job) {
-    const ProfileId profile = profiles_.CurrentProfile();
-    switch (job) {
+void DeviceSession::Dispatch(const JobRequest& request) {
+    switch (request.job) {
         case kJobInitialRead:
             DeviceReadSequence();
-            break;
+            return;
         case kJobDeviceArrived:
             Pause(1);
             DeviceReadSequence();
-            break;
+            return;
         case kJobDeviceRemoved:
             RereadAfterRemoval();
-            break;
+            return;
         case kJobOpenDevice:
-            OpenDeviceJob();
+            OpenDeviceJob(request.device_type);
+            return;
+        case kJobFactoryReset:
+            FactoryReset();
+            return;
+        case kJobFirmwareUpdate:
+            FirmwareUpdate(request.firmware_image);
+            return;
+        case kJobFirmwareCheck:
+            ReadFirmwareVersion();
+            TraceNoUpdateAddress(request.job);
+            return;
+        case kJobSoftwareCheck:
+        case kJobSoftwareDownload:
+            TraceNoUpdateAddress(request.job);
+            return;
+        default:
             break;
-        case kJobWriteProfile:
-            WriteProfile();
-            break;
+    }
+    // The writes: each goes to the mouse that is connected now, with the values of the
+    // profile the job started with.
+    if (request.job == kJobWriteProfile && request.profile != 0 && request.profile != JobProfile()) {
+        // A switch: from here on the job and the session use the new profile, whether
+        // or not a mouse takes it now.
+        MakeProfileActive(request.profile);
+        running_.profile = request.profile;
+    }
+    if (!State().device_present) {
+        FailJob(JobFailure::kNoDevice);
+        return;
+    }
+    if (request.job == kJobWriteProfile) {
+        WriteProfile();
+        return;
+    }
+    commands_.BeginSnapshot(JobProfile());
+    switch (request.job) {
         case kJobWriteKeys:
-            WriteKeys();
+            WriteKeys(request.macro_key);
             break;
         case kJobWriteLighting:
-            WriteLighting();
+            WriteLighting(request.light_mode, true);
             break;
         case kJobWriteDpiStages:
             WriteDpiStages();
             break;
         case kJobWriteDpiColours:
-            commands_.SendDpiColours(profile);
+            commands_.SendDpiColours(JobProfile());
             break;
         case kJobWriteReportRate:
-            commands_.SendReportRate(profile);
+            commands_.SendReportRate(JobProfile());
             break;
         case kJobWriteSensorOptions:
-            commands_.SendSensorOptions(profile);
+            commands_.SendSensorOptions(JobProfile());
             break;
         case kJobWritePowerOptions:
-            commands_.SendPowerOptions(profile);
+            commands_.SendPowerOptions(JobProfile());
             break;
         case kJobResetDpi:
             ResetDpi();
             break;
-        case kJobFactoryReset:
-            FactoryReset();
-            break;
-        case kJobFirmwareUpdate:
-            FirmwareUpdate();
-            break;
-        case kJobFirmwareCheck:
-            ReadFirmwareVersion();
-            TraceNoUpdateAddress(job);
-            break;
         default:
-            TraceNoUpdateAddress(job);
             break;
     }
 }
@@ -88,18 +107,18 @@ void DeviceSession::RefreshDevicePages(bool again) {
     std::string index;
     store_.GetConfigValue(profile, "dpi_count", count);
     store_.GetConfigValue(profile, "dpi_index", index);
-    Update([&](DeviceState& s) {
+    unsigned pages = kStateDevicePages | kStateDpiStage | (LightingShown() ? kStateLighting : 0u);
+    if (again) {
+        pages |= kStateVersions;
+    }
+    Update(pages, [&](DeviceState& s) {
         s.stage = link::RememberedStage{ParseDecimal(count), ParseDecimal(index)};
     });
-    unsigned pages = kDevicePages | (LightingShown() ? kPageLighting : 0u);
-    if (again) {
-        pages |= kPageVersionLines;
-    }
-    events_.RefreshPages(pages);
 }
 
 void DeviceSession::DeviceReadSequence() {
     if (!RefreshDeviceList()) {
+        FailJob(JobFailure::kNoDevice);
         return;
     }
     ProfileSetup();
@@ -109,12 +128,16 @@ void DeviceSession::DeviceReadSequence() {
         TraceNoUpdateAddress(kJobFirmwareCheck);
     } else {
         TraceLog(2, "获取鼠标数据异常, 当前模式: %d", manager_.CurrentMode());
+        FailJob(JobFailure::kNoAnswer);
     }
 }
 
 void DeviceSession::RereadAfterRemoval() {
     Pause(500);
-    RefreshDeviceList();
+    if (!RefreshDeviceList()) {
+        FailJob(JobFailure::kNoDevice);
+        return;
+    }
     if (ReadMouseState()) {
         RefreshDevicePages(true);
     } else {
@@ -122,55 +145,68 @@ void DeviceSession::RereadAfterRemoval() {
     }
 }
 
-void DeviceSession::OpenDeviceJob() {
+void DeviceSession::OpenDeviceJob(int deviceType) {
+    const int before = State().device_type;
+    if (deviceType != 0 && !OpenSelectedDevice(deviceType)) {
+        FailJob(JobFailure::kNoDevice);
+        return;
+    }
+    // Over the cable the pages show what the store holds; a receiver's mouse (or another
+    // product) is read first.
+    const bool changed = deviceType != 0 && deviceType != before;
+    if (deviceType != 0 && manager_.CurrentMode() != kModeReceiver && !changed) {
+        return;
+    }
     ProfileSetup();
     RefreshDevicePages(false);
     if (ReadMouseState()) {
         RefreshDevicePages(true);
     } else {
         TraceLog(2, "获取鼠标数据异常");
+        FailJob(JobFailure::kNoAnswer);
     }
 }
 
-void DeviceSession::WriteKeys() {
-    int pending = -1;
-    Update([&](DeviceState& s) {
-        // Taken and cleared at once: the mark is cleared even when nothing is sent.
-        pending = s.macro_pending;
-        s.macro_pending = -1;
-    });
-    commands_.SendKeyTable(profiles_.CurrentProfile(), pending);
+void DeviceSession::WriteKeys(int macroKey) {
+    commands_.SendKeyTable(JobProfile(), macroKey);
 }
 
-void DeviceSession::WriteLighting() {
-    int mode = 0;
-    {
+void DeviceSession::WriteLighting(int lightMode, bool asked) {
+    int mode = lightMode;
+    if (mode < 0) {
         std::lock_guard<std::mutex> lock(state_mutex_);
         mode = state_.light_mode;
     }
-    if (!commands_.SendLighting(profiles_.CurrentProfile(), mode)) {
+    Update(0, [&](DeviceState& s) { s.light_mode = mode; });
+    if (!commands_.SendLighting(JobProfile(), mode)) {
         TraceLog(2, "lighting of mode %d not written", mode);
+        if (asked) {
+            FailJob(JobFailure::kIncomplete);
+        }
     }
 }
 
 void DeviceSession::WriteDpiStages() {
-    commands_.SendDpiStages(profiles_.CurrentProfile(), Limits());
+    commands_.SendDpiStages(JobProfile(), Limits());
 }
 
 void DeviceSession::WriteProfile() {
-    events_.RefreshPages(kPageKeys | kPagePerformance | (LightingShown() ? kPageLighting : 0u));
-    const ProfileId profile = profiles_.CurrentProfile();
-    WriteKeys();
+    const ProfileId profile = JobProfile();
+    commands_.BeginSnapshot(profile);
+    Update(kStateKeys | kStatePerformance | (LightingShown() ? kStateLighting : 0u), [](DeviceState&) {});
+    WriteKeys(-1);
     if (LightingShown()) {
         // The profile's own active effect, when it has one; otherwise the one shown.
+        int mode = -1;
         std::vector<LightSetting> lights;
         store_.ListLights(profile, lights);
         for (const LightSetting& l : lights) {
             if (l.status == 1) {
-                SetCurrentLightMode(l.mode);
+                mode = l.mode;
             }
         }
-        WriteLighting();
+        // A profile without a lighting row has nothing to send: not a failure.
+        WriteLighting(mode, false);
     }
     WriteDpiStages();
     commands_.SendDpiColours(profile);
@@ -180,9 +216,10 @@ void DeviceSession::WriteProfile() {
 }
 
 void DeviceSession::ResetDpi() {
-    const ProfileId profile = profiles_.CurrentProfile();
+    const ProfileId profile = JobProfile();
     LoadDpiDefaults(store_, profile, true);
-    events_.RefreshPages(kPagePerformance);
+    commands_.BeginSnapshot(profile);
+    Update(kStatePerformance, [](DeviceState&) {});
     WriteDpiStages();
     commands_.SendDpiColours(profile);
 }
@@ -206,10 +243,8 @@ void DeviceSession::ResetStoredProfiles() {
         LoadDpiDefaults(store_, p.profile, false);
     }
     const ProfileId first = profiles.empty() ? 0 : profiles.front().profile;
-    store_.SetActiveProfile(first);
-    profiles_.SetCurrentProfile(first);
-    Update([&](DeviceState& s) { s.profile = first; });
-    events_.ProfileNameShown(profiles_.ShowProfileName());
+    MakeProfileActive(first);
+    running_.profile = first;
     const bool lighting = LightingShown();
     std::set<ProfileId> cleared(std::begin(kResetProfiles), std::end(kResetProfiles));
     for (const ProfileRecord& p : profiles) {
@@ -221,11 +256,11 @@ void DeviceSession::ResetStoredProfiles() {
             store_.DeleteLights(p);
         }
     }
-    events_.RefreshPages(kDevicePages | (lighting ? kPageLighting : 0u));
+    Update(kStateDevicePages | (lighting ? kStateLighting : 0u), [](DeviceState&) {});
 }
 
 void DeviceSession::ResetLightingMode() {
-    const ProfileId profile = profiles_.CurrentProfile();
+    const ProfileId profile = JobProfile();
     Pause(100);
     (void)commands_.SendLightingControl();
     Pause(100);
@@ -234,12 +269,12 @@ void DeviceSession::ResetLightingMode() {
         return;
     }
     const int reported = reply[link::kRepData];
-    SetCurrentLightMode(reported);
+    Update(0, [&](DeviceState& s) { s.light_mode = reported; });
     store_.SetActiveLightMode(profile, reported);
     if (reported != kFactoryLightMode) {
         Pause(50);
         (void)commands_.SendLightingControl();
-        SetCurrentLightMode(kFactoryLightMode);
+        Update(0, [](DeviceState& s) { s.light_mode = kFactoryLightMode; });
         store_.SetActiveLightMode(profile, kFactoryLightMode);
     }
 }

@@ -7,18 +7,11 @@
 // the receiver's link to it), and the display side of a command that was not answered.
 namespace whisker::session {
 
-void DeviceSession::HandleNotification() {
-    link::ReportFrame buffer{};
-    int deviceType = 0;
-    // The receiver path leaves its report in the buffer and returns false; both count.
-    (void)manager_.ReadNotification(buffer, deviceType);
-    if (buffer[0] == 0) {
-        return;
-    }
+void DeviceSession::HandleNotification(const link::ReportFrame& buffer, int deviceType) {
     TraceLog(2, "mouse notify data: %02X %02X %02X %02X %02X %02X", buffer[0], buffer[1], buffer[2],
              buffer[3], buffer[4], buffer[5]);
     link::NotificationDecision d;
-    Update([&](DeviceState& s) { d = link::DecideNotification(buffer, s.stage); });
+    Update(0, [&](DeviceState& s) { d = link::DecideNotification(buffer, s.stage); });
     switch (d.kind) {
         case link::NotificationDecision::Kind::kDpiStage:
             HandleDpiStageReport(d);
@@ -37,19 +30,23 @@ void DeviceSession::HandleNotification() {
         HandleLinkDown(deviceType);
     }
     if (d.battery) {
-        Update([&](DeviceState& s) {
+        Update(kStateBattery | kStateDeviceList, [&](DeviceState& s) {
             s.battery_status = d.battery->status;
             s.link_state = d.battery->link;
             s.battery_level = d.battery->level;
+            for (ListedDevice& listed : s.devices) {
+                if (listed.device_type == deviceType) {
+                    listed.battery_status = d.battery->status;
+                    listed.battery_level = d.battery->level;
+                }
+            }
         });
-        events_.BatteryShown(d.battery->level, d.battery->status);
-        events_.DeviceListBattery(deviceType, d.battery->status, d.battery->level);
     }
 }
 
 void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
     // The mouse changed its stage itself: store what it uses, send nothing back.
-    const ProfileId profile = profiles_.CurrentProfile();
+    const ProfileId profile = JobProfile();
     // The report comes from the device: stages the pages cannot show are ignored.
     if (d.new_count && !commands::IsStageCount(*d.new_count)) {
         TraceLog(2, "DPI report with %d stages ignored", *d.new_count);
@@ -61,7 +58,8 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
     }
     if (d.new_count) {
         store_.SetConfigValue(profile, "dpi_count", std::to_string(*d.new_count));
-        events_.DpiCountShown(*d.new_count);
+        const int count = *d.new_count;
+        Update(kStateDpiStage, [&](DeviceState& s) { s.stage.count = count; });
     }
     if (!d.new_index) {
         return;
@@ -71,7 +69,10 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
     std::string value;
     store_.GetConfigValue(profile, "dpi_group" + std::to_string(index) + "_value", value);
     const int dpi = ParseDecimal(value);
-    events_.DpiStageShown(index, dpi);
+    Update(kStateDpiStage, [&](DeviceState& s) {
+        s.stage.index = index;
+        s.stage_dpi = dpi;
+    });
     bool tips = false;
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
@@ -83,14 +84,16 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
 }
 
 void DeviceSession::HandleLinkUp(int deviceType) {
-    Update([](DeviceState& s) { s.receiver_link = true; });
     const bool receiver = manager_.CurrentMode() == kModeReceiver;
     const int mode = receiver ? kModeReceiver : kModeUsbCable;
-    events_.DeviceStateTitle(receiver ? kTextReceiverConnected : kTextCableConnected);
-    events_.DeviceListState(deviceType, mode, link::kOnline);
+    Update(kStateConnection, [&](DeviceState& s) {
+        s.receiver_link = true;
+        s.title_text = receiver ? kTextReceiverConnected : kTextCableConnected;
+        s.device_open = true;
+    });
+    SetListedDevice(deviceType, mode, link::kOnline);
     manager_.SetOnlineState(deviceType, mode, link::kOnline);
-    Update([](DeviceState& s) { s.device_open = true; });
-    events_.ShowDevicePages(1);
+    ShowDevicePages();
     RefreshDevicePages(false);
     if (ReadMouseStateOnReconnect()) {
         RefreshDevicePages(true);
@@ -100,16 +103,16 @@ void DeviceSession::HandleLinkUp(int deviceType) {
 }
 
 void DeviceSession::HandleLinkDown(int deviceType) {
-    Update([](DeviceState& s) {
+    Update(kStateConnection, [](DeviceState& s) {
         s.receiver_link = false;
         s.device_open = false;
+        s.title_text = kTextNoDevice;
     });
-    events_.DeviceStateTitle(kTextNoDevice);
-    events_.DeviceListState(deviceType, kModeReceiver, link::kOffline);
+    SetListedDevice(deviceType, kModeReceiver, link::kOffline);
     manager_.SetOnlineState(deviceType, kModeReceiver, link::kOffline);
     manager_.PollReceivers();
     events_.StopMacroRecording();
-    events_.ShowHomeScreen(OnlineDeviceCount() > 0);
+    ShowHome(OnlineDeviceCount() > 0);
 }
 
 void DeviceSession::OnCommandFailed() {
@@ -118,27 +121,23 @@ void DeviceSession::OnCommandFailed() {
     }
     const int deviceType = State().device_type;
     events_.ClosePopups();
-    events_.DeviceListState(deviceType, kModeReceiver, link::kOnline);
+    SetListedDevice(deviceType, kModeReceiver, link::kOnline);
     bool alreadyShown = false;
-    Update([&](DeviceState& s) {
+    Update(0, [&](DeviceState& s) {
         alreadyShown = s.receiver_link;
         s.receiver_link = true;
     });
     if (alreadyShown) {
         return;
     }
-    events_.DeviceStateTitle(kTextReceiverConnected);
-    events_.DeviceListState(link::kDeviceTypeWithoutId, kModeReceiver, link::kOnline);
+    Update(kStateConnection, [](DeviceState& s) { s.title_text = kTextReceiverConnected; });
+    SetListedDevice(link::kDeviceTypeWithoutId, kModeReceiver, link::kOnline);
 }
 
-void DeviceSession::FirmwareUpdate() {
-    std::vector<uint8_t> image;
-    {
-        std::lock_guard<std::mutex> lock(state_mutex_);
-        image.swap(firmware_image_);
-    }
+void DeviceSession::FirmwareUpdate(const std::vector<uint8_t>& image) {
     if (image.empty()) {
         TraceNoUpdateAddress(kJobFirmwareUpdate);
+        FailJob(JobFailure::kIncomplete);
         return;
     }
     const std::optional<link::DeviceRecord> device = manager_.CurrentDevice();
@@ -150,16 +149,20 @@ void DeviceSession::FirmwareUpdate() {
     commands::FirmwareUpgrade upgrade(std::move(upgradeDevice), timing);
     if (upgrade.StartUpgrade()) {
         const bool complete = upgrade.TransferImage(
-            image, [this](int percent) { events_.FirmwareProgress(kTextFirmwareProgress, percent); });
+            image, [this](int percent) { events_.Progress(kTextFirmwareProgress, percent); });
         // The end report goes even after a broken transfer: it returns the mouse to its
         // old firmware instead of leaving it waiting for blocks.
         (void)upgrade.EndUpgrade();
         TraceLog(2, "firmware transfer of %d bytes %s", static_cast<int>(image.size()),
                  complete ? "complete" : "broken off");
+        if (!complete) {
+            FailJob(JobFailure::kNoAnswer);
+        }
     } else {
         TraceLog(2, "firmware transfer: the mouse offers no upgrade interface");
+        FailJob(JobFailure::kNoDevice);
     }
-    events_.FirmwareProgress(kTextFirmwareProgress, 100);
+    events_.Progress(kTextFirmwareProgress, 100);
     Pause(100);
     events_.UpdateDialogClosed();
     Pause(100);

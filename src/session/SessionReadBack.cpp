@@ -15,9 +15,14 @@ constexpr int kInfoRetryPauseMs = 1000;
 }  // namespace
 
 void DeviceSession::ShowBattery() {
-    const DeviceState s = State();
-    events_.BatteryShown(s.battery_level, s.battery_status);
-    events_.DeviceListBattery(s.device_type, s.battery_status, s.battery_level);
+    Update(kStateBattery | kStateDeviceList, [](DeviceState& s) {
+        for (ListedDevice& d : s.devices) {
+            if (d.device_type == s.device_type) {
+                d.battery_status = s.battery_status;
+                d.battery_level = s.battery_level;
+            }
+        }
+    });
 }
 
 bool DeviceSession::ReadDeviceInformation(bool retry, link::ReportFrame& reply) {
@@ -36,7 +41,8 @@ bool DeviceSession::ReadDeviceInformation(bool retry, link::ReportFrame& reply) 
 void DeviceSession::ApplyDeviceInformation(const link::ReportFrame& reply, bool withBattery) {
     const commands::DeviceInfo info = commands::ParseDeviceInfo(reply);
     const commands::SensorInfo& sensor = commands::LookupSensor(info.sensor_code);
-    Update([&](DeviceState& s) {
+    Update(kStateSensor, [&](DeviceState& s) {
+        s.slider = DpiSlider{sensor.step_text, sensor.max_text, sensor.slider_max_position, sensor.slider_scale};
         s.firmware_version = info.firmware_version;
         s.sensor_code = info.sensor_code;
         s.dpi_min = sensor.dpi_min;
@@ -48,15 +54,13 @@ void DeviceSession::ApplyDeviceInformation(const link::ReportFrame& reply, bool 
             s.battery_level = info.battery_level;
         }
     });
-    events_.DpiSliderRange(sensor.step_text, sensor.max_text, sensor.slider_max_position,
-                           sensor.slider_scale);
     if (withBattery) {
         ShowBattery();
     }
 }
 
 void DeviceSession::ReadSettings() {
-    const ProfileId profile = profiles_.CurrentProfile();
+    const ProfileId profile = JobProfile();
     const int sensor = State().sensor_code;
     link::ReportFrame reply{};
     (void)commands_.Read(commands::kCmdReadPrepare, reply);
@@ -71,7 +75,8 @@ void DeviceSession::ReadSettings() {
         commands::StoreDpiColoursReply(store_, profile, reply);
     }
     if (commands_.Read(commands::kCmdReadLighting, reply)) {
-        SetCurrentLightMode(commands::StoreLightingReply(store_, profile, reply));
+        const int mode = commands::StoreLightingReply(store_, profile, reply);
+        Update(0, [&](DeviceState& s) { s.light_mode = mode; });
     }
     if (commands_.Read(commands::kCmdReadSensorOptions, reply)) {
         commands::StoreSensorOptionsReply(store_, profile, reply);
@@ -87,14 +92,17 @@ void DeviceSession::ReadFirmwareVersion() {
         return;
     }
     const std::string text = commands::FirmwareVersionText(reply[link::kRepData], reply[link::kRepData + 1]);
-    Update([&](DeviceState& s) { s.firmware_text = text; });
-    events_.VersionLine(commands::FirmwareVersionLine(GetText(kTextFirmwareLabel), text));
-    events_.UpdateButtonCaption(kTextCheckUpdate);
+    const std::string line = commands::FirmwareVersionLine(GetText(kTextFirmwareLabel), text);
+    Update(kStateVersions, [&](DeviceState& s) {
+        s.firmware_text = text;
+        s.version_line = line;
+        s.update_caption = kTextCheckUpdate;
+    });
 }
 
 bool DeviceSession::ReadMouseState() {
     ShowBattery();
-    Update([](DeviceState& s) { s.link_state = 0; });
+    Update(0, [](DeviceState& s) { s.link_state = 0; });
     link::ReportFrame info{};
     if (ReadDeviceInformation(true, info)) {
         ApplyDeviceInformation(info, true);
@@ -106,7 +114,7 @@ bool DeviceSession::ReadMouseState() {
         return false;
     }
     bool firstRead = false;
-    Update([&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
+    Update(0, [&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
     if (!firstRead) {
         // A product's settings come from the mouse once per run; later the store decides.
         return true;
@@ -129,7 +137,7 @@ bool DeviceSession::ReadMouseStateOnReconnect() {
         return false;
     }
     bool firstRead = false;
-    Update([&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
+    Update(0, [&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
     if (firstRead) {
         ReadSettings();
     }

@@ -28,13 +28,14 @@ bool CThreadBasic::StartThread(int intervalMs, bool loop) {
     loop_ = loop;
     start_tick_ = SteadyMilliseconds();
     running_ = true;
+    stop_requested_ = false;
     finished_ = false;
     woken_ = false;
     thread_ = std::thread([this] { Run(); });
     return true;
 }
 
-void CThreadBasic::StopThread(int waitMs) {
+void CThreadBasic::StopThread(int traceAfterMs) {
     std::thread leaving;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -42,9 +43,14 @@ void CThreadBasic::StopThread(int waitMs) {
             return;
         }
         running_ = false;
+        stop_requested_ = true;
         wake_.notify_all();
-        if (!done_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return finished_; })) {
-            TraceLog(2, "worker still busy after %d ms; waiting for its job to end", waitMs);
+    }
+    Interrupt();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done_.wait_for(lock, std::chrono::milliseconds(traceAfterMs), [this] { return finished_; })) {
+            TraceLog(2, "worker still busy after %d ms; waiting for its job to end", traceAfterMs);
         }
         leaving.swap(thread_);
     }
@@ -56,15 +62,23 @@ bool CThreadBasic::IsRunning() const {
     return running_;
 }
 
+bool CThreadBasic::StopRequested() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stop_requested_;
+}
+
 uint32_t CThreadBasic::StartTick() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return start_tick_;
 }
 
 void CThreadBasic::Wake() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    woken_ = true;
-    wake_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+        wake_.notify_all();
+    }
+    Interrupt();
 }
 
 void CThreadBasic::Run() {
@@ -80,7 +94,12 @@ void CThreadBasic::Run() {
         if (!loop_) {
             break;
         }
-        wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_), [this] { return !running_ || woken_; });
+        const auto ready = [this] { return !running_ || woken_ || MoreWork(); };
+        if (interval_ms_ < 0) {
+            wake_.wait(lock, ready);
+        } else {
+            wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_), ready);
+        }
         woken_ = false;
     }
     std::lock_guard<std::mutex> lock(mutex_);

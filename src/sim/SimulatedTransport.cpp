@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "sim/SimWorld.h"
@@ -88,7 +89,33 @@ public:
     }
 
     int Read(uint8_t* buffer, size_t length, int timeoutMs) override {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 86400000 : timeoutMs);
         std::unique_lock<std::mutex> lock(world_->mutex);
+        return AwaitReport(
+            lock, buffer, length, [&] { return Clock::now() >= deadline; }, deadline);
+    }
+
+    // Sleeps on the world's condition variable: a report, an unplug and the signal all
+    // notify it. The signal's callback takes the world's mutex before notifying, and the
+    // signal is looked at under that mutex, so a Signal() cannot slip between the look and
+    // the wait. The subscription outlives the lock (declared first), so it is never
+    // detached under the world's mutex, which a running callback may be waiting for.
+    int ReadUntil(uint8_t* buffer, size_t length, link::WakeSignal& wake) override {
+        const link::WakeSignal::Subscription subscription = wake.Attach([world = world_] {
+            std::lock_guard<std::mutex> lock(world->mutex);
+            world->wake.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(world_->mutex);
+        return AwaitReport(
+            lock, buffer, length, [&] { return wake.IsSignalled(); }, std::nullopt);
+    }
+
+private:
+    // Waits under `lock` until a report is readable (copied, its size returned), the
+    // device is gone (-1) or `stop` says so (0). `deadline` bounds a wait on nothing.
+    template <typename Stop>
+    int AwaitReport(std::unique_lock<std::mutex>& lock, uint8_t* buffer, size_t length, Stop stop,
+                    std::optional<Clock::time_point> deadline) {
         SimProduct* p = nullptr;
         SimUsbDevice* d = nullptr;
         SimInterface* i = nullptr;
@@ -96,7 +123,6 @@ public:
             return -1;
         }
         ++d->counters.reads;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 86400000 : timeoutMs);
         for (;;) {
             if (!Alive(p, d, i)) {
                 return -1;
@@ -112,15 +138,22 @@ public:
                 Sleep(latency);
                 return static_cast<int>(n);
             }
-            if (now >= deadline) {
+            if (stop()) {
                 return 0;
             }
-            const auto wake = i->input.empty() ? deadline : std::min(deadline, i->input.front().ready);
-            world_->wake.wait_until(lock, wake);
+            // A report that becomes readable later (a reply delay) bounds the wait.
+            std::optional<Clock::time_point> until = deadline;
+            if (!i->input.empty()) {
+                until = until ? std::min(*until, i->input.front().ready) : i->input.front().ready;
+            }
+            if (until) {
+                world_->wake.wait_until(lock, *until);
+            } else {
+                world_->wake.wait(lock);
+            }
         }
     }
 
-private:
     bool Alive(SimProduct*& p, SimUsbDevice*& d, SimInterface*& i) const {
         return world_->FindPath(path_, p, d, i) && d->plugged && d->generation == generation_;
     }

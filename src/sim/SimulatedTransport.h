@@ -35,7 +35,7 @@ struct FaultPlan {
 struct InterfaceCounters {
     int frames = 0;    // command frames written to the configuration interface
     int rejected = 0;  // of those, answered with a non-zero status by the firmware's checks
-    int reads = 0;     // timed reads, including those that found nothing
+    int reads = 0;     // reads (timed or until woken), including those that found nothing
 };
 
 struct SimProductConfig {

@@ -330,6 +330,13 @@ void DeviceMainDlg::CloseByRule() {
 }
 
 void DeviceMainDlg::EndApplication() {
+    if (endGuard_ && !endGuard_()) {
+        TraceLog(2, "application end deferred until the firmware transfer is over");
+        endDeferred_ = true;
+        tray_.ShowNotice(Text(592), Text(596));
+        return;
+    }
+    endDeferred_ = false;
     TraceLog(2, "application ends");
     tray_.Remove();
     endRequested_ = true;
@@ -380,6 +387,10 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             return 0;
         case kMsgBringForward:
             BringForward();
+            return 0;
+        case kMsgEndAllowed:
+            if (endDeferred_)
+                EndApplication();
             return 0;
         case kMsgLanguage:
             RefreshTexts();

@@ -24,6 +24,11 @@ public:
     // ends the modal run so that start-up can shut down in order and exit with 0.
     void SetEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
     bool EndRequested() const { return endRequested_; }
+    // Asked before the application ends: false holds the end back (a firmware transfer
+    // runs; cutting it off could leave the mouse without firmware). The user is told why,
+    // and the end follows once kMsgEndAllowed arrives.
+    void SetEndGuard(std::function<bool()> mayEnd) { endGuard_ = std::move(mayEnd); }
+    bool EndDeferred() const { return endDeferred_; }
 
     TrayIcon& Tray() { return tray_; }
     DUI::MenuWnd* TrayMenu() const { return trayMenu_.get(); }
@@ -60,6 +65,8 @@ private:
     std::unique_ptr<DUI::MenuWnd> trayMenu_;
     std::function<void()> endHandler_;
     bool endRequested_ = false;
+    bool endDeferred_ = false;
+    std::function<bool()> endGuard_;
     int currentPage_ = kItemHome;
     std::string websiteUrl_;
     std::string softwareVersion_;

@@ -55,6 +55,7 @@ enum MainMessage : unsigned {
     kMsgOutside = 1691,      // from outside: with lParam 610 the application ends
     kMsgOutsideQuit = 610,
     kMsgBringForward = 1695,  // a later start asked the window to show itself
+    kMsgEndAllowed = 1696,    // the work that held up the end of the application is over
     kMsgLanguage = 2022,      // texts must be refreshed for a new language
 };
 

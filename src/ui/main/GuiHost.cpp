@@ -5,6 +5,8 @@
 
 #include "app/AppFolders.h"
 #include "app/AppIdentity.h"
+#include "cli/ServedCommand.h"
+#include "host/SessionHost.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/WindowSizing.h"
@@ -18,6 +20,24 @@ namespace whisker::ui {
 namespace {
 
 constexpr uint32_t kMainWindowStyle = 0x96000000u;  // pop-up, visible, clip siblings and children
+
+// The window's ear on the session until the pages listen themselves: the end of a firmware
+// transfer lets a deferred exit go ahead. Called on the worker; it only posts.
+class EndWatcher : public session::TextSessionEvents {
+public:
+    explicit EndWatcher(DUI::WindowPoster poster) : poster_(std::move(poster)) {}
+    void JobFinished(const session::JobResult& result) override {
+        if (result.job == session::kJobFirmwareUpdate) {
+            poster_.Post(kMsgEndAllowed, 0, 0);
+        }
+    }
+
+protected:
+    void Emit(const std::string&) override {}
+
+private:
+    DUI::WindowPoster poster_;
+};
 
 ScreenFacts PrimaryScreenFacts() {
     ScreenFacts facts;
@@ -46,6 +66,14 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     if (const uint32_t accent = DUI::SkinAccentColor(GetSkinFolder()))
         DUI::Manager::m_select_color = accent;
 
+    // The mice: the real ones or the simulator, read by the worker from the start.
+    host::HostOptions hostOptions;
+    hostOptions.simulate = options.simulate;
+    hostOptions.state_file = options.simulationState;
+    hostOptions.start_worker = true;
+    hostOptions.watch_hotplug = true;
+    host::SessionHost session(hostOptions);
+
     const WindowPlan plan = PlanMainWindow(PrimaryScreenFacts(), QSize(kDesignWidth, kDesignHeight));
     DeviceMainDlg window;
     window.Create(nullptr, DUI::Manager::GetDeviceName(), kMainWindowStyle, 0,
@@ -55,16 +83,28 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     // Later starts talk to the listener thread; their requests reach the window on the UI
     // thread through the poster, which is safe to use even after the window is gone.
     const DUI::WindowPoster poster = window.GetPoster();
-    instance.Listen([poster](platform::InstanceRequest request) {
-        if (request == platform::InstanceRequest::Quit) {
-            poster.Post(kMsgOutside, 0, kMsgOutsideQuit);
-        } else {
-            poster.Post(kMsgBringForward, 0, 0);
-        }
-    });
+    EndWatcher endWatcher(poster);
+    session.Events().AddListener(&endWatcher);
+    window.SetEndGuard([&session] { return !session.Session().FirmwareTransferRunning(); });
+    // whiskerctl hands its commands to this window while it runs: one owner per mouse.
+    instance.Listen(
+        [poster](platform::InstanceRequest request) {
+            if (request == platform::InstanceRequest::Quit) {
+                poster.Post(kMsgOutside, 0, kMsgOutsideQuit);
+            } else {
+                poster.Post(kMsgBringForward, 0, 0);
+            }
+        },
+        [&session](const std::string& body, platform::ReplySink& reply) {
+            return cli::ServeCommand(body, session, reply);
+        });
+    session.Start();
 
     window.ShowModal(!options.hidden);
     window.DestroyWindow();
+    // The commands served use the session: they end before it goes.
+    instance.EndConversations();
+    session.Events().RemoveListener(&endWatcher);
 }
 
 }  // namespace whisker::ui

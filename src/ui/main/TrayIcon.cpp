@@ -56,4 +56,10 @@ void TrayIcon::SimulateClick(int mouseMessage) {
         onClick_(mouseMessage);
 }
 
+void TrayIcon::ShowNotice(const std::string& title, const std::string& text) {
+    if (icon_) {
+        icon_->showMessage(QString::fromStdString(title), QString::fromStdString(text));
+    }
+}
+
 }  // namespace whisker::ui

@@ -142,6 +142,13 @@ TEST_F(CliSettingsTest, BadValuesAreRefusedAndChangeNothing) {
         {{"set", "dpi", "800,100000"}, "from 50 to 42000"},
         {{"set", "dpi", "20"}, "from 50 to 42000"},
         {{"set", "dpi_group1_value", "100000"}, "from 50 to 42000"},
+        // Too large for an int: refused whole, never wrapped (to 1600, or to a low byte of 12).
+        {{"set", "dpi", "99999999999"}, "from 50 to 42000"},
+        {{"set", "dpi_group1_value", "4294968896"}, "from 50 to 42000"},
+        {{"set", "response-time", "268"}, "4 to 20"},
+        {{"set", "button_respondtime", "4294967308"}, "from 4 to 20"},
+        {{"set", "sensor_flag", "2147483648"}, "from 0 to 2147483647"},
+        {{"set", "report_rate", "3"}, "one of 8, 4, 2, 1"},
         {{"set", "dpi", "1,2,3,4,5,6,7"}, "1 to 6 values"},
         {{"set", "report-rate", "8000Hz"}, "125Hz, 250Hz, 500Hz, 1000Hz"},
         {{"set", "dpi-stage", "9"}, "from 1 to"},

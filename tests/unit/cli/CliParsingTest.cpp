@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "app/Language.h"
 #include "cli/KeyFunctions.h"
@@ -6,9 +9,38 @@
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
 
-// The words of whiskerctl turned into what the store holds.
+// The words of whiskerctl turned into what the store holds. The rules behind the
+// settings are the settings model's (tests/unit/settings); these tests check the words:
+// units and suffixes, lists, colours, switches, and the messages that say what is allowed.
 namespace whisker::test {
 namespace {
+
+using Stored = std::map<std::string, std::string>;
+
+settings::StoredLookup LookupIn(const Stored& stored) {
+    return [&stored](const std::string& key) {
+        const auto found = stored.find(key);
+        return found == stored.end() ? std::string() : found->second;
+    };
+}
+
+// The M1's sensor with four report rates and a profile of six stages.
+settings::DeviceFacts M1Facts() {
+    settings::DeviceFacts facts;
+    facts.sensor_code = 17;
+    facts.report_rate_count = 4;
+    return facts;
+}
+
+std::optional<cli::SettingChange> ParseWords(const std::string& name, const std::vector<std::string>& words,
+                                             const Stored& stored, std::string& error) {
+    const settings::Setting* setting = settings::FindSetting(name);
+    if (setting == nullptr) {
+        ADD_FAILURE() << name;
+        return std::nullopt;
+    }
+    return cli::ParseSetting(*setting, words, M1Facts(), LookupIn(stored), error);
+}
 
 TEST(CliParsingTest, KeyCombinations) {
     struct Case {
@@ -49,6 +81,175 @@ TEST(CliParsingTest, ColoursAreStoredWithRedInTheLowByte) {
     EXPECT_EQ(cli::FormatColour(0x0080FF), "#FF8000");
     for (const char* bad : {"ff8000", "#ff800", "#ff80000", "#gg8000", "", "#"}) {
         EXPECT_FALSE(cli::ParseColour(bad)) << bad;
+    }
+}
+
+TEST(CliParsingTest, SettingWordsInTheUsersTerms) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        const char* key;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"report-rate", {"1000Hz"}, "report_rate", "1"},
+        {"report-rate", {"125hz"}, "report_rate_wireless", "8"},
+        {"lift-off", {"2MM"}, "liftoff_height", "2"},
+        {"sleep", {"10"}, "sleep_light", "60"},  // minutes
+        {"sleep", {"30min"}, "sleep_light", "180"},
+        {"response-time", {"12ms"}, "button_respondtime", "12"},
+        {"dpi", {"800,1600", "3200dpi"}, "dpi_group2_value", "3200"},  // commas and words mix
+        {"dpi", {"800,,1600"}, "dpi_count", "2"},
+        {"dpi-stage", {"3"}, "dpi_index", "2"},
+        {"dpi-color", {"2", "#0000ff"}, "dpi_group1_rgb", "16711680"},
+        {"dpi-colors", {"1", "#FF8000"}, "dpi_group0_rgb", "33023"},
+        {"wake-on-motion", {"ON"}, "move_wakeup", "1"},
+        {"light-off", {"no"}, "move_closelight", "0"},
+        {"sensor-options", {"None"}, "sensor_flag", "33"},
+        {"sensor-options", {"1", "3"}, "sensor_flag", "53"},
+    };
+    const Stored stored = {{"sensor_flag", "53"}, {"dpi_count", "6"}};
+    for (const Case& c : cases) {
+        std::string error;
+        const auto change = ParseWords(c.name, c.words, stored, error);
+        ASSERT_TRUE(change) << c.name << ": " << error;
+        EXPECT_THAT(change->writes,
+                    ::testing::Contains(std::make_pair(std::string(c.key), std::string(c.stored))))
+            << c.name << " " << c.words[0];
+    }
+}
+
+// A bad value names what is allowed, in the words the user types.
+TEST(CliParsingTest, BadSettingWordsSayWhatIsAllowed) {
+    const std::string notDpi = " is not a DPI value; values go from 50 to 42000 (this mouse: 50 to 24000)";
+    const std::string sleep = "sleep takes minutes: 1, 2, 5, 6, 10, 15, 20 or 30";
+    const std::string rates = "report-rate takes one of 125Hz, 250Hz, 500Hz, 1000Hz";
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"dpi", {"800,abc"}, "'abc'" + notDpi},
+        {"dpi", {"800", "99999999999"}, "'99999999999'" + notDpi},
+        {"dpi", {"9223372036854775808"}, "'9223372036854775808'" + notDpi},
+        {"dpi", {"-1"}, "'-1'" + notDpi},
+        {"dpi", {"1,2,3,4,5,6,7"}, "dpi takes 1 to 6 values, e.g. dpi 800,1600,3200"},
+        {"dpi", {","}, "dpi takes 1 to 6 values, e.g. dpi 800,1600,3200"},
+        {"dpi-stage", {"2147483649"}, "dpi-stage takes a stage number from 1 to 6"},
+        {"dpi-stage", {"1", "2"}, "dpi-stage takes a stage number from 1 to 6"},
+        {"dpi-color",
+         {"1", "#ff80"},
+         "dpi-color takes a stage number (1 to 6) and a colour #RRGGBB, e.g. dpi-color 1 '#ff8000'"},
+        {"dpi-colors",
+         {"4294967297", "#ff8000"},
+         "dpi-color takes a stage number (1 to 6) and a colour #RRGGBB, e.g. dpi-color 1 '#ff8000'"},
+        {"report-rate", {"8000Hz"}, rates},
+        {"report-rate", {"1000Hzz"}, rates},
+        {"report-rate", {""}, rates},
+        {"lift-off", {"258"}, "lift-off takes 1 or 2 (millimetres)"},
+        {"sensor-options",
+         {","},
+         "sensor-options takes the options to turn on (1, 2, 3, comma-separated) or 'none'"},
+        {"sensor-options",
+         {"1,none"},
+         "sensor-options takes the options to turn on (1, 2, 3, comma-separated) or 'none'"},
+        {"response-time", {"268"}, "response-time takes a number from 4 to 20"},
+        {"response-time", {"-1"}, "response-time takes a number from 4 to 20"},
+        {"response-time", {"12abc"}, "response-time takes a number from 4 to 20"},
+        {"sleep", {"7"}, sleep},
+        {"sleep", {"10s"}, sleep},
+        {"sleep", {"153722867280912931"}, sleep},  // as seconds it would not fit 64 bits
+        {"wake-on-motion", {"maybe"}, "wake-on-motion takes on or off"},
+        {"light-off", {"2"}, "light-off takes on or off"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseWords(c.name, c.words, {{"dpi_count", "6"}}, error)) << c.name << " " << c.words[0];
+        EXPECT_EQ(error, c.message) << c.name << " " << c.words[0];
+    }
+}
+
+TEST(CliParsingTest, StoredValuesShownInTheUsersTerms) {
+    struct Case {
+        const char* name;
+        Stored stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"report-rate", {{"report_rate", "1"}}, "1000Hz"},
+        {"report-rate", {{"report_rate", "64"}}, "8000Hz"},
+        {"report-rate", {{"report_rate", "3"}}, "code 3"},
+        {"lift-off", {{"liftoff_height", "2"}}, "2mm"},
+        {"sleep", {{"sleep_light", "60"}}, "10min"},
+        {"sleep", {{"sleep_light", "1"}}, "10s"},
+        {"response-time", {{"button_respondtime", "8"}}, "8"},
+        {"sensor-options", {{"sensor_flag", "33"}}, "none"},
+        {"sensor-options", {{"sensor_flag", "61"}}, "1,2,3"},
+        {"wake-on-motion", {{"move_wakeup", "0"}}, "off"},
+        {"light-off", {{"move_closelight", "1"}}, "on"},
+        {"dpi-stage", {{"dpi_index", "1"}}, "2"},
+        {"dpi", {{"dpi_count", "2"}, {"dpi_group0_value", "800"}, {"dpi_group1_value", "1600"}}, "800,1600"},
+        {"dpi-color",
+         {{"dpi_count", "2"}, {"dpi_group0_rgb", "33023"}, {"dpi_group1_rgb", "16711680"}},
+         "#FF8000,#0000FF"},
+    };
+    for (const Case& c : cases) {
+        const settings::StoredLookup lookup = LookupIn(c.stored);
+        const settings::DeviceFacts facts = settings::WithStoredStages(M1Facts(), lookup);
+        EXPECT_EQ(cli::FormatSetting(*settings::FindSetting(c.name), facts, lookup), c.shown) << c.name;
+    }
+}
+
+// A configuration key takes one whole number within its rule; a number too large to read
+// is out of range like any other, never wrapped.
+TEST(CliParsingTest, ConfigurationKeysTakeWholeNumbersInTheirRange) {
+    struct Case {
+        const char* key;
+        std::vector<std::string> words;
+        const char* stored;  // nullptr: refused with `message`
+        const char* message;
+    };
+    const Case cases[] = {
+        {"dpi_group1_value", {"1600"}, "1600", ""},
+        {"sensor_flag", {"2147483647"}, "2147483647", ""},
+        {"dpi_group1_value", {"99999999999"}, nullptr, "DPI values go from 50 to 42000"},
+        {"dpi_group1_value", {"4294968896"}, nullptr, "DPI values go from 50 to 42000"},
+        {"button_respondtime",
+         {"9223372036854775808"},
+         nullptr,
+         "'button_respondtime' takes a whole number from 4 to 20"},
+        {"sensor_flag", {"2147483648"}, nullptr, "'sensor_flag' takes a whole number from 0 to 2147483647"},
+        {"sensor_flag", {"-1"}, nullptr, "'sensor_flag' takes a whole number from 0 to 2147483647"},
+        {"report_rate", {"3"}, nullptr, "'report_rate' takes one of 8, 4, 2, 1"},
+        {"sensor_flag", {"12abc"}, nullptr, "'sensor_flag' takes one whole number"},
+        {"sensor_flag", {""}, nullptr, "'sensor_flag' takes one whole number"},
+        {"sensor_flag", {"1", "2"}, nullptr, "'sensor_flag' takes one whole number"},
+        {"version",
+         {"2"},
+         nullptr,
+         "'version' is not sent to the mouse; whiskerctl sets only keys the mouse takes"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto change = cli::ParseConfigKey(c.key, c.words, M1Facts(), error);
+        if (c.stored == nullptr) {
+            EXPECT_FALSE(change) << c.key << " " << c.words[0];
+            EXPECT_EQ(error, c.message) << c.key << " " << c.words[0];
+            continue;
+        }
+        ASSERT_TRUE(change) << c.key << ": " << error;
+        EXPECT_EQ(change->writes, (std::vector<std::pair<std::string, std::string>>{{c.key, c.stored}}));
+    }
+}
+
+// Numbers other commands read as int (button numbers, macro ids, counts).
+TEST(CliParsingTest, WholeNumbersThatDoNotFitAnIntAreRefused) {
+    EXPECT_EQ(cli::ParseInt("2147483647"), 2147483647);
+    EXPECT_EQ(cli::ParseInt("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(cli::ParseInt("0000000012"), 12);
+    for (const char* bad : {"2147483648", "-2147483649", "4294967297", "99999999999", "", "12abc", "1 "}) {
+        EXPECT_FALSE(cli::ParseInt(bad)) << bad;
     }
 }
 

@@ -1,8 +1,10 @@
 #include "platform/SingleInstance.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +238,93 @@ TEST(SingleInstanceTest, FailsCleanlyWhereNoInstanceCanBeSetUp) {
     EXPECT_FALSE(longPath.Send(InstanceRequest::Quit, 100));
     SingleInstance other("Whisker", deep);
     EXPECT_EQ(other.Acquire(), Role::Secondary);
+}
+
+// Sets the process's umask for the object's lifetime (tests run one at a time).
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+    ~ScopedUmask() { umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+TEST(SingleInstanceTest, SocketIsOwnerOnlyWhateverTheUmask) {
+    test::ScopedTempDir runtime;
+    ScopedUmask openToAll(0);
+    SingleInstance primary("Whisker", runtime.Path());
+    ASSERT_EQ(primary.Acquire(), Role::Primary);
+    ASSERT_TRUE(primary.Listen([](InstanceRequest) {}, [](const std::string&, ReplySink&) { return 0; }));
+    struct stat status {};
+    ASSERT_EQ(stat(primary.SocketPath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// In a forked child that became another user: sends each request on a connection of its
+// own and exits with 0 when every connection was closed unanswered, 1 when one was
+// answered, 2 when one could not be made. Only system calls, as fits a forked child.
+[[noreturn]] void AskAsAnotherUser(const char* socketPath, uid_t uid, gid_t gid) {
+    if (setgid(gid) != 0 || setuid(uid) != 0) {
+        _exit(3);
+    }
+    const char* requests[] = {"show\n", "run 2\n{}"};
+    for (const char* request : requests) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath, sizeof address.sun_path - 1);
+        if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            _exit(2);
+        }
+        const timeval timeout{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        const ssize_t ignored = send(fd, request, std::strlen(request), MSG_NOSIGNAL);
+        (void)ignored;
+        char answer[16];
+        if (recv(fd, answer, sizeof answer, 0) > 0) {
+            _exit(1);
+        }
+        close(fd);
+    }
+    _exit(0);
+}
+
+TEST(SingleInstanceTest, ConnectionsFromAnotherUserAreClosedUnanswered) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs to run a client as another user";
+    }
+    test::ScopedTempDir runtime;
+    std::atomic<int> requests{0};
+    std::atomic<int> conversations{0};
+    SingleInstance primary("Whisker", runtime.Path());
+    ASSERT_EQ(primary.Acquire(), Role::Primary);
+    ASSERT_TRUE(primary.Listen([&requests](InstanceRequest) { ++requests; },
+                               [&conversations](const std::string&, ReplySink&) { return ++conversations; }));
+    // Open the way through the file system, so that only the check of the peer remains.
+    ASSERT_EQ(chmod(runtime.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(primary.SocketPath().c_str(), 0666), 0);
+
+    const std::string socketPath = primary.SocketPath();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AskAsAnotherUser(socketPath.c_str(), 65534, 65534);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: could not connect, 3: could not change user";
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(conversations, 0);
+
+    // Our own user is still served.
+    SingleInstance asker("Whisker", runtime.Path());
+    EXPECT_TRUE(asker.Send(InstanceRequest::Show));
+    EXPECT_EQ(asker.Converse("{}", {}).ExitCode(), 1);
 }
 
 }  // namespace

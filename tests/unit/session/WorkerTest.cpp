@@ -24,17 +24,20 @@ TEST(DeviceJobQueueTest, EachPosterKeepsItsOrderAndNothingIsLost) {
     for (int p = 0; p < kPosters; ++p) {
         posters.emplace_back([&, p] {
             for (int i = 0; i < kJobsEach; ++i) {
-                queue.Post(p * kJobsEach + i);
+                PendingJob job;
+                job.ticket = static_cast<uint64_t>(p * kJobsEach + i);
+                queue.Post(std::move(job));
             }
         });
     }
     std::vector<int> last(kPosters, -1);
     int taken = 0;
     while (taken < kPosters * kJobsEach) {
-        if (const std::optional<int> job = queue.Take()) {
-            const int poster = *job / kJobsEach;
-            ASSERT_GT(*job, last[static_cast<size_t>(poster)]);
-            last[static_cast<size_t>(poster)] = *job;
+        if (const std::optional<PendingJob> job = queue.Take()) {
+            const int number = static_cast<int>(job->ticket);
+            const int poster = number / kJobsEach;
+            ASSERT_GT(number, last[static_cast<size_t>(poster)]);
+            last[static_cast<size_t>(poster)] = number;
             ++taken;
         }
     }
@@ -76,23 +79,84 @@ TEST(CThreadBasicTest, LoopsUntilStoppedAndRunsOnceWithoutLoop) {
     once.StopThread();
 }
 
+TEST(CThreadBasicTest, SleepsUntilWokenAndStopsWithoutAWake) {
+    CountingThread sleeper;
+    ASSERT_TRUE(sleeper.StartThread(kSleepUntilWoken, true));
+    while (sleeper.ticks < 1) {
+        std::this_thread::yield();
+    }
+    // Without a wake it ticks no more; each wake gives one more tick.
+    for (int wanted = 2; wanted <= 4; ++wanted) {
+        sleeper.Poke();
+        while (sleeper.ticks < wanted) {
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_FALSE(sleeper.StopRequested());
+    sleeper.StopThread();
+    EXPECT_TRUE(sleeper.StopRequested());
+    EXPECT_LE(sleeper.ticks, 5);
+}
+
 TEST(SessionEventsTest, TextLinesForTheFrontEndsWithoutWindows) {
     RecordingSessionEvents recorded;
-    recorded.DeviceStateTitle(52);
-    recorded.DeviceListState(1001, 1, 0);
-    recorded.RefreshPages(kPageKeys | kPagePerformance);
-    recorded.DpiSliderRange("50", "24000", 232, 0);
-    recorded.FirmwareProgress(592, 55);
-    EXPECT_THAT(recorded.Lines(), ElementsAre("title 52", "list-state 1001 1 0", "refresh 5",
-                                              "dpi-slider 50 24000 232 0", "firmware-progress 592 55"));
-    EXPECT_TRUE(recorded.WaitFor("title 52", 0));
-    EXPECT_EQ(recorded.Matching("list-").size(), 1u);
+    recorded.StateChanged(kStateConnection | kStateDeviceList);
+    recorded.StateChanged(kStatePerformance);
+    JobResult failed;
+    failed.job = kJobWriteReportRate;
+    failed.failure = JobFailure::kNoAnswer;
+    failed.command = 0x02;
+    recorded.JobFinished(failed);
+    recorded.Progress(592, 55);
+    EXPECT_THAT(recorded.Lines(),
+                ElementsAre("changed connection,device-list", "changed performance",
+                            "job 11 failed report rate (command 0x02): the mouse did not answer", "progress 592 55"));
+    EXPECT_EQ(recorded.ChangedAspects(), kStateConnection | kStateDeviceList | kStatePerformance);
+    EXPECT_TRUE(recorded.WaitFor("progress 592 55", 0));
+    EXPECT_EQ(recorded.Matching("changed").size(), 2u);
 
     std::ostringstream out;
     PrintingSessionEvents printed(out);
-    printed.VersionLine("Firmware Version: 1.05");
-    printed.ShowHomeScreen(true);
-    EXPECT_EQ(out.str(), "version-line Firmware Version: 1.05\nhome 1\n");
+    JobResult done;
+    done.job = kJobWriteProfile;
+    printed.JobFinished(done);
+    printed.DpiIndicator(1600);
+    EXPECT_EQ(out.str(), "job 5 done\ndpi-indicator 1600\n");
+}
+
+TEST(SessionEventsTest, TheHubPassesEveryEventToTheListenersPresent) {
+    SessionEventsHub hub;
+    RecordingSessionEvents first;
+    RecordingSessionEvents second;
+    hub.AddListener(&first);
+    hub.AddListener(&second);
+    hub.AddListener(&first);  // once is enough
+    hub.StateChanged(kStateBattery);
+    hub.RemoveListener(&second);
+    hub.DpiIndicator(800);
+    EXPECT_THAT(first.Lines(), ElementsAre("changed battery", "dpi-indicator 800"));
+    EXPECT_THAT(second.Lines(), ElementsAre("changed battery"));
+}
+
+TEST(JobResultTest, DescribesTheFailedCommandForTheUser) {
+    const struct {
+        JobFailure failure;
+        uint8_t command;
+        const char* text;
+    } cases[] = {
+        {JobFailure::kNone, 0, "done"},
+        {JobFailure::kRefused, 0x09, "key table (command 0x09): the mouse refused the command"},
+        {JobFailure::kLinkDown, 0x03, "DPI stages (command 0x03): the receiver lost its link to the mouse"},
+        {JobFailure::kNoDevice, 0, "no mouse is connected"},
+        {JobFailure::kDeviceGone, 0x07, "power options (command 0x07): the mouse was unplugged"},
+    };
+    for (const auto& c : cases) {
+        JobResult r;
+        r.failure = c.failure;
+        r.command = c.command;
+        EXPECT_EQ(r.Describe(), c.text);
+        EXPECT_EQ(r.Succeeded(), c.failure == JobFailure::kNone);
+    }
 }
 
 TEST(DeviceJobTest, OnlyTheTableJobsExist) {

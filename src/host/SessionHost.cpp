@@ -1,0 +1,168 @@
+#include "host/SessionHost.h"
+
+#include <filesystem>
+
+#include "app/AppFolders.h"
+#include "app/AppIdentity.h"
+#include "app/AppRegistry.h"
+#include "app/Language.h"
+#include "device_link/ConfigInterface.h"
+#include "device_link/DeviceChange.h"
+#include "device_link/HidTrace.h"
+#include "device_link/HidapiTransport.h"
+#include "device_link/HotplugMonitor.h"
+#include "platform/Folders.h"
+#include "platform/TraceLog.h"
+#include "sim/Simulation.h"
+
+namespace whisker::host {
+
+namespace {
+
+constexpr const char* kRealWord = "real";
+constexpr const char* kSimWord = "sim";
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        return path;
+    }
+    // The same file named two ways is one world: resolve what exists of the path.
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : canonical.string();
+}
+
+}  // namespace
+
+World World::Of(bool simulate, const std::string& stateFile) {
+    return World{simulate, simulate ? AbsolutePath(stateFile) : std::string()};
+}
+
+std::string World::Describe() const {
+    if (!simulated) {
+        return "the real mice";
+    }
+    return state_file.empty() ? "the simulated mice" : "the simulated mice of " + state_file;
+}
+
+std::string World::Encode() const {
+    if (!simulated) {
+        return kRealWord;
+    }
+    return state_file.empty() ? std::string(kSimWord) : std::string(kSimWord) + ":" + state_file;
+}
+
+std::optional<World> World::Decode(const std::string& text) {
+    if (text == kRealWord) {
+        return World{};
+    }
+    if (text == kSimWord) {
+        return World{true, {}};
+    }
+    const std::string prefix = std::string(kSimWord) + ":";
+    if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
+        return World{true, text.substr(prefix.size())};
+    }
+    return std::nullopt;
+}
+
+void SessionHost::PrepareProcess() {
+    const std::string module = platform::ModuleFolder();
+    const CatalogueIdentity identity = ReadCatalogueIdentity(module);
+    SetApplicationName(identity.applicationName.value_or(kDefaultApplicationName));
+    SetSupportedLanguages(identity.languages);
+    SelectLanguage();
+    CreateDataFolders();
+    ReadAppRegInt(kRegDeviceType);  // creates the application key, as the program's start does
+}
+
+SessionHost::SessionHost(HostOptions options) : options_(std::move(options)) {
+    world_ = World::Of(options_.simulate, options_.state_file);
+    catalogue_ = ReadCatalogue(platform::ModuleFolder());
+    if (world_.simulated) {
+        simulation_ = std::make_unique<sim::Simulation>(catalogue_.modes, world_.state_file);
+        transport_ = simulation_->Transport();
+    } else {
+        transport_ = std::make_shared<link::HidapiTransport>();
+    }
+    // --trace-hid, else WHISKER_TRACE_HID.
+    const std::optional<std::string> trace = options_.trace_hid.empty()
+                                                 ? link::HidTracePath({})
+                                                 : std::optional<std::string>(options_.trace_hid);
+    if (trace) {
+        transport_ = link::WithHidTrace(transport_, *trace);
+    }
+    manager_ = options_.timing ? std::make_unique<link::DeviceManager>(transport_, *options_.timing)
+                               : std::make_unique<link::DeviceManager>(transport_);
+    session::SessionOptions sessionOptions;
+    sessionOptions.modes = catalogue_.modes;
+    sessionOptions.transport = transport_;
+    session_ = std::make_unique<session::DeviceSession>(*manager_, store_, events_, sessionOptions);
+}
+
+SessionHost::~SessionHost() {
+    // Plug events post jobs: stop them first, then the worker, which uses everything else.
+    if (hotplug_) {
+        hotplug_->Stop();
+    }
+    if (Simulator() != nullptr) {
+        Simulator()->SetDeviceChangeListener(nullptr);
+    }
+    session_->Stop();
+    session_.reset();
+    manager_.reset();
+    transport_.reset();
+    simulation_.reset();  // saves the state file
+}
+
+void SessionHost::Start() {
+    if (options_.watch_hotplug) {
+        WatchPlugEvents();
+    }
+    if (options_.start_worker) {
+        session_->Start();
+        session_->PostDeviceJob(session::kJobInitialRead);
+    }
+}
+
+void SessionHost::WatchPlugEvents() {
+    auto matcher = std::make_shared<link::DeviceChangeMatcher>(
+        catalogue_.modes, [transport = transport_](const std::string& node) {
+            return link::IsConfigInterface(*transport, node);
+        });
+    // Called on the monitor's (or the simulator's) thread: the session queues the job.
+    auto onChange = [this, matcher](const link::DeviceChangeEvent& event) {
+        session_->UpdateUSBDevice(event, *matcher);
+    };
+    if (sim::SimulatedTransport* simulated = Simulator()) {
+        simulated->SetDeviceChangeListener(onChange);
+        return;
+    }
+    hotplug_ = std::make_unique<link::HotplugMonitor>();
+    if (!hotplug_->Start(onChange)) {
+        TraceLog(2, "plug events are not available; replugged mice are found at the next start");
+    }
+}
+
+sim::SimulatedTransport* SessionHost::Simulator() {
+    return simulation_ ? simulation_->Transport().get() : nullptr;
+}
+
+bool SessionHost::SaveSimulation() {
+    return simulation_ && simulation_->Save();
+}
+
+std::string SessionHost::ProductName(int deviceType) const {
+    for (const ProductEntry& p : catalogue_.products) {
+        if (p.device_type == deviceType) {
+            return p.name;
+        }
+    }
+    return std::string();
+}
+
+}  // namespace whisker::host

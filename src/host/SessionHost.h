@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "descriptions/ProductCatalogue.h"
+#include "device_link/DeviceManager.h"
+#include "device_link/HidTransport.h"
+#include "device_link/LinkTiming.h"
+#include "session/DeviceSession.h"
+#include "session/SessionEvents.h"
+#include "storage/SettingsDatabase.h"
+
+namespace whisker::sim {
+class Simulation;
+class SimulatedTransport;
+}  // namespace whisker::sim
+
+namespace whisker::link {
+class HotplugMonitor;
+}
+
+// Everything a front end needs to talk to the mice, wired once for the window and the
+// command line: the catalogue, the transport (hidapi or the simulator), the HID trace, the
+// device manager, the settings store, the device session and its events.
+namespace whisker::host {
+
+// Which mice a process talks to: the real ones, or the simulator with its state file.
+// Two processes may share a mouse only when their worlds are equal.
+struct World {
+    bool simulated = false;
+    std::string state_file;  // absolute; empty for a simulation kept in memory only
+
+    bool operator==(const World& other) const {
+        return simulated == other.simulated && state_file == other.state_file;
+    }
+    // The world of --simulate[=STATE_FILE]; a relative state file is taken from the
+    // process's working folder.
+    static World Of(bool simulate, const std::string& stateFile);
+    // "the real mice", "the simulated mice of /path/state.json", "the simulated mice"
+    std::string Describe() const;
+    // As one word for a request: "real", "sim", "sim:/path/state.json"; and back.
+    std::string Encode() const;
+    static std::optional<World> Decode(const std::string& text);
+};
+
+struct HostOptions {
+    bool simulate = false;
+    std::string state_file;  // with simulate; relative paths are taken from the working folder
+    std::string trace_hid;   // empty: WHISKER_TRACE_HID when set, else no trace
+    // Run the device worker (the window); without it jobs run on the caller's thread.
+    bool start_worker = false;
+    // Watch plug events (udev, or the simulator's own) and queue the jobs they ask for.
+    bool watch_hotplug = false;
+    // Waits of the device link; tests shorten them.
+    std::optional<link::LinkTiming> timing;
+};
+
+class SessionHost {
+public:
+    // Reads the catalogue of the installation's files and builds everything; the worker
+    // (with start_worker) runs from Start.
+    explicit SessionHost(HostOptions options);
+    ~SessionHost();  // stops the worker first, then the rest in reverse order
+    SessionHost(const SessionHost&) = delete;
+    SessionHost& operator=(const SessionHost&) = delete;
+
+    // The steps every front end runs before a host is made, unless the program's start-up
+    // did them already: the application's identity from the catalogue, the interface
+    // language, the data folders.
+    static void PrepareProcess();
+
+    // Starts the worker (with start_worker) and the plug watch, and queues the first read.
+    void Start();
+
+    const World& GetWorld() const { return world_; }
+    const CatalogueContents& Catalogue() const { return catalogue_; }
+    session::DeviceSession& Session() { return *session_; }
+    session::SessionEventsHub& Events() { return events_; }
+    link::DeviceManager& Manager() { return *manager_; }
+    SettingsDatabase& Store() { return store_; }
+    // The simulator, or null for the real mice.
+    sim::SimulatedTransport* Simulator();
+    // Writes the simulator's state file now (it is written at the end anyway).
+    bool SaveSimulation();
+    std::string ProductName(int deviceType) const;
+
+private:
+    void WatchPlugEvents();
+
+    HostOptions options_;
+    World world_;
+    CatalogueContents catalogue_;
+    std::unique_ptr<sim::Simulation> simulation_;
+    std::shared_ptr<link::HidTransport> transport_;
+    std::unique_ptr<link::DeviceManager> manager_;
+    SettingsDatabase store_;
+    session::SessionEventsHub events_;
+    std::unique_ptr<session::DeviceSession> session_;
+    std::unique_ptr<link::HotplugMonitor> hotplug_;
+};
+
+}  // namespace whisker::host

@@ -1,0 +1,110 @@
+#include "session/DeviceJob.h"
+
+#include <cstdio>
+
+namespace whisker::session {
+
+JobRequest JobRequest::Of(DeviceJob job) {
+    JobRequest r;
+    r.job = job;
+    return r;
+}
+
+JobRequest JobRequest::SwitchProfile(ProfileId profile) {
+    JobRequest r = Of(kJobWriteProfile);
+    r.profile = profile;
+    return r;
+}
+
+JobRequest JobRequest::OpenDevice(int deviceType) {
+    JobRequest r = Of(kJobOpenDevice);
+    r.device_type = deviceType;
+    return r;
+}
+
+JobRequest JobRequest::WriteKeys(int macroKey) {
+    JobRequest r = Of(kJobWriteKeys);
+    r.macro_key = macroKey;
+    return r;
+}
+
+JobRequest JobRequest::WriteLighting(int lightMode) {
+    JobRequest r = Of(kJobWriteLighting);
+    r.light_mode = lightMode;
+    return r;
+}
+
+JobRequest JobRequest::FirmwareUpdate(std::vector<uint8_t> image) {
+    JobRequest r = Of(kJobFirmwareUpdate);
+    r.firmware_image = std::move(image);
+    return r;
+}
+
+const char* DescribeJobFailure(JobFailure failure) {
+    switch (failure) {
+        case JobFailure::kNone:
+            return "done";
+        case JobFailure::kNoDevice:
+            return "no mouse is connected";
+        case JobFailure::kDeviceGone:
+            return "the mouse was unplugged";
+        case JobFailure::kNoAnswer:
+            return "the mouse did not answer";
+        case JobFailure::kRefused:
+            return "the mouse refused the command";
+        case JobFailure::kLinkDown:
+            return "the receiver lost its link to the mouse";
+        case JobFailure::kNotRun:
+            return "the program was closing; nothing was sent";
+        case JobFailure::kIncomplete:
+            return "there was nothing to send";
+    }
+    return "failed";
+}
+
+std::string CommandName(uint8_t command) {
+    switch (command) {
+        case 0x02:
+            return "report rate";
+        case 0x03:
+            return "DPI stages";
+        case 0x04:
+            return "DPI colours";
+        case 0x05:
+            return "lighting";
+        case 0x06:
+            return "sensor options";
+        case 0x07:
+            return "power options";
+        case 0x08:
+            return "macro";
+        case 0x09:
+            return "key table";
+        case 0x0E:
+            return "lighting control";
+        case 0x0F:
+            return "factory reset";
+        case 0x10:
+            return "device information";
+        default:
+            break;
+    }
+    if (command >= 0x11 && command <= 0x20) {
+        return "read-back";
+    }
+    return "command";
+}
+
+std::string JobResult::Describe() const {
+    if (Succeeded()) {
+        return "done";
+    }
+    if (command == 0) {
+        return DescribeJobFailure(failure);
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", command);
+    return CommandName(command) + " (command " + code + "): " + DescribeJobFailure(failure);
+}
+
+}  // namespace whisker::session
