@@ -175,6 +175,23 @@ TEST_F(MainWindowTest, OutsideRequestsEndOrBringForward) {
     EXPECT_FALSE(window_.Tray().IsPresent());
 }
 
+TEST_F(MainWindowTest, EndWaitsWhileTheGuardHoldsItBack) {
+    bool transferRunning = true;
+    window_.SetEndGuard([&] { return !transferRunning; });
+    window_.PostMessage(ui::kMsgOutside, 0, ui::kMsgOutsideQuit);
+    EXPECT_TRUE(WaitFor([&] { return window_.EndDeferred(); }));
+    EXPECT_EQ(ends_, 0) << "a firmware transfer must not be cut off";
+    EXPECT_TRUE(window_.Tray().IsPresent());
+    // The end comes once the transfer is over, not before.
+    window_.PostMessage(ui::kMsgEndAllowed, 0, 0);
+    QTest::qWait(10);
+    EXPECT_EQ(ends_, 0);
+    transferRunning = false;
+    window_.PostMessage(ui::kMsgEndAllowed, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return ends_ == 1; }));
+    EXPECT_FALSE(window_.EndDeferred());
+}
+
 TEST_F(MainWindowTest, DefaultEndFinishesTheModalRun) {
     DeviceMainDlg window;
     window.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, 1300, 788));
