@@ -1,205 +1,358 @@
-// The device worker against the simulator:
-//  - PostToReportWritten: from PostDeviceJob (report rate, job 11) on the interface's
-//    thread to the moment the report is handed to the device, with the worker running and
-//    idle. The worker polls the mouse for notifications while idle, so the figure depends
-//    on how long one idle read may wait (the "poll_ms" argument).
-//  - WholeProfileWrite: job 5 (key table, lighting, DPI stages and colours, report rate,
-//    sensor and power options) with every report written or read costing 1 ms, as one
-//    USB frame interval of a real mouse does.
-// Everything runs in a temporary XDG home with the installation's files of the source tree.
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <atomic>
+// The device worker against the simulator, wired as the window wires it for --simulate
+// (default link timing, no faults, no latency unless a row says so):
+//
+//  - hand-over: with the worker asleep in its idle wait on a connected mouse, the time
+//    from PostDeviceJob (report rate, job 11) to the moment the mouse has the frame, over
+//    many rounds with a pause before each, so that every post finds the worker asleep;
+//    for reference, the same job run on the calling thread, which needs no hand-over;
+//  - idle cost: the CPU time of the process and of the worker thread, and the worker's
+//    context switches, while nothing happens, with a mouse connected and with none;
+//  - whole-profile write: job 5 on the calling thread, with every report costing 1 ms (one
+//    USB frame interval of a real mouse) and with no latency.
+//
+//   session_bench [--rounds N] [--idle-seconds N] [--profile-writes N] [--receiver] [--sliced-wait]
+//
+// --receiver adds the hand-over and idle figures for the mouse reached over its receiver,
+// --sliced-wait for a device that cannot wait on the wake signal and falls back to the
+// interface's short timed reads. Prints one table with the goals beside the figures, for
+// people to read: a missed goal is not a failure. Exits with 1 only when the set-up fails
+// (no device, a job that does not end), with 2 on bad arguments.
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <mutex>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "app/AppFolders.h"
-#include "app/AppIdentity.h"
-#include "app/AppRegistry.h"
-#include "app/Language.h"
-#include "descriptions/ProductCatalogue.h"
-#include "platform/Folders.h"
-#include "session/DeviceSession.h"
-#include "sim/Simulation.h"
+#include "commands/SettingsFrames.h"
+#include "worker/BenchWorld.h"
+#include "worker/WorkerThread.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace whisker::bench;
+using std::chrono::milliseconds;
 
-// Tells the waiting thread when a report with a given command byte has been written.
-class WriteWatch {
-public:
-    void Written(uint8_t command) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (command == watched_) {
-            ++seen_;
-            at_ = Clock::now();
-            cv_.notify_all();
-        }
-    }
-    void Watch(uint8_t command) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        watched_ = command;
-    }
-    int Seen() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return seen_;
-    }
-    Clock::time_point WaitBeyond(int count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return seen_ > count; });
-        return at_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    uint8_t watched_ = 0xFF;
-    int seen_ = 0;
-    Clock::time_point at_;
+struct Options {
+    int rounds = 500;
+    int idle_seconds = 10;
+    int profile_writes = 50;
+    bool receiver = false;
+    bool sliced_wait = false;
 };
 
-class WatchedDevice : public whisker::link::HidDevice {
-public:
-    WatchedDevice(std::unique_ptr<whisker::link::HidDevice> inner, WriteWatch& watch)
-        : inner_(std::move(inner)), watch_(watch) {}
-    int Write(const uint8_t* data, size_t length) override {
-        const int n = inner_->Write(data, length);
-        if (length > 1 && data[0] == 0) {
-            watch_.Written(data[1]);
-        }
-        return n;
-    }
-    int Read(uint8_t* buffer, size_t length, int timeoutMs) override {
-        return inner_->Read(buffer, length, timeoutMs);
-    }
-
-private:
-    std::unique_ptr<whisker::link::HidDevice> inner_;
-    WriteWatch& watch_;
+// Milliseconds, nearest-rank percentiles.
+struct Spread {
+    double median = 0;
+    double p90 = 0;
+    double p99 = 0;
+    double max = 0;
+    double mean = 0;
 };
 
-class WatchedTransport : public whisker::link::HidTransport {
-public:
-    WatchedTransport(std::shared_ptr<whisker::link::HidTransport> inner, WriteWatch& watch)
-        : inner_(std::move(inner)), watch_(watch) {}
-    std::vector<whisker::link::HidDeviceInfo> Enumerate() override { return inner_->Enumerate(); }
-    std::unique_ptr<whisker::link::HidDevice> Open(const std::string& path) override {
-        auto d = inner_->Open(path);
-        return d ? std::make_unique<WatchedDevice>(std::move(d), watch_) : nullptr;
+Spread Summarise(std::vector<double> ms) {
+    if (ms.empty()) {
+        throw std::runtime_error("no samples to summarise");
     }
-    std::vector<uint8_t> ReportDescriptor(const std::string& path) override {
-        return inner_->ReportDescriptor(path);
-    }
-
-private:
-    std::shared_ptr<whisker::link::HidTransport> inner_;
-    WriteWatch& watch_;
-};
-
-// A private home, the source tree's installation files, the demo products simulated and
-// a session over them that has read its mouse.
-class BenchWorld {
-public:
-    explicit BenchWorld(int pollMs, int latencyMs) {
-        home_ = fs::temp_directory_path() / ("whisker-session-bench-" + std::to_string(::getpid()));
-        fs::create_directories(home_);
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const fs::path p = home_ / v;
-            fs::create_directories(p);
-            ::setenv(v, p.c_str(), 1);
-        }
-        whisker::platform::SetModuleFolderOverride(std::string(WHISKER_BENCH_SHARE_DIR) + "/");
-        whisker::SetApplicationName(whisker::kDefaultApplicationName);
-        whisker::SetCurrentLanguage(whisker::kLcidEnglish);
-        whisker::CreateDataFolders();
-        whisker::ReadAppRegInt(whisker::kRegDeviceType);
-
-        const std::vector<whisker::ModeEntry> modes =
-            whisker::ReadCatalogue(WHISKER_BENCH_SHARE_DIR "/").modes;
-        sim_ = std::make_shared<whisker::sim::SimulatedTransport>(whisker::sim::DemoProducts(modes));
-        sim_->Unplug("Whisker M2", whisker::sim::Connection::kCable);
-        whisker::sim::FaultPlan plan;
-        plan.latency_ms = latencyMs;
-        sim_->SetFaults("Whisker M1", whisker::sim::Connection::kCable, plan);
-        whisker::link::LinkTiming timing;
-        timing.notify_read_timeout_ms = pollMs;
-        manager_ = std::make_unique<whisker::link::DeviceManager>(
-            std::make_shared<WatchedTransport>(sim_, watch), timing);
-        whisker::session::SessionOptions options;
-        options.modes = modes;
-        session = std::make_unique<whisker::session::DeviceSession>(*manager_, store_, events_, options);
-        session->RunJob(whisker::session::kJobInitialRead);
-    }
-    ~BenchWorld() {
-        session.reset();
-        manager_.reset();
-        store_.CloseProductDatabase();
-        whisker::platform::SetModuleFolderOverride(std::nullopt);
-        std::error_code ignored;
-        fs::remove_all(home_, ignored);
-    }
-
-    WriteWatch watch;
-    std::unique_ptr<whisker::session::DeviceSession> session;
-
-private:
-    // Discards every event; only the device traffic is measured.
-    class QuietEvents : public whisker::session::TextSessionEvents {
-    protected:
-        void Emit(const std::string&) override {}
+    std::sort(ms.begin(), ms.end());
+    const auto rank = [&](double percent) {
+        const auto index = static_cast<size_t>(std::ceil(percent / 100.0 * static_cast<double>(ms.size())));
+        return ms[std::max<size_t>(index, 1) - 1];
     };
+    Spread s;
+    s.median = rank(50);
+    s.p90 = rank(90);
+    s.p99 = rank(99);
+    s.max = ms.back();
+    double sum = 0;
+    for (double v : ms) {
+        sum += v;
+    }
+    s.mean = sum / static_cast<double>(ms.size());
+    return s;
+}
 
-    fs::path home_;
-    std::shared_ptr<whisker::sim::SimulatedTransport> sim_;
-    std::unique_ptr<whisker::link::DeviceManager> manager_;
-    whisker::SettingsDatabase store_;
-    QuietEvents events_;
+double Ms(std::chrono::nanoseconds d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct HandOver {
+    Spread ms;
+    int rounds = 0;
+    int posted_while_asleep = 0;  // rounds whose post found the worker thread sleeping
 };
 
-void PostToReportWritten(benchmark::State& state) {
-    BenchWorld world(static_cast<int>(state.range(0)), 0);
-    world.watch.Watch(0x02);
-    world.session->Start();
-    const int pollMs = static_cast<int>(state.range(0));
-    int round = 0;
-    for (auto _ : state) {
-        // Post while the worker sits in its idle read, at a different point of it each
-        // time, as a user's click does; posting right after the previous job would always
-        // find the worker between two reads.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 + (round++ % 10) * pollMs / 10));
-        const int before = world.watch.Seen();
+// Each round pauses first, 10 to 30 ms so that the post lands at no fixed phase, then
+// posts the report-rate job and waits for its frame to be written and the job to end.
+HandOver MeasureHandOver(BenchWorld& world, pid_t worker, int rounds) {
+    const ThreadProbe probe(worker);
+    const uint8_t command = whisker::commands::kCmdReportRate;
+    std::vector<double> samples;
+    HandOver result;
+    result.rounds = rounds;
+    for (int round = 0; round < rounds; ++round) {
+        std::this_thread::sleep_for(milliseconds(10 + (round * 7) % 21));
+        if (probe.State() == 'S') {
+            ++result.posted_while_asleep;
+        }
+        const int before = world.Writes().Count(command);
         const Clock::time_point posted = Clock::now();
-        world.session->PostDeviceJob(whisker::session::kJobWriteReportRate);
-        const Clock::time_point written = world.watch.WaitBeyond(before);
-        world.session->WaitIdle(60000);
-        state.SetIterationTime(std::chrono::duration<double>(written - posted).count());
+        world.Session().PostDeviceJob(whisker::session::kJobWriteReportRate);
+        const std::optional<Clock::time_point> written =
+            world.Writes().WaitForWrite(command, before, milliseconds(5000));
+        if (!written) {
+            throw std::runtime_error("round " + std::to_string(round + 1) +
+                                     ": the report-rate frame was not written within 5 s");
+        }
+        if (!world.Session().WaitIdle(5000)) {
+            throw std::runtime_error("round " + std::to_string(round + 1) +
+                                     ": the report-rate job did not end within 5 s");
+        }
+        samples.push_back(Ms(*written - posted));
     }
-    world.session->Stop();
+    result.ms = Summarise(samples);
+    return result;
 }
-BENCHMARK(PostToReportWritten)
-    ->ArgName("poll_ms")
-    ->Arg(100)
-    ->Arg(10)
-    ->Iterations(40)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
-void WholeProfileWrite(benchmark::State& state) {
-    BenchWorld world(100, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        world.session->RunJob(whisker::session::kJobWriteProfile);
+struct IdleCost {
+    double process_cpu_ms_per_10s = 0;
+    double worker_cpu_ms_per_10s = 0;
+    double voluntary_per_s = 0;
+    double involuntary_per_s = 0;
+};
+
+// The main thread sleeps through the window, so the process's CPU time is the worker's
+// plus the main thread's one wake-up and its reading of the counters.
+IdleCost MeasureIdle(pid_t worker, int seconds) {
+    const ThreadProbe probe(worker);
+    std::this_thread::sleep_for(milliseconds(1000));  // lets whatever the set-up left end
+    const ThreadUsage before = probe.Usage();
+    const std::chrono::nanoseconds processBefore = ProcessCpuTime();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const ThreadUsage after = probe.Usage();
+    const std::chrono::nanoseconds processAfter = ProcessCpuTime();
+    IdleCost cost;
+    cost.process_cpu_ms_per_10s = Ms(processAfter - processBefore) * 10.0 / elapsed;
+    cost.worker_cpu_ms_per_10s = Ms(after.cpu - before.cpu) * 10.0 / elapsed;
+    cost.voluntary_per_s =
+        static_cast<double>(after.voluntary_switches - before.voluntary_switches) / elapsed;
+    cost.involuntary_per_s =
+        static_cast<double>(after.involuntary_switches - before.involuntary_switches) / elapsed;
+    return cost;
+}
+
+// The program's first job on the calling thread, the worker not started, as the command
+// line runs its jobs.
+void ReadWithoutWorker(BenchWorld& world) {
+    world.Session().RunJob(whisker::session::kJobInitialRead);
+    if (!world.Session().State().device_present) {
+        throw std::runtime_error("the initial read without the worker found no simulated mouse");
     }
 }
-BENCHMARK(WholeProfileWrite)->ArgName("latency_ms")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// For reference: the report-rate job run on the calling thread, from its start to its
+// frame being written. The hand-over adds to this only the worker's wake-up.
+Spread MeasureJobWithoutHandOver(int rounds) {
+    BenchWorld world(WorldOptions{});
+    ReadWithoutWorker(world);
+    const uint8_t command = whisker::commands::kCmdReportRate;
+    std::vector<double> samples;
+    for (int round = 0; round < rounds; ++round) {
+        const int before = world.Writes().Count(command);
+        const Clock::time_point start = Clock::now();
+        world.Session().RunJob(whisker::session::kJobWriteReportRate);
+        const std::optional<Clock::time_point> written =
+            world.Writes().WaitForWrite(command, before, milliseconds(0));
+        if (!written) {
+            throw std::runtime_error("the report-rate job on the calling thread wrote no frame (round " +
+                                     std::to_string(round + 1) + ")");
+        }
+        samples.push_back(Ms(*written - start));
+    }
+    return Summarise(samples);
+}
+
+// Job 5 on the calling thread.
+Spread MeasureProfileWrite(int latencyMs, int runs) {
+    BenchWorld world(WorldOptions{});
+    ReadWithoutWorker(world);
+    world.SetLatency(latencyMs);
+    std::vector<double> samples;
+    for (int run = 0; run <= runs; ++run) {
+        const Clock::time_point start = Clock::now();
+        const whisker::session::JobResult result = world.Session().RunJob(whisker::session::kJobWriteProfile);
+        const Clock::time_point end = Clock::now();
+        if (!result.Succeeded()) {
+            throw std::runtime_error("whole-profile write with " + std::to_string(latencyMs) +
+                                     " ms per report failed at run " + std::to_string(run));
+        }
+        if (run > 0) {  // run 0 warms the store's caches up
+            samples.push_back(Ms(end - start));
+        }
+    }
+    return Summarise(samples);
+}
+
+// A connected mouse: its idle cost first, while nothing has been posted since the first
+// job, then the hand-over rounds.
+struct ConnectedFigures {
+    std::string label;
+    IdleCost idle;
+    HandOver hand_over;
+};
+
+ConnectedFigures MeasureConnected(const WorldOptions& setup, const Options& options) {
+    BenchWorld world(setup);
+    const pid_t worker = world.StartWorker();
+    if (!world.Session().State().device_present) {
+        throw std::runtime_error("the initial read found no simulated mouse");
+    }
+    ConnectedFigures figures;
+    figures.label = world.ConnectedDevice();
+    if (setup.idle_wait == IdleWait::kInSlices) {
+        figures.label += ", reads in slices";
+    }
+    figures.idle = MeasureIdle(worker, options.idle_seconds);
+    figures.hand_over = MeasureHandOver(world, worker, options.rounds);
+    return figures;
+}
+
+IdleCost MeasureWithoutDevice(const Options& options) {
+    BenchWorld world(WorldOptions{IdleWait::kOnSignal, Plugged::kNone});
+    const pid_t worker = world.StartWorker();
+    if (world.Session().State().device_present) {
+        throw std::runtime_error("every simulated device was unplugged, yet the session found a mouse");
+    }
+    return MeasureIdle(worker, options.idle_seconds);
+}
+
+void PrintHandOverRow(const ConnectedFigures& f) {
+    const HandOver& h = f.hand_over;
+    std::printf("  %-42s %7.3f %7.3f %7.3f %7.3f %7.3f   %d/%d\n", f.label.c_str(), h.ms.median, h.ms.p90,
+                h.ms.p99, h.ms.max, h.ms.mean, h.posted_while_asleep, h.rounds);
+}
+
+void PrintIdleRow(const std::string& label, const IdleCost& c) {
+    std::printf("  %-42s %11.2f %11.2f %11.2f %11.2f\n", label.c_str(), c.process_cpu_ms_per_10s,
+                c.worker_cpu_ms_per_10s, c.voluntary_per_s, c.involuntary_per_s);
+}
+
+void PrintWriteRow(const char* label, const Spread& s) {
+    std::printf("  %-42s %7.3f %7.3f %7.3f %7.3f\n", label, s.median, s.p90, s.max, s.mean);
+}
+
+int Run(const Options& options) {
+#ifdef NDEBUG
+    const char* build = "optimised build";
+#else
+    const char* build = "debug build: figures not comparable with a release build";
+#endif
+    std::printf("session_bench: the device worker over the simulator; %u CPUs, %s\n\n",
+                std::thread::hardware_concurrency(), build);
+    std::fflush(stdout);
+
+    std::vector<WorldOptions> setups = {{IdleWait::kOnSignal, Plugged::kAll}};
+    if (options.receiver) {
+        setups.push_back({IdleWait::kOnSignal, Plugged::kReceiversOnly});
+    }
+    if (options.sliced_wait) {
+        setups.push_back({IdleWait::kInSlices, Plugged::kAll});
+    }
+    std::vector<ConnectedFigures> connected;
+    for (const WorldOptions& setup : setups) {
+        connected.push_back(MeasureConnected(setup, options));
+    }
+    const IdleCost unplugged = MeasureWithoutDevice(options);
+    const Spread direct = MeasureJobWithoutHandOver(options.rounds);
+    const Spread profileSlow = MeasureProfileWrite(1, options.profile_writes);
+    const Spread profileFast = MeasureProfileWrite(0, options.profile_writes * 4);
+
+    std::printf(
+        "post a job -> report written, ms               median     p90     p99     max    mean   "
+        "posts finding the worker asleep\n");
+    for (const ConnectedFigures& f : connected) {
+        PrintHandOverRow(f);
+    }
+    std::printf("  %-42s %7.3f %7.3f %7.3f %7.3f %7.3f\n", "for reference: the job without a hand-over",
+                direct.median, direct.p90, direct.p99, direct.max, direct.mean);
+    std::printf("  goal: median <= 5 ms, p99 <= 10 ms\n\n");
+
+    std::printf(
+        "idle, %2d s window                            process CPU  worker CPU   voluntary involuntary\n",
+        options.idle_seconds);
+    std::printf(
+        "                                             ms per 10 s ms per 10 s  switches/s  switches/s\n");
+    for (const ConnectedFigures& f : connected) {
+        PrintIdleRow(f.label, f.idle);
+    }
+    PrintIdleRow("no device", unplugged);
+    std::printf("  goal: <= 20 ms CPU per 10 s with a mouse connected; no wake-ups while idle\n\n");
+
+    std::printf("whole-profile write (job 5), %-3d runs, ms       median     p90     max    mean\n",
+                options.profile_writes);
+    PrintWriteRow("1 ms per report", profileSlow);
+    PrintWriteRow("no latency (4 times the runs)", profileFast);
+    return 0;
+}
+
+bool ParseCount(const char* text, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 1 || parsed > 100000) {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Options& options) {
+    const std::pair<const char*, int*> counts[] = {{"--rounds", &options.rounds},
+                                                   {"--idle-seconds", &options.idle_seconds},
+                                                   {"--profile-writes", &options.profile_writes}};
+    const std::pair<const char*, bool*> flags[] = {{"--receiver", &options.receiver},
+                                                   {"--sliced-wait", &options.sliced_wait}};
+    for (int i = 1; i < argc; ++i) {
+        const auto named = [&](const auto& option) { return std::strcmp(argv[i], option.first) == 0; };
+        const auto* count = std::find_if(std::begin(counts), std::end(counts), named);
+        const auto* flag = std::find_if(std::begin(flags), std::end(flags), named);
+        if (count != std::end(counts)) {
+            if (i + 1 >= argc || !ParseCount(argv[++i], *count->second)) {
+                return false;
+            }
+        } else if (flag != std::end(flags)) {
+            *flag->second = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseArguments(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: session_bench [--rounds N] [--idle-seconds N] [--profile-writes N] "
+                     "[--receiver] [--sliced-wait]\n");
+        return 2;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "session_bench: %s\n", error.what());
+        return 1;
+    }
+}

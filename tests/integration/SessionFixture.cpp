@@ -1,7 +1,9 @@
 #include "SessionFixture.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/AppFolders.h"
 #include "app/AppIdentity.h"
@@ -11,6 +13,19 @@
 #include "platform/Folders.h"
 
 namespace whisker::test {
+
+void ResultRecordingEvents::JobFinished(const session::JobResult& result) {
+    {
+        std::lock_guard<std::mutex> lock(results_mutex_);
+        results_.push_back(result);
+    }
+    RecordingSessionEvents::JobFinished(result);
+}
+
+std::vector<session::JobResult> ResultRecordingEvents::Results() const {
+    std::lock_guard<std::mutex> lock(results_mutex_);
+    return results_;
+}
 
 SessionFixture::SessionFixture() {
     platform::SetModuleFolderOverride(ShareDir());
@@ -22,12 +37,15 @@ SessionFixture::SessionFixture() {
 }
 
 SessionFixture::~SessionFixture() {
+    // A test that failed while the worker was held must not leave it waiting.
+    gate->Release();
     session.reset();
     manager.reset();
     platform::SetModuleFolderOverride(std::nullopt);
 }
 
 void SessionFixture::Rebuild(const std::vector<sim::SimProductConfig>& products) {
+    gate->Release();
     session.reset();
     Build(products);
     MakeSession();
@@ -38,12 +56,12 @@ void SessionFixture::MakeSession() {
     // The manager talks to the simulator through the trace.
     const link::LinkTiming timing = manager->Timing();
     manager.reset();
-    traced_ = link::WithHidTrace(recorder, TracePath());
+    gate = std::make_shared<FrameGate>(recorder);
+    traced_ = link::WithHidTrace(gate, TracePath());
     manager = std::make_unique<link::DeviceManager>(traced_, timing);
     session::SessionOptions options;
     options.modes = modes;
     options.transport = traced_;
-    options.tick_interval_ms = 1;
     options.upgrade_answer_timeout_ms = 5;
     session = std::make_unique<session::DeviceSession>(*manager, store, events, options);
 }
@@ -82,6 +100,27 @@ std::vector<std::vector<uint8_t>> SessionFixture::WrittenFrames(uint8_t command)
 
 void SessionFixture::ForgetTrace() {
     std::ofstream(TracePath(), std::ios::trunc);
+}
+
+bool SessionFixture::WaitForState(const std::function<bool(const session::DeviceState&)>& condition,
+                                  int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition(session->State())) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::optional<session::ListedDevice> SessionFixture::Listed(int deviceType) const {
+    for (const session::ListedDevice& d : session->State().devices) {
+        if (d.device_type == deviceType) {
+            return d;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string SessionFixture::Config(const std::string& key) {

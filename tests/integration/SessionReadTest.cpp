@@ -26,16 +26,24 @@ protected:
         }
         return n;
     }
-    static constexpr int kWait = 5000;  // a guard against hanging, never a measurement
 };
 
 TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     sim->Unplug(kM2, Connection::kCable);
-    Run(kJobInitialRead);
+    EXPECT_TRUE(Run(kJobInitialRead).Succeeded());
 
     const DeviceState s = session->State();
     EXPECT_EQ(s.device_type, kM1Type);
     EXPECT_TRUE(s.device_present);
+    EXPECT_TRUE(s.device_open);
+    EXPECT_EQ(s.title_text, kTextCableConnected);
+    EXPECT_EQ(s.view, SessionView::kDevicePages);
+    EXPECT_EQ(s.tab_index, 1);
+    EXPECT_EQ(s.slider.step_text, "50");
+    EXPECT_EQ(s.slider.max_text, "24000");
+    EXPECT_EQ(s.slider.max_position, 232);
+    EXPECT_EQ(s.slider.scale, 0);
+    EXPECT_EQ(s.battery_status, 1);
     EXPECT_EQ(s.sensor_code, 17);
     EXPECT_EQ(s.dpi_max, 24000);
     EXPECT_EQ(s.report_rate_count, 6);
@@ -51,10 +59,16 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(Config("dpi_count"), "6");
     EXPECT_EQ(Config("dpi_group0_rgb"), "255");
     EXPECT_EQ(Config("report_rate"), "1");
-    for (const char* line :
-         {"title 51", "device-pages 1", "dpi-slider 50 24000 232 0", "battery 100 1", "list-select 1001"}) {
-        EXPECT_TRUE(events.Contains(line)) << line;
-    }
+    // The device list shows the cable of M1 with its battery.
+    ASSERT_EQ(s.devices.size(), 1u);
+    EXPECT_EQ(s.devices[0].device_type, kM1Type);
+    EXPECT_EQ(s.devices[0].mode, kModeUsbCable);
+    EXPECT_EQ(s.devices[0].online, link::kOnline);
+    EXPECT_EQ(s.devices[0].release, 0x0105u);
+    EXPECT_EQ(s.devices[0].battery_level, 100);
+    EXPECT_EQ(s.devices[0].battery_status, 1);
+    EXPECT_EQ(s.stage.count, 6);
+    EXPECT_EQ(s.stage.index, 2);
     EXPECT_TRUE(WrittenFrames(0x20).empty()) << "the version is read over the receiver only";
     EXPECT_EQ(SettingsReads(), 7u);
 
@@ -70,28 +84,39 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
 TEST_F(SessionReadTest, ReceiverReadShowsTheFirmwareVersion) {
     ReceiverOnly();
     Run(kJobInitialRead);
-    EXPECT_EQ(session->State().firmware_text, "105");
-    EXPECT_TRUE(events.Contains("title 52"));
-    EXPECT_TRUE(events.Contains("version-line Firmware Version: 1.05"));
-    EXPECT_TRUE(events.Contains("update-button 580"));
+    const DeviceState s = session->State();
+    EXPECT_EQ(s.firmware_text, "105");
+    EXPECT_EQ(s.title_text, kTextReceiverConnected);
+    EXPECT_EQ(s.version_line, "Firmware Version: 1.05");
+    EXPECT_EQ(s.update_caption, kTextCheckUpdate);
+    EXPECT_NE(events.ChangedAspects() & kStateVersions, 0u);
 }
 
 TEST_F(SessionReadTest, NoDeviceShowsTheHomeScreen) {
     sim->Unplug(kM1, Connection::kCable);
     sim->Unplug(kM1, Connection::kReceiver);
     sim->Unplug(kM2, Connection::kCable);
-    Run(kJobInitialRead);
-    EXPECT_FALSE(session->State().device_present);
-    EXPECT_TRUE(events.Contains("title 50"));
-    EXPECT_TRUE(events.Contains("home 0"));
+    const JobResult result = Run(kJobInitialRead);
+    EXPECT_EQ(result.failure, JobFailure::kNoDevice);
+    EXPECT_EQ(result.command, 0);
+    const DeviceState s = session->State();
+    EXPECT_FALSE(s.device_present);
+    EXPECT_EQ(s.title_text, kTextNoDevice);
+    EXPECT_EQ(s.view, SessionView::kHome);
+    EXPECT_EQ(s.tab_index, 0);
+    EXPECT_TRUE(s.devices.empty());
     EXPECT_TRUE(WrittenTo("").empty());
 }
 
 TEST_F(SessionReadTest, ReceiverWithoutItsMouseReadsAsNotConnected) {
     ReceiverOnly();
     sim->SetMousePower(kM1, false);
-    Run(kJobInitialRead);
+    EXPECT_EQ(Run(kJobInitialRead).failure, JobFailure::kNoDevice);
     const DeviceState s = session->State();
+    EXPECT_FALSE(s.device_present);
+    // The receiver cannot say who its mouse is: nothing is listed.
+    EXPECT_EQ(s.view, SessionView::kHome);
+    EXPECT_EQ(s.title_text, kTextNoDevice);
     EXPECT_EQ(s.link_state, 0);
     EXPECT_EQ(SettingsReads(), 0u);
 }
@@ -106,14 +131,27 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
     events.Clear();
 
     Run(kJobWriteReportRate);
-    EXPECT_THAT(events.Lines(),
-                ElementsAre("close-popups", "list-state 1001 1 1", "title 52", "list-state 101 1 1"));
-    EXPECT_TRUE(session->State().receiver_link);
+    EXPECT_THAT(
+        events.Lines(),
+        ElementsAre("close-popups", "changed device-list", "changed connection", "changed device-list",
+                    "job 11 failed report rate (command 0x02): the mouse did not answer"));
+    const DeviceState s = session->State();
+    EXPECT_TRUE(s.receiver_link);
+    EXPECT_EQ(s.title_text, kTextReceiverConnected);
+    // The mouse's entry and the receiver's own stay listed as online.
+    for (int type : {kM1Type, link::kDeviceTypeWithoutId}) {
+        const std::optional<ListedDevice> listed = Listed(type);
+        ASSERT_TRUE(listed) << type;
+        EXPECT_EQ(listed->mode, kModeReceiver) << type;
+        EXPECT_EQ(listed->online, link::kOnline) << type;
+    }
     EXPECT_EQ(Config("report_rate"), "2");
 
     events.Clear();
     Run(kJobWriteKeys);
-    EXPECT_THAT(events.Lines(), ElementsAre("close-popups", "list-state 1001 1 1"));
+    EXPECT_THAT(events.Lines(),
+                ElementsAre("close-popups", "changed device-list",
+                            "job 6 failed key table (command 0x09): the mouse did not answer"));
 }
 
 TEST_F(SessionReadTest, WorkerRunsQueuedWritesOnceEachInOrder) {
@@ -130,6 +168,8 @@ TEST_F(SessionReadTest, WorkerRunsQueuedWritesOnceEachInOrder) {
     session->PostDeviceJob(kJobWriteReportRate);
     ASSERT_TRUE(session->WaitIdle(kWait));
     session->Stop();
+    EXPECT_THAT(events.Matching("job "),
+                ElementsAre("job 1 done", "job 11 done", "job 9 done", "job 13 done", "job 11 done"));
 
     std::vector<int> order;
     for (const auto& f : WrittenTo("")) {
@@ -149,9 +189,13 @@ TEST_F(SessionReadTest, DpiButtonMovesTheStoredStage) {
     sim->PressDpiButton(kM1);
     ASSERT_TRUE(events.WaitFor("dpi-indicator 3200", kWait));
     session->Stop();
-    EXPECT_TRUE(events.Contains("dpi-stage 3 3200"));
+    const DeviceState s = session->State();
+    EXPECT_EQ(s.stage.index, 3);
+    EXPECT_EQ(s.stage_dpi, 3200);
+    EXPECT_EQ(s.stage.count, 6) << "the count did not change";
+    EXPECT_NE(events.ChangedAspects() & kStateDpiStage, 0u);
     EXPECT_EQ(Config("dpi_index"), "3");
-    EXPECT_TRUE(events.Matching("dpi-count").empty()) << "the count did not change";
+    EXPECT_EQ(Config("dpi_count"), "6");
     EXPECT_TRUE(WrittenFrames(0x03).empty()) << "nothing is sent back";
 }
 
@@ -164,9 +208,12 @@ TEST_F(SessionReadTest, DpiButtonReportWithAnotherStageCountStoresIt) {
     store.SetConfigValue(Profile(), "dpi_count", "6");
     session->Start();
     sim->PressDpiButton(kM1);
-    ASSERT_TRUE(events.WaitFor("dpi-stage 3 3200", kWait));
+    ASSERT_TRUE(events.WaitFor("dpi-indicator 3200", kWait));
     session->Stop();
-    EXPECT_TRUE(events.Contains("dpi-count 4"));
+    const DeviceState s = session->State();
+    EXPECT_EQ(s.stage.count, 4);
+    EXPECT_EQ(s.stage.index, 3);
+    EXPECT_EQ(s.stage_dpi, 3200);
     EXPECT_EQ(Config("dpi_count"), "4");
     EXPECT_EQ(Config("dpi_index"), "3");
 }
@@ -178,30 +225,54 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     events.Clear();
 
     sim->SetLinkUp(kM1, false);
-    ASSERT_TRUE(events.WaitFor("home 0", kWait));
-    EXPECT_TRUE(events.Contains("title 50"));
+    // The home screen is the last thing the link-down report changes.
+    ASSERT_TRUE(WaitForState([](const DeviceState& s) { return s.view == SessionView::kHome; }));
+    DeviceState s = session->State();
+    EXPECT_EQ(s.title_text, kTextNoDevice);
+    EXPECT_FALSE(s.device_open);
+    EXPECT_FALSE(s.receiver_link);
     EXPECT_TRUE(events.Contains("stop-recording"));
-    EXPECT_TRUE(events.Contains("list-state 1001 1 0"));
-    EXPECT_FALSE(session->State().receiver_link);
+    EXPECT_TRUE(events.Contains("close-popups"));
+    std::optional<ListedDevice> listed = Listed(kM1Type);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->mode, kModeReceiver);
+    EXPECT_EQ(listed->online, link::kOffline);
 
     events.Clear();
     sim->SetBattery(kM1, 1, 64);
     sim->SetLinkUp(kM1, true);
-    ASSERT_TRUE(events.WaitFor("list-battery 1001 1 64", kWait));
+    // The battery of the link-up report is the last thing it changes.
+    ASSERT_TRUE(WaitForState([](const DeviceState& st) {
+        for (const ListedDevice& d : st.devices) {
+            if (d.device_type == kM1Type && d.battery_level == 64) {
+                return true;
+            }
+        }
+        return false;
+    }));
     session->Stop();
-    EXPECT_TRUE(events.Contains("title 52"));
-    EXPECT_TRUE(events.Contains("device-pages 1"));
-    EXPECT_TRUE(events.Contains("battery 64 1"));
-    EXPECT_TRUE(events.Contains("refresh 31")) << "pages and version lines after the re-read";
-    EXPECT_TRUE(session->State().receiver_link);
+    s = session->State();
+    EXPECT_EQ(s.title_text, kTextReceiverConnected);
+    EXPECT_EQ(s.view, SessionView::kDevicePages);
+    EXPECT_EQ(s.tab_index, 1);
+    EXPECT_EQ(s.battery_level, 64);
+    EXPECT_EQ(s.battery_status, 1);
+    listed = Listed(kM1Type);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->online, link::kOnline);
+    EXPECT_EQ(listed->battery_status, 1);
+    const unsigned reread = kStateDevicePages | kStateVersions;
+    EXPECT_EQ(events.ChangedAspects() & reread, reread) << "pages and version lines after the re-read";
+    EXPECT_TRUE(s.receiver_link);
 }
 
 TEST_F(SessionReadTest, OpeningAnOfflineDeviceShowsAMessage) {
     sim->Unplug(kM2, Connection::kCable);
     Run(kJobInitialRead);
     events.Clear();
-    session->OpenSelectedDevice(kM2Type);
-    EXPECT_THAT(events.Lines(), ElementsAre("message 57 56"));
+    const JobResult result = Run(JobRequest::OpenDevice(kM2Type));
+    EXPECT_EQ(result.failure, JobFailure::kNoDevice);
+    EXPECT_THAT(events.Lines(), ElementsAre("message 57 56", "job 4 failed no mouse is connected"));
     EXPECT_EQ(session->State().device_type, kM1Type);
 }
 
@@ -213,12 +284,17 @@ TEST_F(SessionReadTest, ProfileSwitchWritesTheNewProfile) {
     ASSERT_EQ(profiles.size(), 4u);
     store.SetConfigValue(profiles[2].profile, "report_rate", "8");
     session->Start();
-    session->SwitchProfile(profiles[2].profile);
+    session->PostJob(JobRequest::SwitchProfile(profiles[2].profile));
     ASSERT_TRUE(session->WaitIdle(kWait));
     session->Stop();
     EXPECT_EQ(Mouse().report_rate, 8);
     EXPECT_EQ(store.GetActiveProfile(), profiles[2].profile);
-    EXPECT_EQ(events.Matching("profile-name").back().back(), '3');
+    const DeviceState s = session->State();
+    EXPECT_EQ(s.profile, profiles[2].profile);
+    EXPECT_EQ(Profile(), profiles[2].profile);
+    ASSERT_FALSE(s.profile_name.empty());
+    EXPECT_EQ(s.profile_name.back(), '3');
+    EXPECT_TRUE(events.Contains("job 5 done"));
 }
 
 // ---------------------------------------------------------------- firmware
@@ -239,8 +315,8 @@ protected:
     }
     std::vector<int> Progress() {
         std::vector<int> p;
-        for (const std::string& l : events.Matching("firmware-progress 592 ")) {
-            p.push_back(std::stoi(l.substr(22)));
+        for (const std::string& l : events.Matching("progress 592 ")) {
+            p.push_back(std::stoi(l.substr(13)));
         }
         return p;
     }
@@ -258,8 +334,7 @@ TEST_F(SessionFirmwareTest, ImagesArriveWholeWithTheirProgress) {
         SCOPED_TRACE(c.size);
         events.Clear();
         const std::vector<uint8_t> image = Image(c.size);
-        session->SetFirmwareImage(image);
-        Run(kJobFirmwareUpdate);
+        EXPECT_TRUE(Run(JobRequest::FirmwareUpdate(image)).Succeeded());
         const std::optional<sim::KeptImage> kept = sim->LastUpgrade(kM1);
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->size, Padded(image).size());
@@ -280,8 +355,7 @@ TEST_F(SessionFirmwareTest, ImagesArriveWholeWithTheirProgress) {
 TEST_F(SessionFirmwareTest, WithoutUpgradeInterfaceNothingIsTransferred) {
     ReceiverOnly();
     Run(kJobInitialRead);
-    session->SetFirmwareImage(Image(96));
-    Run(kJobFirmwareUpdate);
+    EXPECT_EQ(Run(JobRequest::FirmwareUpdate(Image(96))).failure, JobFailure::kNoDevice);
     EXPECT_FALSE(sim->LastUpgrade(kM1));
     EXPECT_EQ(Progress(), std::vector<int>{100});
 }
@@ -315,20 +389,35 @@ TEST_F(SessionJobsTest, EveryJobSendsItsCommands) {
     struct Case {
         int job;
         std::vector<int> commands;
+        JobFailure failure;
     };
+    const JobFailure ok = JobFailure::kNone;
     const Case cases[] = {
-        {kJobDeviceArrived, {0x10, 0x10}},  // discovery and the information read; settings read once only
-        {kJobDeviceRemoved, {0x10, 0x10}}, {kJobOpenDevice, {0x10}},        {kJobWriteKeys, {0x09}},
-        {kJobWriteLighting, {}},  // the profile has no lighting row for the mode yet
-        {kJobWriteDpiStages, {0x03}},      {kJobWriteDpiColours, {0x04}},   {kJobWriteReportRate, {0x02}},
-        {kJobWriteSensorOptions, {0x06}},  {kJobWritePowerOptions, {0x07}}, {kJobResetDpi, {0x03, 0x04}},
-        {kJobSoftwareCheck, {}},           {kJobFirmwareCheck, {0x20}},     {kJobSoftwareDownload, {}},
-        {kJobFirmwareUpdate, {}},  // no image given
+        // Discovery and the information read; settings are read once only.
+        {kJobDeviceArrived, {0x10, 0x10}, ok},
+        {kJobDeviceRemoved, {0x10, 0x10}, ok},
+        {kJobOpenDevice, {0x10}, ok},
+        {kJobWriteKeys, {0x09}, ok},
+        // The profile has no lighting row for the mode yet: nothing to send.
+        {kJobWriteLighting, {}, JobFailure::kIncomplete},
+        {kJobWriteDpiStages, {0x03}, ok},
+        {kJobWriteDpiColours, {0x04}, ok},
+        {kJobWriteReportRate, {0x02}, ok},
+        {kJobWriteSensorOptions, {0x06}, ok},
+        {kJobWritePowerOptions, {0x07}, ok},
+        {kJobResetDpi, {0x03, 0x04}, ok},
+        {kJobSoftwareCheck, {}, ok},
+        {kJobFirmwareCheck, {0x20}, ok},
+        {kJobSoftwareDownload, {}, ok},
+        {kJobFirmwareUpdate, {}, JobFailure::kIncomplete},  // no image given
     };
     for (const Case& c : cases) {
         ForgetTrace();
-        Run(c.job);
+        const JobResult result = Run(c.job);
         EXPECT_EQ(CommandsWritten(), c.commands) << "job " << c.job;
+        EXPECT_EQ(result.job, c.job);
+        EXPECT_EQ(result.failure, c.failure) << "job " << c.job << ": " << result.Describe();
+        EXPECT_EQ(result.command, 0) << "job " << c.job;
     }
     EXPECT_EQ(sim->Counters(kM1, Connection::kCable)->rejected, 0);
     std::lock_guard<std::mutex> lock(pause_mutex);
@@ -351,19 +440,19 @@ TEST_F(SessionJobsTest, PlugEventsQueueTheirJobs) {
     session->Start();
 
     sim->Unplug(kM1, Connection::kCable);
-    ASSERT_TRUE(session->WaitIdle(5000));
+    ASSERT_TRUE(session->WaitIdle(kWait));
     EXPECT_EQ(jobs, std::vector<int>{kJobDeviceRemoved});
     EXPECT_FALSE(session->State().device_present);
-    EXPECT_TRUE(events.Contains("title 50"));
+    EXPECT_EQ(session->State().title_text, kTextNoDevice);
 
     events.Clear();
     sim->Plug(kM1, Connection::kCable);
-    ASSERT_TRUE(session->WaitIdle(5000));
+    ASSERT_TRUE(session->WaitIdle(kWait));
     session->Stop();
     sim->SetDeviceChangeListener({});
     EXPECT_EQ(jobs, (std::vector<int>{kJobDeviceRemoved, kJobDeviceArrived}));
     EXPECT_TRUE(session->State().device_present);
-    EXPECT_TRUE(events.Contains("title 51"));
+    EXPECT_EQ(session->State().title_text, kTextCableConnected);
 }
 
 }  // namespace

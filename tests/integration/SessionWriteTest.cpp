@@ -110,8 +110,7 @@ TEST_F(SessionWriteTest, LightingModeTwoWithSevenColours) {
         light.color_value[i] = 0x0A0B0C + i;
     }
     ASSERT_NE(store.AddLight(light), 0);
-    session->SetCurrentLightMode(2);
-    Run(kJobWriteLighting);
+    EXPECT_TRUE(Run(JobRequest::WriteLighting(2)).Succeeded());
 
     const auto frames = WrittenFrames(0x05);
     ASSERT_EQ(frames.size(), 1u);
@@ -128,8 +127,7 @@ TEST_F(SessionWriteTest, LightingModeTwoWithSevenColours) {
 TEST_F(SessionWriteTest, PendingMacroGoesBeforeTheKeyTableInTwoPackets) {
     const int macro = AddMacro(7);
     store.SetKeyAssignment(Assign(3, 4, macro));
-    session->SetMacroPending(3);
-    Run(kJobWriteKeys);
+    EXPECT_TRUE(Run(JobRequest::WriteKeys(3)).Succeeded());
 
     const auto packets = WrittenFrames(0x08);
     ASSERT_EQ(packets.size(), 2u);
@@ -138,13 +136,12 @@ TEST_F(SessionWriteTest, PendingMacroGoesBeforeTheKeyTableInTwoPackets) {
     ASSERT_EQ(Mouse().macros.count(3), 1u);
     EXPECT_EQ(Mouse().macros.at(3).size(), 28u);
     EXPECT_EQ(Mouse().macros.at(3)[3], 0x04) << "first record: A pressed";
-    EXPECT_EQ(session->State().macro_pending, -1);
     const auto table = WrittenFrames(0x09);
     ASSERT_EQ(table.size(), 1u);
     // A new macro plays once: the count flag and a count of 1.
     EXPECT_THAT(Slice(table[0], 14, 17), ElementsAre(0x90, 0x03 | 0x20, 0x01));
 
-    // The mark is gone: the next key table goes alone.
+    // A key-table write without a button named goes alone.
     ForgetTrace();
     Run(kJobWriteKeys);
     EXPECT_TRUE(WrittenFrames(0x08).empty());
@@ -153,11 +150,11 @@ TEST_F(SessionWriteTest, PendingMacroGoesBeforeTheKeyTableInTwoPackets) {
 TEST_F(SessionWriteTest, MacroTooLongForTheMouseIsRefusedAndReported) {
     const int macro = AddMacro(static_cast<int>(commands::kMaxMacroRecords) + 1);
     store.SetKeyAssignment(Assign(3, 4, macro));
-    session->SetMacroPending(3);
-    Run(kJobWriteKeys);
+    const JobResult result = Run(JobRequest::WriteKeys(3));
     EXPECT_TRUE(WrittenFrames(0x08).empty());
     EXPECT_TRUE(events.Contains("macro-refused 3 " + std::to_string(macro) + " 102"));
     EXPECT_EQ(WrittenFrames(0x09).size(), 1u) << "the key table still goes";
+    EXPECT_TRUE(result.Succeeded()) << "a refused macro is reported on its own, not as a failed write";
 }
 
 TEST_F(SessionWriteTest, WholeProfileWrite) {
@@ -176,7 +173,8 @@ TEST_F(SessionWriteTest, WholeProfileWrite) {
     Set("move_wakeup", "0");
     Set("move_closelight", "1");
     Set("button_respondtime", "12");
-    Run(kJobWriteProfile);
+    const JobResult result = Run(kJobWriteProfile);
+    EXPECT_TRUE(result.Succeeded()) << result.Describe();
 
     std::vector<int> order;
     for (const auto& f : WrittenTo("")) {
@@ -227,7 +225,8 @@ TEST_F(SessionWriteTest, FactoryResetResetsMouseAndStore) {
     ASSERT_EQ(profiles.size(), 4u);
     EXPECT_EQ(Profile(), profiles.front().profile);
     EXPECT_EQ(session->State().light_mode, 4);
-    EXPECT_FALSE(events.Matching("refresh").empty());
+    EXPECT_EQ(events.ChangedAspects() & kStateDevicePages, kStateDevicePages)
+        << "the pages read the store again";
 }
 
 TEST_F(SessionWriteTest, UnansweredCommandOverTheCableChangesNothingShown) {
@@ -236,9 +235,13 @@ TEST_F(SessionWriteTest, UnansweredCommandOverTheCableChangesNothingShown) {
     sim->SetFaults(kM1, Connection::kCable, silent);
     Set("report_rate", "8");
     events.Clear();
-    Run(kJobWriteReportRate);
+    const JobResult result = Run(kJobWriteReportRate);
+    EXPECT_EQ(result.failure, JobFailure::kNoAnswer);
     EXPECT_EQ(Config("report_rate"), "8");
-    EXPECT_TRUE(events.Lines().empty());
+    // Over the cable there is no link mark to show: only the result.
+    EXPECT_THAT(events.Lines(),
+                ElementsAre("job 11 failed report rate (command 0x02): the mouse did not answer"));
+    EXPECT_EQ(events.ChangedAspects(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "CliFixture.h"
 #include "commands/ConversionTables.h"
 #include "commands/DpiRules.h"
@@ -172,25 +174,72 @@ TEST_F(CliSettingsTest, BadValuesAreRefusedAndChangeNothing) {
     EXPECT_EQ(Dump(), mouseBefore);
 }
 
-// The mouse stops answering after it was found: the value stays stored, as in the GUI,
-// and the exit code says that the mouse did not take it.
+// The mouse is lost after it was found: the command stores the value, as the GUI does,
+// the exit code says that the mouse did not take it, and the message names the command
+// and why.
 TEST_F(CliSettingsTest, UnacknowledgedWriteKeepsTheStoredValueAndGivesExit3) {
-    const nlohmann::json mouseBefore = Dump();
-    const Result r = Run({"set", "report-rate", "1000Hz"}, [](cli::CliContext& c) {
-        sim::FaultPlan silent;
-        silent.no_reply = true;
-        c.Simulator()->SetFaults("Whisker M1", sim::Connection::kCable, silent);
-    });
-    EXPECT_EQ(r.code, 3);
-    EXPECT_THAT(r.err, HasSubstr("did not acknowledge"));
-    // The state file kept the fault.
-    nlohmann::json world = nlohmann::json::parse(ReadFileBytes(state));
-    for (nlohmann::json& product : world["products"]) {
-        product["cable"]["faults"]["no_reply"] = false;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> before;  // runs first, e.g. to use the receiver
+        std::function<void(sim::SimulatedTransport&)> fault;
+        const char* reason;
+        std::vector<std::vector<std::string>> after;  // put the world right again
+    };
+    const char* m1 = "Whisker M1";
+    const Case cases[] = {
+        {"no answer",
+         {},
+         [&](sim::SimulatedTransport& sim) {
+             sim::FaultPlan silent;
+             silent.no_reply = true;
+             sim.SetFaults(m1, sim::Connection::kCable, silent);
+         },
+         "the mouse did not answer",
+         {}},
+        {"unplugged",
+         {},
+         [&](sim::SimulatedTransport& sim) { sim.Unplug(m1, sim::Connection::kCable); },
+         "the mouse was unplugged",
+         {{"--product", kCliM1, "sim", "replug"}}},
+        // Over the receiver, which is only asked for its mouse while no cable is in.
+        {"link lost",
+         {{"--product", kCliM2, "sim", "unplug"}, {"--product", kCliM1, "sim", "unplug"}},
+         [&](sim::SimulatedTransport& sim) { sim.SetLinkUp(m1, false); },
+         "the receiver lost its link to the mouse",
+         {{"--product", kCliM1, "sim", "link", "on"},
+          {"--product", kCliM1, "sim", "replug"},
+          {"--product", kCliM2, "sim", "replug"}}},
+    };
+    const auto onM1 = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--product", kCliM1});
+        return args;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(onM1({"set", "report-rate", "1000Hz"})).code, 0);
+        const nlohmann::json mouseBefore = Dump();
+        for (const std::vector<std::string>& args : c.before) {
+            ASSERT_EQ(Run(args).code, 0);
+        }
+        const Result r = Run(onM1({"--json", "set", "report-rate", "500Hz"}),
+                             [&](cli::CliContext& context) { c.fault(*context.Simulator()); });
+        EXPECT_EQ(r.code, 3);
+        EXPECT_THAT(r.err, HasSubstr("did not acknowledge"));
+        EXPECT_THAT(r.err, HasSubstr(std::string("report rate (command 0x02): ") + c.reason));
+        const nlohmann::json written = r.Json();
+        EXPECT_EQ(written["acknowledged"], false);
+        EXPECT_EQ(written["stored"]["report_rate"], "2");
+        // The state file kept the fault; the world is put right before the mouse is looked at.
+        nlohmann::json world = nlohmann::json::parse(ReadFileBytes(state));
+        for (nlohmann::json& product : world["products"]) {
+            product["cable"]["faults"]["no_reply"] = false;
+        }
+        WriteFileBytes(state, world.dump());
+        for (const std::vector<std::string>& args : c.after) {
+            ASSERT_EQ(Run(args).code, 0);
+        }
+        EXPECT_EQ(Dump()["report_rate"], mouseBefore["report_rate"]);
     }
-    WriteFileBytes(state, world.dump());
-    EXPECT_EQ(Stored()["report_rate"], "1");
-    EXPECT_EQ(Dump()["report_rate"], mouseBefore["report_rate"]);
 }
 
 }  // namespace
