@@ -136,7 +136,8 @@ int CliContext::WriteOutcome(const session::JobResult& result) {
         return kExitOk;
     }
     err_ << "whiskerctl: the mouse did not acknowledge (" << result.Describe()
-         << "); the setting is stored and goes to the mouse with the next write\n";
+         << "); the value is stored in the profile, but the mouse may still use the old one: check the "
+            "connection and set it again\n";
     return kExitNotAcknowledged;
 }
 

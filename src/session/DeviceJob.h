@@ -79,7 +79,6 @@ struct JobResult {
     uint64_t ticket = 0;  // the number PostJob returned for the request
     JobFailure failure = JobFailure::kNone;
     uint8_t command = 0;  // the command byte of the failed frame, 0 when none was sent
-    int frames_written = 0;
 
     bool Succeeded() const { return failure == JobFailure::kNone; }
     // One line for the user, e.g. "report rate (command 0x02): the mouse did not answer".

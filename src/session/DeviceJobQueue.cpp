@@ -2,9 +2,23 @@
 
 namespace whisker::session {
 
-void DeviceJobQueue::Post(PendingJob job) {
+bool DeviceJobQueue::Post(PendingJob job) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) {
+        return false;
+    }
     jobs_.push_back(std::move(job));
+    return true;
+}
+
+void DeviceJobQueue::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+}
+
+void DeviceJobQueue::Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = false;
 }
 
 std::optional<PendingJob> DeviceJobQueue::Take() {

@@ -23,7 +23,11 @@ struct PendingJob {
 
 class DeviceJobQueue {
 public:
-    void Post(PendingJob job);
+    // False, and the job is not queued, once the queue is closed.
+    bool Post(PendingJob job);
+    // A closed queue takes no more jobs (the worker is stopping); Open takes them again.
+    void Close();
+    void Open();
     std::optional<PendingJob> Take();
     // Everything still queued, in order; the queue is empty afterwards.
     std::vector<PendingJob> TakeAll();
@@ -33,6 +37,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<PendingJob> jobs_;
+    bool closed_ = false;
 };
 
 }  // namespace whisker::session

@@ -50,12 +50,31 @@ DeviceSession::~DeviceSession() {
 
 void DeviceSession::Start() {
     listening_ = true;
+    queue_.Open();
     StartThread(kSleepUntilWoken, true);
 }
 
 void DeviceSession::Stop() {
+    // Requests posted from now on are answered at once; those queued, after the worker left.
+    queue_.Close();
     StopThread(1000);
     AnswerNotRun(queue_.TakeAll());
+}
+
+void DeviceSession::Enqueue(PendingJob pending) {
+    {
+        std::lock_guard<std::mutex> lock(idle_mutex_);
+        ++outstanding_;
+    }
+    const uint64_t ticket = pending.ticket;
+    const JobRequest request = pending.request;
+    const std::shared_ptr<std::promise<JobResult>> result = pending.result;
+    if (!queue_.Post(std::move(pending))) {
+        AnswerNotRun({PendingJob{ticket, request, result}});
+        return;
+    }
+    listening_ = true;
+    Wake();
 }
 
 uint64_t DeviceSession::PostJob(JobRequest request) {
@@ -64,13 +83,7 @@ uint64_t DeviceSession::PostJob(JobRequest request) {
         return 0;
     }
     const uint64_t ticket = next_ticket_++;
-    {
-        std::lock_guard<std::mutex> lock(idle_mutex_);
-        ++outstanding_;
-    }
-    queue_.Post(PendingJob{ticket, std::move(request), nullptr});
-    listening_ = true;
-    Wake();
+    Enqueue(PendingJob{ticket, std::move(request), nullptr});
     return ticket;
 }
 
@@ -79,7 +92,7 @@ uint64_t DeviceSession::PostDeviceJob(int job) {
 }
 
 JobResult DeviceSession::Execute(JobRequest request) {
-    if (!IsRunning()) {
+    if (!IsRunning() || OnWorkerThread()) {
         return RunJob(std::move(request));
     }
     if (!IsKnownJob(request.job)) {
@@ -91,17 +104,15 @@ JobResult DeviceSession::Execute(JobRequest request) {
     }
     auto promise = std::make_shared<std::promise<JobResult>>();
     std::future<JobResult> answer = promise->get_future();
-    {
-        std::lock_guard<std::mutex> lock(idle_mutex_);
-        ++outstanding_;
-    }
-    queue_.Post(PendingJob{next_ticket_++, std::move(request), promise});
-    listening_ = true;
-    Wake();
+    Enqueue(PendingJob{next_ticket_++, std::move(request), promise});
     return answer.get();
 }
 
 JobResult DeviceSession::RunJob(JobRequest request) {
+    if (IsRunning() && !OnWorkerThread()) {
+        // The worker may be asleep on the device with its lock held: hand the job over.
+        return Execute(std::move(request));
+    }
     if (!IsKnownJob(request.job)) {
         JobResult unknown;
         unknown.job = request.job;

@@ -119,7 +119,8 @@ public:
     // Runs a request and returns its result: on the worker when it runs (the caller waits;
     // never call it from the worker or from an event), else on the calling thread.
     JobResult Execute(JobRequest request);
-    // Runs a request on the calling thread, for callers without a worker.
+    // Runs a request on the calling thread, for callers without a worker; while the worker
+    // runs, it goes to the worker as Execute does.
     JobResult RunJob(JobRequest request);
     JobResult RunJob(int job) { return RunJob(JobRequest::Of(static_cast<DeviceJob>(job))); }
     // Waits until every posted request has run; false when `timeoutMs` passed first.
@@ -149,6 +150,8 @@ private:
         ProfileId profile = 0;  // fixed when the job starts: every frame comes from it
     };
 
+    // Queues a request and wakes the worker; a closed queue answers it as not run.
+    void Enqueue(PendingJob pending);
     JobResult RunPending(PendingJob pending);
     void Dispatch(const JobRequest& request);
     void RecordFailure(uint8_t command, link::TransactFailure why);

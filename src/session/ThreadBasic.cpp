@@ -62,6 +62,11 @@ bool CThreadBasic::IsRunning() const {
     return running_;
 }
 
+bool CThreadBasic::OnWorkerThread() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
+}
+
 bool CThreadBasic::StopRequested() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stop_requested_;

@@ -28,6 +28,8 @@ public:
     // object must outlive its thread.
     void StopThread(int traceAfterMs = 1000);
     bool IsRunning() const;
+    // Whether the calling thread is this worker.
+    bool OnWorkerThread() const;
     // True once StopThread has been called, until the thread starts again; a long tick
     // checks it at its safe points.
     bool StopRequested() const;
