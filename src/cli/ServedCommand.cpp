@@ -146,6 +146,9 @@ int ServeCommand(const std::string& body, host::SessionHost& host, platform::Rep
         return kExitUsage;
     }
     std::lock_guard<std::mutex> lock(ServedCommandMutex());
+    // The window may still be reading the mouse (its first read after the start, a re-read
+    // after a plug event): the command starts from what that read leaves in the store.
+    (void)host.Session().WaitIdle(30000);
     const int code =
         RunWhiskerctlOn(host, request->arguments, request->working_folder, out, err, request->terminal);
     out.flush();

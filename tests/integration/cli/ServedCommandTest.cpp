@@ -1,0 +1,383 @@
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "CliFixture.h"
+#include "app/AppIdentity.h"
+#include "cli/ServedCommand.h"
+#include "cli/Whiskerctl.h"
+#include "commands/ConversionTables.h"
+#include "host/SessionHost.h"
+#include "platform/SingleInstance.h"
+#include "session/SessionEvents.h"
+#include "sim/SimulatedTransport.h"
+
+// One mouse, one owner: while a window holds the single instance and serves conversations,
+// whiskerctl hands its command to the window's host instead of opening a simulator and the
+// store of its own. Here the "window" is a host and a listening instance in this process,
+// and whiskerctl is RunWhiskerctl on the test thread.
+namespace whisker::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr const char* kM1 = "Whisker M1";
+constexpr int kM1Sensor = 17;
+
+// The process's working folder changed for the object's lifetime.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const std::string& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~ScopedWorkingFolder() { fs::current_path(previous_); }
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+// What a served command sends back, kept in the order it came.
+class RecordingReply : public platform::ReplySink {
+public:
+    bool Write(platform::OutputStream stream, std::string_view text) override {
+        (stream == platform::OutputStream::Out ? out : err).append(text);
+        return true;
+    }
+    bool Cancelled() const override { return false; }
+
+    std::string out;
+    std::string err;
+};
+
+// The current DPI stage in the window's store at the end of each report-rate job.
+class StageAtReportRateEnd : public session::TextSessionEvents {
+public:
+    explicit StageAtReportRateEnd(std::function<std::string()> storedStage)
+        : stored_stage_(std::move(storedStage)) {}
+    void JobFinished(const session::JobResult& result) override {
+        if (result.job == session::kJobWriteReportRate) {
+            const std::string stage = stored_stage_();
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_.push_back(stage);
+        }
+    }
+    std::vector<std::string> Seen() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+protected:
+    void Emit(const std::string&) override {}
+
+private:
+    std::function<std::string()> stored_stage_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> seen_;
+};
+
+class ServedCommandTest : public CliFixture {
+protected:
+    ~ServedCommandTest() override {
+        // As the window ends: the conversations first, then the host they use.
+        instance_.reset();
+        host_.reset();
+    }
+
+    // Starts the "window": a host over the simulator of the fixture's state file with its
+    // worker running, listening for whiskerctl on the single instance. `mouseFaults` are
+    // in force from the window's first read on.
+    // The clients run in this process too, and a client's start-up steps set process-wide
+    // names that the window's worker reads during that first read (two processes would
+    // each have their own): so clients come once it is done, unless `awaitFirstRead` is
+    // false.
+    void StartWindow(const sim::FaultPlan& mouseFaults = {}, bool awaitFirstRead = true) {
+        host::SessionHost::PrepareProcess();
+        host::HostOptions options;
+        options.simulate = true;
+        options.state_file = state;
+        options.start_worker = true;
+        // A mouse that does not answer costs a few milliseconds per frame, not seconds.
+        link::LinkTiming timing;
+        timing.ack_read_timeout_ms = 2;
+        timing.info_retry_pause_ms = 5;
+        options.timing = timing;
+        host_ = std::make_unique<host::SessionHost>(options);
+        ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, mouseFaults));
+        instance_ = std::make_unique<platform::SingleInstance>(ApplicationName());
+        ASSERT_EQ(instance_->Acquire(), platform::SingleInstance::Role::Primary);
+        ASSERT_TRUE(instance_->Listen([](platform::InstanceRequest) {},
+                                      [this](const std::string& body, platform::ReplySink& reply) {
+                                          {
+                                              std::lock_guard<std::mutex> lock(requests_mutex_);
+                                              requests_.push_back(body);
+                                          }
+                                          return cli::ServeCommand(body, *host_, reply);
+                                      }));
+        host_->Start();
+        if (awaitFirstRead) {
+            ASSERT_TRUE(host_->Session().WaitIdle(10000));
+        }
+    }
+
+    // whiskerctl with exactly these arguments (Run adds --simulate=<state file>).
+    Result RunAsGiven(const std::vector<std::string>& args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        Result r;
+        r.code = cli::RunWhiskerctl(args, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+
+    std::string HostStored(const std::string& key) {
+        std::string value;
+        host_->Store().GetConfigValue(host_->Session().CurrentProfile(), key, value);
+        return value;
+    }
+    sim::MouseSettings HostMouse() {
+        const std::optional<sim::MouseSettings> settings = host_->Simulator()->Settings(kM1);
+        EXPECT_TRUE(settings.has_value());
+        return settings.value_or(sim::MouseSettings{});
+    }
+    std::vector<cli::ServedRequest> Requests() {
+        std::lock_guard<std::mutex> lock(requests_mutex_);
+        std::vector<cli::ServedRequest> parsed;
+        for (const std::string& body : requests_) {
+            parsed.push_back(cli::ServedRequest::FromJson(body).value_or(cli::ServedRequest{}));
+        }
+        return parsed;
+    }
+    // The state file is written only when a simulator ends: while the window runs, a file
+    // there means that a client ran a simulator of its own.
+    bool StateFileWritten() const { return fs::exists(state); }
+
+    std::unique_ptr<host::SessionHost> host_;
+    std::unique_ptr<platform::SingleInstance> instance_;
+    std::mutex requests_mutex_;
+    std::vector<std::string> requests_;
+};
+
+TEST_F(ServedCommandTest, SameWorldIsServedOnTheWindowsHost) {
+    StartWindow();
+    const Result r = Run({"set", "dpi", "800,1600"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "dpi: 800,1600\n");
+    EXPECT_EQ(r.err, "");
+
+    // The window's store and the window's mouse have it the moment the command returns.
+    EXPECT_EQ(HostStored("dpi_count"), "2");
+    EXPECT_EQ(HostStored("dpi_group0_value"), "800");
+    EXPECT_EQ(HostStored("dpi_group1_value"), "1600");
+    const sim::MouseSettings mouse = HostMouse();
+    EXPECT_EQ(mouse.dpi_stage & 0x0F, 2);
+    EXPECT_EQ(mouse.dpi_codes[0], commands::DpiToCode(kM1Sensor, 800));
+    EXPECT_EQ(mouse.dpi_codes[2], commands::DpiToCode(kM1Sensor, 1600));
+    EXPECT_FALSE(StateFileWritten());
+
+    // Reading goes through the window too, and sees the same.
+    EXPECT_EQ(Stored()["dpi_group1_value"], "1600");
+    const std::vector<cli::ServedRequest> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].world, host::World::Of(true, state).Encode());
+    EXPECT_EQ(requests[0].arguments,
+              (std::vector<std::string>{"--simulate=" + state, "set", "dpi", "800,1600"}));
+}
+
+// Another world than the window's is refused: the client neither runs the command itself
+// (which would make two owners of the window's store) nor lets the window run it on its
+// own mice.
+TEST_F(ServedCommandTest, OtherWorldsAreRefusedWithBothNamed) {
+    StartWindow();
+    ASSERT_EQ(Run({"set", "dpi", "800,1600"}).code, 0);
+    const std::string other = dir / "other.json";
+    struct Case {
+        std::vector<std::string> args;
+        host::World asked;
+    };
+    const Case cases[] = {
+        {{"--simulate=" + other, "set", "dpi", "400"}, host::World::Of(true, other)},
+        {{"--simulate", "set", "dpi", "400"}, host::World::Of(true, "")},
+        {{"set", "dpi", "400"}, host::World::Of(false, "")},
+    };
+    const std::string windowWorld = host_->GetWorld().Describe();
+    for (const Case& c : cases) {
+        const std::string name = c.asked.Describe();
+        const Result r = RunAsGiven(c.args);
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_THAT(r.err, HasSubstr("uses " + windowWorld + ", not " + name + ";")) << r.err;
+        EXPECT_EQ(r.out, "") << name;
+    }
+    EXPECT_EQ(Requests().size(), 1u + std::size(cases));
+    EXPECT_EQ(HostStored("dpi_group0_value"), "800");
+    EXPECT_EQ(HostMouse().dpi_codes[0], commands::DpiToCode(kM1Sensor, 800));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_FALSE(StateFileWritten());
+}
+
+// Relative file names belong to the client: the request carries its working folder, and
+// the window takes them from there whatever its own folder is. A relative state file
+// names the same world as the absolute one.
+TEST_F(ServedCommandTest, RelativeNamesAreTakenFromTheClientsFolder) {
+    StartWindow();
+    ScopedTempDir client;
+    {
+        ScopedWorkingFolder here(client.Path());
+        const Result r = Run({"profile", "export", "1", "out.xml"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_TRUE(fs::is_regular_file(client / "out.xml"));
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_TRUE(fs::equivalent(Requests()[0].working_folder, client.Path()));
+
+    // The window's side alone: the request's folder, not the process's, decides.
+    ScopedTempDir elsewhere;
+    cli::ServedRequest request;
+    request.arguments = {"--simulate=" + state, "profile", "export", "1", "there.xml"};
+    request.working_folder = elsewhere.Path();
+    request.world = host::World::Of(true, state).Encode();
+    RecordingReply reply;
+    {
+        ScopedWorkingFolder here(client.Path());
+        EXPECT_EQ(cli::ServeCommand(request.ToJson(), *host_, reply), 0) << reply.err;
+    }
+    EXPECT_TRUE(fs::is_regular_file(elsewhere / "there.xml"));
+    EXPECT_FALSE(fs::exists(client / "there.xml"));
+
+    {
+        ScopedWorkingFolder here(dir.Path());
+        const Result r = RunAsGiven({"--simulate=" + fs::path(state).filename().string(), "get", "dpi"});
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(Requests().size(), 2u);
+    EXPECT_FALSE(StateFileWritten());
+}
+
+// A command that arrives while the window still reads the mouse after its start (its
+// profiles set up, the mouse's settings read back into the store) is run on what that
+// read leaves behind, not on a store in the middle of it.
+TEST_F(ServedCommandTest, CommandDuringTheWindowsFirstReadRunsAfterIt) {
+    sim::FaultPlan slow;
+    slow.latency_ms = 20;  // the first read takes a good while
+    StartWindow(slow, false);
+    // The window has found the mouse; the rest of its read is still to come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!host_->Session().State().device_present && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The client's side without its start-up steps (see StartWindow).
+    cli::ServedRequest request;
+    request.arguments = {"--simulate=" + state, "set", "dpi", "800,1600"};
+    request.world = host::World::Of(true, state).Encode();
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(cli::HandToRunningWindow(request, out, err), std::optional<int>(0)) << err.str();
+    EXPECT_EQ(out.str(), "dpi: 800,1600\n");
+    EXPECT_EQ(HostStored("dpi_group1_value"), "1600");
+    EXPECT_EQ(HostMouse().dpi_codes[2], commands::DpiToCode(kM1Sensor, 1600));
+}
+
+// `sim` commands drive the window's simulated mouse, and the window hears the mouse.
+TEST_F(ServedCommandTest, SimPressDpiActsOnTheWindowsMouse) {
+    StartWindow();
+    ASSERT_EQ(Run({"set", "dpi", "400,800,1600"}).code, 0);
+    ASSERT_EQ(Run({"set", "dpi-stage", "1"}).code, 0);
+    ASSERT_EQ(HostMouse().dpi_stage, 0x03);
+
+    const Result r = Run({"sim", "press-dpi"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(HostMouse().dpi_stage, 0x13);
+    EXPECT_FALSE(StateFileWritten());
+
+    // The mouse reports its new stage; the window's worker stores it (hang guard only).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (HostStored("dpi_index") != "1" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(HostStored("dpi_index"), "1");
+    EXPECT_EQ(Run({"get", "dpi-stage"}).out, "dpi-stage: 2\n");
+}
+
+// One served command at a time: a second client's command starts only once the first one
+// is done with the store and the mouse, so neither sees half of the other.
+TEST_F(ServedCommandTest, ServedCommandsRunOneAtATime) {
+    StartWindow();
+    ASSERT_EQ(Run({"set", "dpi", "400,800,1600"}).code, 0);
+    ASSERT_EQ(Run({"set", "dpi-stage", "1"}).code, 0);
+    StageAtReportRateEnd watcher([this] { return HostStored("dpi_index"); });
+    host_->Events().AddListener(&watcher);
+    // Every report costs the mouse a while: the first command's write is still on the
+    // worker when the second command arrives.
+    sim::FaultPlan slow;
+    slow.latency_ms = 200;
+    ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, slow));
+
+    Result first;
+    Result second;
+    std::thread clientA([&] { first = Run({"set", "report-rate", "1000Hz"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (host_->Session().State().running_job != session::kJobWriteReportRate &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::thread clientB([&] { second = Run({"set", "dpi-stage", "2"}); });
+    clientA.join();
+    clientB.join();
+    host_->Events().RemoveListener(&watcher);
+    ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, sim::FaultPlan{}));
+
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(second.code, 0) << second.err;
+    // When the first write ended, the second command had not stored its stage yet.
+    EXPECT_EQ(watcher.Seen(), std::vector<std::string>{"0"});
+    EXPECT_EQ(HostStored("dpi_index"), "1");
+    EXPECT_EQ(HostMouse().dpi_stage, 0x13);
+    EXPECT_EQ(HostMouse().report_rate, 1);
+}
+
+// A mouse that stops answering under the window: the served write keeps its stored value
+// and says so with exit 3, as on its own; once the mouse answers again the window serves
+// the next write normally.
+TEST_F(ServedCommandTest, UnacknowledgedServedWriteGivesExit3) {
+    StartWindow();
+    ASSERT_EQ(Run({"set", "report-rate", "125Hz"}).code, 0);
+    sim::FaultPlan silent;
+    silent.no_reply = true;
+    ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, silent));
+
+    const Result r = Run({"set", "report-rate", "1000Hz"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_THAT(r.err, HasSubstr("did not acknowledge"));
+    EXPECT_EQ(HostStored("report_rate"), "1");
+    EXPECT_EQ(HostMouse().report_rate, 8);
+
+    ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, sim::FaultPlan{}));
+    const Result again = Run({"set", "report-rate", "500Hz"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(HostMouse().report_rate, 2);
+}
+
+// A window that holds the instance but does not take conversations (still starting):
+// the client says so and opens nothing itself.
+TEST_F(ServedCommandTest, WindowThatDoesNotListenIsNotBypassed) {
+    host::SessionHost::PrepareProcess();
+    platform::SingleInstance instance(ApplicationName());
+    ASSERT_EQ(instance.Acquire(), platform::SingleInstance::Role::Primary);
+    const Result r = Run({"set", "dpi", "400"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("does not answer"));
+    EXPECT_FALSE(StateFileWritten());
+}
+
+}  // namespace
+}  // namespace whisker::test
