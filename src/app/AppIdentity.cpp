@@ -13,7 +13,9 @@ std::string& ThemeStorage() {
 }
 }  // namespace
 
-const std::string& ApplicationName() { return NameStorage(); }
+const std::string& ApplicationName() {
+    return NameStorage();
+}
 // Setting the same name again writes nothing, so that a second start-up in one process
 // (tests that run whiskerctl beside a session) does not race the threads that read it.
 void SetApplicationName(const std::string& name) {
@@ -22,7 +24,11 @@ void SetApplicationName(const std::string& name) {
     }
 }
 
-const std::string& ThemeName() { return ThemeStorage(); }
-void SetThemeName(const std::string& theme) { ThemeStorage() = theme; }
+const std::string& ThemeName() {
+    return ThemeStorage();
+}
+void SetThemeName(const std::string& theme) {
+    ThemeStorage() = theme;
+}
 
 }  // namespace whisker

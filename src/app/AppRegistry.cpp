@@ -7,9 +7,13 @@ namespace whisker {
 
 using platform::Registry;
 
-std::string ApplicationKeyPath() { return "SOFTWARE\\" + ApplicationName(); }
+std::string ApplicationKeyPath() {
+    return "SOFTWARE\\" + ApplicationName();
+}
 
-Registry ApplicationRegistry() { return Registry::ForApplication(ApplicationName()); }
+Registry ApplicationRegistry() {
+    return Registry::ForApplication(ApplicationName());
+}
 
 int ReadAppRegInt(const std::string& valueName) {
     Registry registry = ApplicationRegistry();
@@ -31,6 +35,8 @@ int GetStoredDeviceType() {
     return ParseDecimal(registry.QueryValue(ApplicationKeyPath(), kRegDeviceType).value_or(""));
 }
 
-void SetStoredDeviceType(int deviceType) { WriteAppRegString(kRegDeviceType, std::to_string(deviceType)); }
+void SetStoredDeviceType(int deviceType) {
+    WriteAppRegString(kRegDeviceType, std::to_string(deviceType));
+}
 
 }  // namespace whisker

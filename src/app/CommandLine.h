@@ -7,10 +7,10 @@
 namespace whisker {
 
 struct StartOptions {
-    bool hidden = false;      // "-hide" anywhere, also inside a longer word: start in the tray
-    bool autorun = false;     // "-autorun": started with the session (shown all the same)
-    bool quit = false;        // "--quit": ask the running instance to end
-    bool simulate = false;    // "--simulate[=STATE_FILE]": the built-in simulated mouse
+    bool hidden = false;    // "-hide" anywhere, also inside a longer word: start in the tray
+    bool autorun = false;   // "-autorun": started with the session (shown all the same)
+    bool quit = false;      // "--quit": ask the running instance to end
+    bool simulate = false;  // "--simulate[=STATE_FILE]": the built-in simulated mouse
     std::string simulationState;
     bool help = false;
     bool version = false;

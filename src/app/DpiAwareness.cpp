@@ -2,7 +2,9 @@
 
 namespace whisker {
 
-bool NeedsMonitorQuery(ScreenSize screen) { return screen.width == 1920 && screen.height == 1080; }
+bool NeedsMonitorQuery(ScreenSize screen) {
+    return screen.width == 1920 && screen.height == 1080;
+}
 
 DpiDecision DecideDpiAwareness(ScreenSize screen, const MonitorDpiQuery& query) {
     DpiDecision decision;

@@ -13,10 +13,10 @@ struct ScreenSize {
 // What asking the monitor nearest the top-left corner for its effective DPI gave.
 struct MonitorDpiQuery {
     enum class Status {
-        NoMonitor,          // no monitor there: no query
-        QueryUnavailable,   // the platform has no such query: 96 DPI is assumed
-        Failed,             // the query reported an error
-        Answered,           // dpiX holds the answer
+        NoMonitor,         // no monitor there: no query
+        QueryUnavailable,  // the platform has no such query: 96 DPI is assumed
+        Failed,            // the query reported an error
+        Answered,          // dpiX holds the answer
     };
     Status status = Status::QueryUnavailable;
     int dpiX = 96;

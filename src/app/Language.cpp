@@ -20,11 +20,11 @@ std::set<int>& SupportedStorage() {
 }
 
 constexpr LanguageName kOfferedLanguages[] = {
-    {2052, "简体中文"},       {1028, "繁體中文"}, {1025, "اللغة العربية"},   {1031, "Deutsch"},
-    {1033, "English"},        {1034, "Español"},  {1036, "Français"},        {1038, "Magyar"},
-    {1040, "Italiano"},       {1041, "日本語にほんご"},   {1042, "한국어"},          {1045, "Polski"},
-    {1049, "Русский язык"},   {1054, "ภาษาไทย"},  {1055, "Türkçe"},          {1057, "Bahasa Indonesia"},
-    {1058, "Українська мова"}, {1066, "Tiếng Việt"}, {1086, "Bahasa Melayu"}, {2070, "Português"},
+    {2052, "简体中文"},        {1028, "繁體中文"},       {1025, "اللغة العربية"}, {1031, "Deutsch"},
+    {1033, "English"},         {1034, "Español"},        {1036, "Français"},      {1038, "Magyar"},
+    {1040, "Italiano"},        {1041, "日本語にほんご"}, {1042, "한국어"},        {1045, "Polski"},
+    {1049, "Русский язык"},    {1054, "ภาษาไทย"},        {1055, "Türkçe"},        {1057, "Bahasa Indonesia"},
+    {1058, "Українська мова"}, {1066, "Tiếng Việt"},     {1086, "Bahasa Melayu"}, {2070, "Português"},
 };
 
 struct LocaleLanguage {
@@ -78,11 +78,19 @@ std::string EnvironmentLocale() {
 
 }  // namespace
 
-int CurrentLanguage() { return g_currentLanguage.load(); }
-void SetCurrentLanguage(int lcid) { g_currentLanguage.store(lcid); }
+int CurrentLanguage() {
+    return g_currentLanguage.load();
+}
+void SetCurrentLanguage(int lcid) {
+    g_currentLanguage.store(lcid);
+}
 
-const std::set<int>& SupportedLanguages() { return SupportedStorage(); }
-void SetSupportedLanguages(const std::set<int>& languages) { SupportedStorage() = languages; }
+const std::set<int>& SupportedLanguages() {
+    return SupportedStorage();
+}
+void SetSupportedLanguages(const std::set<int>& languages) {
+    SupportedStorage() = languages;
+}
 
 const LanguageName* OfferedLanguages(std::size_t* count) {
     *count = std::size(kOfferedLanguages);
@@ -106,9 +114,13 @@ int LcidFromLocaleName(const std::string& locale) {
     return 0;
 }
 
-int UserDefaultUiLanguage() { return LcidFromLocaleName(EnvironmentLocale()); }
+int UserDefaultUiLanguage() {
+    return LcidFromLocaleName(EnvironmentLocale());
+}
 
-void SetStoredLanguage(int lcid) { WriteAppRegString(kRegLanguage, std::to_string(lcid)); }
+void SetStoredLanguage(int lcid) {
+    WriteAppRegString(kRegLanguage, std::to_string(lcid));
+}
 
 int SelectLanguage() {
     platform::Registry registry = ApplicationRegistry();

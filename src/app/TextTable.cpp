@@ -72,12 +72,16 @@ PackCache& Cache() {
 
 }  // namespace
 
-std::string LanguagePackPath(int lcid) { return GetModuleFolder() + "language/" + std::to_string(lcid) + ".lan"; }
+std::string LanguagePackPath(int lcid) {
+    return GetModuleFolder() + "language/" + std::to_string(lcid) + ".lan";
+}
 
 std::string GetTextIn(int lcid, int id, const std::string& section) {
     return Cache().Lookup(LanguagePackPath(lcid), section, std::to_string(id));
 }
 
-std::string GetText(int id, const std::string& section) { return GetTextIn(CurrentLanguage(), id, section); }
+std::string GetText(int id, const std::string& section) {
+    return GetTextIn(CurrentLanguage(), id, section);
+}
 
 }  // namespace whisker

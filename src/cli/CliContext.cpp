@@ -102,8 +102,8 @@ int CliContext::OpenDevice() {
         return kExitUsage;
     }
     const session::DeviceState before = Session().State();
-    const bool alreadyOpen =
-        Served() && before.device_present && (options_.product == 0 || before.device_type == options_.product);
+    const bool alreadyOpen = Served() && before.device_present &&
+                             (options_.product == 0 || before.device_type == options_.product);
     if (!alreadyOpen) {
         if (options_.product != 0) {
             SetStoredDeviceType(options_.product);

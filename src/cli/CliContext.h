@@ -94,7 +94,9 @@ public:
     // Runs a device job on the session's worker (or this thread without one) and returns
     // its result.
     session::JobResult RunWrite(session::JobRequest request);
-    session::JobResult RunWrite(int job) { return RunWrite(session::JobRequest::Of(static_cast<session::DeviceJob>(job))); }
+    session::JobResult RunWrite(int job) {
+        return RunWrite(session::JobRequest::Of(static_cast<session::DeviceJob>(job)));
+    }
     // The common ending of a write: kExitOk, or kExitNotAcknowledged with what failed and
     // the message that the stored value stays.
     int WriteOutcome(const session::JobResult& result);

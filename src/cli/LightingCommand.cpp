@@ -68,12 +68,9 @@ private:
         for (int colour : l.color_value) {
             colours.push_back(FormatColour(colour));
         }
-        return {{"mode", WordOf(l.mode)},
-                {"name", GetText(l.reserved)},
-                {"active", l.status == 1},
-                {"brightness", l.brightness},
-                {"speed", l.speed},
-                {"colors", colours}};
+        return {{"mode", WordOf(l.mode)},  {"name", GetText(l.reserved)},
+                {"active", l.status == 1}, {"brightness", l.brightness},
+                {"speed", l.speed},        {"colors", colours}};
     }
 
     static int Show(CliContext& c, const std::vector<LightSetting>& rows) {
@@ -97,7 +94,7 @@ private:
             }
             const int shown = (l.config_func & kLightUsesColourSlots) != 0 ? kLightColourCount
                               : (l.config_func & kLightUsesPalette) != 0   ? 1
-                                                                      : 0;
+                                                                           : 0;
             for (int i = 0; i < shown; ++i) {
                 c.Out() << (i == 0 ? " colors " : ",") << FormatColour(l.color_value[i]);
             }
@@ -124,20 +121,20 @@ private:
         if (brightness_) {
             if ((flags & kLightUsesBrightness) == 0 || *brightness_ < 0 || *brightness_ > kLightLevelMax) {
                 return c.UsageError((flags & kLightUsesBrightness) == 0 ? mode_ + " has no brightness"
-                                                                   : "brightness goes from 0 to 4");
+                                                                        : "brightness goes from 0 to 4");
             }
             changed.brightness = *brightness_;
         }
         if (speed_) {
             if ((flags & kLightUsesSpeed) == 0 || *speed_ < 0 || *speed_ > kLightLevelMax) {
                 return c.UsageError((flags & kLightUsesSpeed) == 0 ? mode_ + " has no speed"
-                                                              : "speed goes from 0 to 4");
+                                                                   : "speed goes from 0 to 4");
             }
             changed.speed = *speed_;
         }
         const size_t slots = (flags & kLightUsesColourSlots) != 0 ? kLightColourCount
                              : (flags & kLightUsesPalette) != 0   ? 1
-                                                             : 0;
+                                                                  : 0;
         if (colours_.size() > slots) {
             return c.UsageError(mode_ + " takes " + std::to_string(slots) + " colour" +
                                 (slots == 1 ? "" : "s"));

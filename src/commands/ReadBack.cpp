@@ -142,7 +142,8 @@ void StoreSensorOptionsReply(SettingsDatabase& store, ProfileId profile, const l
     std::string stored;
     store.GetConfigValue(profile, "sensor_flag", stored);
     const int reported = (reply[D + 1] == 1 ? kSensorOptionA : 0) | (reply[D + 2] == 1 ? kSensorOptionB : 0);
-    SetInt(store, profile, "sensor_flag", (ParseDecimal(stored) & ~(kSensorOptionA | kSensorOptionB)) | reported);
+    SetInt(store, profile, "sensor_flag",
+           (ParseDecimal(stored) & ~(kSensorOptionA | kSensorOptionB)) | reported);
 }
 
 void StorePowerOptionsReply(SettingsDatabase& store, ProfileId profile, const link::ReportFrame& reply) {

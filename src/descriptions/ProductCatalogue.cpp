@@ -114,10 +114,16 @@ SoftwareInfo ReadSoftware(XmlDocument& document) {
 
 }  // namespace
 
-int ParseDecimal(const std::string& text) { return ParseLeadingInteger(text, 10); }
-int ParseHex(const std::string& text) { return ParseLeadingInteger(text, 16); }
+int ParseDecimal(const std::string& text) {
+    return ParseLeadingInteger(text, 10);
+}
+int ParseHex(const std::string& text) {
+    return ParseLeadingInteger(text, 16);
+}
 
-std::string CataloguePath(const std::string& moduleFolder) { return moduleFolder + "config.xml"; }
+std::string CataloguePath(const std::string& moduleFolder) {
+    return moduleFolder + "config.xml";
+}
 
 CatalogueIdentity ReadCatalogueIdentity(const std::string& moduleFolder) {
     CatalogueIdentity identity;

@@ -90,9 +90,8 @@ SessionHost::SessionHost(HostOptions options) : options_(std::move(options)) {
         transport_ = std::make_shared<link::HidapiTransport>();
     }
     // --trace-hid, else WHISKER_TRACE_HID.
-    const std::optional<std::string> trace = options_.trace_hid.empty()
-                                                 ? link::HidTracePath({})
-                                                 : std::optional<std::string>(options_.trace_hid);
+    const std::optional<std::string> trace =
+        options_.trace_hid.empty() ? link::HidTracePath({}) : std::optional<std::string>(options_.trace_hid);
     if (trace) {
         transport_ = link::WithHidTrace(transport_, *trace);
     }

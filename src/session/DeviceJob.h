@@ -62,13 +62,13 @@ struct JobRequest {
 // Why a command of a job did not reach the mouse.
 enum class JobFailure {
     kNone,
-    kNoDevice,     // no mouse of the selected product could be reached
-    kDeviceGone,   // the mouse went away during the exchange
-    kNoAnswer,     // nothing acknowledged the command
-    kRefused,      // the mouse answered with an error status
-    kLinkDown,     // the receiver lost its radio link to the mouse
-    kNotRun,       // the worker stopped before the job could run
-    kIncomplete,   // the job could not do what it was asked (e.g. no lighting row)
+    kNoDevice,    // no mouse of the selected product could be reached
+    kDeviceGone,  // the mouse went away during the exchange
+    kNoAnswer,    // nothing acknowledged the command
+    kRefused,     // the mouse answered with an error status
+    kLinkDown,    // the receiver lost its radio link to the mouse
+    kNotRun,      // the worker stopped before the job could run
+    kIncomplete,  // the job could not do what it was asked (e.g. no lighting row)
 };
 
 const char* DescribeJobFailure(JobFailure failure);

@@ -29,20 +29,20 @@ DeviceSession::DeviceSession(link::DeviceManager& manager, SettingsDatabase& sto
       options_(std::move(options)),
       profiles_(store),
       commands_(manager, store,
-                commands::CommandHooks{
-                    [this](uint8_t command, link::TransactFailure why, bool shown) {
-                        // A factory reset may end before the mouse answers: no failure.
-                        if (command != commands::kCmdFactoryReset && command != commands::kCmdLightingControl) {
-                            RecordFailure(command, why);
-                        }
-                        if (shown) {
-                            OnCommandFailed();
-                        }
-                    },
-                    [this] { return StopRequested(); },
-                    [this](int key, int macroId, size_t records) {
-                        events_.MacroRefused(key, macroId, static_cast<int>(records));
-                    }}) {}
+                commands::CommandHooks{[this](uint8_t command, link::TransactFailure why, bool shown) {
+                                           // A factory reset may end before the mouse answers: no failure.
+                                           if (command != commands::kCmdFactoryReset &&
+                                               command != commands::kCmdLightingControl) {
+                                               RecordFailure(command, why);
+                                           }
+                                           if (shown) {
+                                               OnCommandFailed();
+                                           }
+                                       },
+                                       [this] { return StopRequested(); },
+                                       [this](int key, int macroId, size_t records) {
+                                           events_.MacroRefused(key, macroId, static_cast<int>(records));
+                                       }}) {}
 
 DeviceSession::~DeviceSession() {
     Stop();

@@ -51,9 +51,9 @@ struct ListedDevice {
 };
 
 enum class SessionView {
-    kHome,            // the home screen without the device list
-    kHomeWithList,    // the home screen with the device list
-    kDevicePages,     // the tab strip and the device pages
+    kHome,          // the home screen without the device list
+    kHomeWithList,  // the home screen with the device list
+    kDevicePages,   // the tab strip and the device pages
 };
 
 // The DPI slider of the performance page for the current sensor.
@@ -86,7 +86,7 @@ struct DeviceState {
     int dpi_min = 50;
     int dpi_max = 26000;
     DpiSlider slider;
-    int stage_dpi = 0;  // DPI of the current stage as last reported
+    int stage_dpi = 0;         // DPI of the current stage as last reported
     std::set<int> read_types;  // device types whose settings were read in this run
     int light_mode = 0;
     bool receiver_link = false;

@@ -95,7 +95,8 @@ bool DeviceSession::RefreshDeviceList() {
                 s.devices.push_back(ListedDevice{r.device_type, r.mode, r.online, r.release, 0, 0});
             } else {
                 // Several interfaces of one product: the last one listed is shown.
-                *d = ListedDevice{r.device_type, r.mode, r.online, r.release, d->battery_status, d->battery_level};
+                *d = ListedDevice{r.device_type,     r.mode,          r.online, r.release,
+                                  d->battery_status, d->battery_level};
             }
         }
     });

@@ -17,12 +17,10 @@ std::string Line(const char* name, const Args&... args) {
 }
 
 constexpr std::pair<unsigned, const char*> kAspectNames[] = {
-    {kStateConnection, "connection"}, {kStateDeviceList, "device-list"},
-    {kStateView, "view"},             {kStateBattery, "battery"},
-    {kStateProfile, "profile"},       {kStateKeys, "keys"},
-    {kStateMacros, "macros"},         {kStatePerformance, "performance"},
-    {kStateLighting, "lighting"},     {kStateVersions, "versions"},
-    {kStateSensor, "sensor"},         {kStateDpiStage, "dpi-stage"},
+    {kStateConnection, "connection"}, {kStateDeviceList, "device-list"},  {kStateView, "view"},
+    {kStateBattery, "battery"},       {kStateProfile, "profile"},         {kStateKeys, "keys"},
+    {kStateMacros, "macros"},         {kStatePerformance, "performance"}, {kStateLighting, "lighting"},
+    {kStateVersions, "versions"},     {kStateSensor, "sensor"},           {kStateDpiStage, "dpi-stage"},
 };
 
 }  // namespace
@@ -41,7 +39,8 @@ std::string AspectNames(unsigned aspects) {
 
 void SessionEventsHub::AddListener(SessionEvents* listener) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+    if (listener != nullptr &&
+        std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
         listeners_.push_back(listener);
     }
 }

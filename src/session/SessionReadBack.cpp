@@ -42,7 +42,8 @@ void DeviceSession::ApplyDeviceInformation(const link::ReportFrame& reply, bool 
     const commands::DeviceInfo info = commands::ParseDeviceInfo(reply);
     const commands::SensorInfo& sensor = commands::LookupSensor(info.sensor_code);
     Update(kStateSensor, [&](DeviceState& s) {
-        s.slider = DpiSlider{sensor.step_text, sensor.max_text, sensor.slider_max_position, sensor.slider_scale};
+        s.slider =
+            DpiSlider{sensor.step_text, sensor.max_text, sensor.slider_max_position, sensor.slider_scale};
         s.firmware_version = info.firmware_version;
         s.sensor_code = info.sensor_code;
         s.dpi_min = sensor.dpi_min;

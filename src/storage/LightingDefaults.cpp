@@ -8,8 +8,8 @@ namespace whisker {
 namespace {
 
 constexpr LightModeInfo kModes[] = {
-    {1, "流光", 0x003, 280, 0},     {2, "呼吸", 0x813, 281, 1}, {3, "常亮", 0x011, 282, 2},
-    {4, "霓虹", 0x003, 283, 3},     {5, "七彩波浪", 0x003, 284, 4}, {0, "关闭", 0x000, 285, 5},
+    {1, "流光", 0x003, 280, 0}, {2, "呼吸", 0x813, 281, 1},     {3, "常亮", 0x011, 282, 2},
+    {4, "霓虹", 0x003, 283, 3}, {5, "七彩波浪", 0x003, 284, 4}, {0, "关闭", 0x000, 285, 5},
 };
 
 // Red, green, blue, cyan, yellow, magenta, white in the store's blue-green-red order.

@@ -1,11 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace whisker::test {
 
@@ -51,9 +51,15 @@ ScopedXdgHome::ScopedXdgHome()
     chmod(RuntimeDir().c_str(), 0700);
 }
 
-std::string ShareDir() { return std::string(WHISKER_TEST_SHARE_DIR) + "/"; }
-std::string TestDataDir() { return std::string(WHISKER_TEST_DATA_DIR) + "/"; }
-std::string BinDir() { return std::string(WHISKER_TEST_BIN_DIR) + "/"; }
+std::string ShareDir() {
+    return std::string(WHISKER_TEST_SHARE_DIR) + "/";
+}
+std::string TestDataDir() {
+    return std::string(WHISKER_TEST_DATA_DIR) + "/";
+}
+std::string BinDir() {
+    return std::string(WHISKER_TEST_BIN_DIR) + "/";
+}
 
 std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
     std::string bytes;

@@ -9,8 +9,9 @@ namespace DUI {
 QLineEdit* MakeInPlaceEditor(QWidget* owner, int paddingPx, std::function<void()> onFinished) {
     auto* editor = new QLineEdit(owner);
     editor->setObjectName(QStringLiteral("inPlaceEditor"));
-    QString style = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;")
-                        .arg(theme::Window().name(), theme::Text().name(), theme::Accent().name());
+    QString style =
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;")
+            .arg(theme::Window().name(), theme::Text().name(), theme::Accent().name());
     if (paddingPx > 0) {
         style += QStringLiteral(" padding: 0 %1px;").arg(paddingPx);
     }

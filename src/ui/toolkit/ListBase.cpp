@@ -81,7 +81,8 @@ void ListBase::BeginEdit(int index) {
     }
     ScrollTo(index);
     const QRectF row = RowRect(index);
-    ShowInPlaceEditor(editor_, row.adjusted(8 * ScaleX(), 6 * ScaleY(), -8 * ScaleX(), -6 * ScaleY()).toRect(),
+    ShowInPlaceEditor(editor_,
+                      row.adjusted(8 * ScaleX(), 6 * ScaleY(), -8 * ScaleX(), -6 * ScaleY()).toRect(),
                       ScaledFont(), QString::fromStdString(EditText(index)));
 }
 

@@ -46,7 +46,8 @@ TEST(CommandLine, HideIsASubstringAutorunIsNot) {
         bool autorun;
     } cases[] = {
         {{"-hide"}, true, false},
-        {{"--hide-window"}, true, false},  // a longer word containing it also matches
+        // A longer word containing it also matches.
+        {{"--hide-window"}, true, false},
         {{"-autorun"}, false, true},
         {{"-autorun", "-hide"}, true, true},
         {{}, false, false},

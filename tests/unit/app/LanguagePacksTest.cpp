@@ -36,7 +36,8 @@ std::set<int> IdsInPack(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t equals = line.find('=');
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && equals != std::string::npos) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            equals != std::string::npos) {
             ids.insert(std::stoi(line.substr(0, equals)));
         }
     }
@@ -65,8 +66,8 @@ std::set<int> IdsInDescriptions() {
         XmlDocument description;
         EXPECT_TRUE(description.LoadFile(test::ShareDir() + "device/" + product.device_attr + ".xml"))
             << product.device_attr;
-        if (!description.FindNext("mouse") || !description.EnterElement() || !description.FindNext("mouse_key") ||
-            !description.EnterElement()) {
+        if (!description.FindNext("mouse") || !description.EnterElement() ||
+            !description.FindNext("mouse_key") || !description.EnterElement()) {
             ADD_FAILURE() << product.device_attr << " has no buttons";
             continue;
         }

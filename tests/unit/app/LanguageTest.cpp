@@ -87,10 +87,21 @@ TEST(LocaleNames, MapToLanguageIdentifiers) {
         const char* locale;
         int lcid;
     } cases[] = {
-        {"de_DE.UTF-8", 1031}, {"de_AT", 1031}, {"en_GB.UTF-8", 1033}, {"zh_CN.UTF-8", 2052},
-        {"zh_TW.UTF-8", 1028}, {"zh_HK", 1028}, {"zh-Hant", 1028},     {"zh", 2052},
-        {"pt_BR.UTF-8", 2070}, {"uk_UA", 1058}, {"ms_MY", 1086},       {"sr@latin", 0},
-        {"C", 0},              {"POSIX", 0},    {"", 0},
+        {"de_DE.UTF-8", 1031},
+        {"de_AT", 1031},
+        {"en_GB.UTF-8", 1033},
+        {"zh_CN.UTF-8", 2052},
+        {"zh_TW.UTF-8", 1028},
+        {"zh_HK", 1028},
+        {"zh-Hant", 1028},
+        {"zh", 2052},
+        {"pt_BR.UTF-8", 2070},
+        {"uk_UA", 1058},
+        {"ms_MY", 1086},
+        {"sr@latin", 0},
+        {"C", 0},
+        {"POSIX", 0},
+        {"", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);

@@ -81,7 +81,7 @@ TEST_F(StartupTest, RegistryHelpersCreateOnlyWhereReadersMay) {
     ReadIdentity();
     EXPECT_EQ(GetStoredDeviceType(), 0);  // never creates the key
     EXPECT_FALSE(ApplicationRegistry().KeyExists(ApplicationKeyPath()));
-    SetStoredDeviceType(5);               // no key: nothing written
+    SetStoredDeviceType(5);  // no key: nothing written
     EXPECT_EQ(GetStoredDeviceType(), 0);
 
     EXPECT_EQ(ReadAppRegInt(kRegExitMode), 0);  // the generic reader creates the key

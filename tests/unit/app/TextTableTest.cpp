@@ -20,10 +20,10 @@ TEST_F(TextTableTest, LooksUpTheCurrentLanguage) {
     EXPECT_EQ(GetText(61), "配置");
     EXPECT_EQ(GetTextIn(1033, 1), "Settings");
 
-    EXPECT_EQ(GetText(999), "");             // id missing from the pack
-    EXPECT_EQ(GetText(61, "OTHER"), "");     // section missing
+    EXPECT_EQ(GetText(999), "");          // id missing from the pack
+    EXPECT_EQ(GetText(61, "OTHER"), "");  // section missing
     SetCurrentLanguage(1041);
-    EXPECT_EQ(GetText(61), "");              // no pack for the language
+    EXPECT_EQ(GetText(61), "");  // no pack for the language
 }
 
 TEST_F(TextTableTest, EditedPackTakesEffectAtTheNextCall) {

@@ -141,8 +141,10 @@ TEST(CatalogueNumbers, LeadingIntegerParses) {
         int decimal;
         int hex;
     } cases[] = {
-        {"", 0, 0},         {"12", 12, 0x12},     {"0x1A", 0, 0x1A},       {"1a", 1, 0x1A},
-        {" 42 ", 42, 0x42}, {"-3", -3, -3},       {"abc", 0, 0xABC},       {"zz", 0, 0},
+        {"", 0, 0},         {"12", 12, 0x12},
+        {"0x1A", 0, 0x1A},  {"1a", 1, 0x1A},
+        {" 42 ", 42, 0x42}, {"-3", -3, -3},
+        {"abc", 0, 0xABC},  {"zz", 0, 0},
         {"0X0fF", 0, 0xFF}, {"99999999999", 2147483647, 2147483647},
     };
     for (const auto& c : cases) {

@@ -108,9 +108,10 @@ TEST(SessionEventsTest, TextLinesForTheFrontEndsWithoutWindows) {
     failed.command = 0x02;
     recorded.JobFinished(failed);
     recorded.Progress(592, 55);
-    EXPECT_THAT(recorded.Lines(),
-                ElementsAre("changed connection,device-list", "changed performance",
-                            "job 11 failed report rate (command 0x02): the mouse did not answer", "progress 592 55"));
+    EXPECT_THAT(
+        recorded.Lines(),
+        ElementsAre("changed connection,device-list", "changed performance",
+                    "job 11 failed report rate (command 0x02): the mouse did not answer", "progress 592 55"));
     EXPECT_EQ(recorded.ChangedAspects(), kStateConnection | kStateDeviceList | kStatePerformance);
     EXPECT_TRUE(recorded.WaitFor("progress 592 55", 0));
     EXPECT_EQ(recorded.Matching("changed").size(), 2u);

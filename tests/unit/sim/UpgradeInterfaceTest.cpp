@@ -9,8 +9,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Control(uint8_t a, uint8_t b) { return test::UpgradeControl(a, b); }
-Bytes Data(const Bytes& image, uint16_t first, int blocks) { return test::UpgradeData(image, first, blocks); }
+Bytes Control(uint8_t a, uint8_t b) {
+    return test::UpgradeControl(a, b);
+}
+Bytes Data(const Bytes& image, uint16_t first, int blocks) {
+    return test::UpgradeData(image, first, blocks);
+}
 
 bool Send(UpgradeInterface& u, const Bytes& r) {
     return u.Receive(r.data(), r.size());
