@@ -145,6 +145,11 @@ JobResult DeviceSession::RunPending(PendingJob pending) {
         Update(0, [](DeviceState& s) { s.running_job = 0; });
         result = running_.result;
     }
+    Answer(pending, result);
+    return result;
+}
+
+void DeviceSession::Answer(PendingJob& pending, const JobResult& result) {
     events_.JobFinished(result);
     if (pending.result) {
         pending.result->set_value(result);
@@ -152,7 +157,6 @@ JobResult DeviceSession::RunPending(PendingJob pending) {
     std::lock_guard<std::mutex> lock(idle_mutex_);
     --outstanding_;
     idle_.notify_all();
-    return result;
 }
 
 void DeviceSession::AnswerNotRun(std::vector<PendingJob> pending) {
@@ -161,13 +165,7 @@ void DeviceSession::AnswerNotRun(std::vector<PendingJob> pending) {
         result.job = p.request.job;
         result.ticket = p.ticket;
         result.failure = JobFailure::kNotRun;
-        events_.JobFinished(result);
-        if (p.result) {
-            p.result->set_value(result);
-        }
-        std::lock_guard<std::mutex> lock(idle_mutex_);
-        --outstanding_;
-        idle_.notify_all();
+        Answer(p, result);
     }
 }
 

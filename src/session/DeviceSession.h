@@ -153,6 +153,8 @@ private:
     // Queues a request and wakes the worker; a closed queue answers it as not run.
     void Enqueue(PendingJob pending);
     JobResult RunPending(PendingJob pending);
+    // Every request ends here, once: the event, the waiting caller, the idle count.
+    void Answer(PendingJob& pending, const JobResult& result);
     void Dispatch(const JobRequest& request);
     void RecordFailure(uint8_t command, link::TransactFailure why);
     void FailJob(JobFailure failure);
