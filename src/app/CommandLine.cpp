@@ -19,8 +19,14 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
     // written by earlier versions rely on.
     options.hidden = JoinCommandLine(arguments).find("-hide") != std::string::npos;
     const std::string simulatePrefix = "--simulate=";
-    for (const std::string& argument : arguments) {
-        if (argument == "-autorun") {
+    const std::string tracePrefix = "--trace-hid=";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--trace-hid" && i + 1 < arguments.size()) {
+            options.traceHid = arguments[++i];
+        } else if (argument.rfind(tracePrefix, 0) == 0) {
+            options.traceHid = argument.substr(tracePrefix.size());
+        } else if (argument == "-autorun") {
             options.autorun = true;
         } else if (argument == "--quit") {
             options.quit = true;

@@ -12,6 +12,7 @@ struct StartOptions {
     bool quit = false;      // "--quit": ask the running instance to end
     bool simulate = false;  // "--simulate[=STATE_FILE]": the built-in simulated mouse
     std::string simulationState;
+    std::string traceHid;  // "--trace-hid FILE" or "--trace-hid=FILE": record every HID report
     bool help = false;
     bool version = false;
 };

@@ -70,6 +70,7 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     host::HostOptions hostOptions;
     hostOptions.simulate = options.simulate;
     hostOptions.state_file = options.simulationState;
+    hostOptions.trace_hid = options.traceHid;
     hostOptions.start_worker = true;
     hostOptions.watch_hotplug = true;
     host::SessionHost session(hostOptions);

@@ -10,9 +10,10 @@ namespace {
 
 void PrintHelp() {
     std::printf(
-        "Usage: whisker [-hide] [--simulate[=STATE_FILE]] [--quit]\n"
+        "Usage: whisker [-hide] [--simulate[=STATE_FILE]] [--trace-hid FILE] [--quit]\n"
         "  -hide        start in the notification area without showing the window\n"
         "  --simulate   use the built-in simulated mouse instead of real hardware\n"
+        "  --trace-hid  record every report exchanged with the mouse in FILE\n"
         "  --quit       ask the running Whisker to end\n"
         "  --version    print the version\n");
 }

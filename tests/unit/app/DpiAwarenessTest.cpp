@@ -62,6 +62,9 @@ TEST(CommandLine, HideIsASubstringAutorunIsNot) {
     EXPECT_TRUE(simulate.simulate);
     EXPECT_EQ(simulate.simulationState, "/tmp/state.json");
     EXPECT_TRUE(simulate.quit);
+    EXPECT_EQ(ParseStartOptions({"--trace-hid", "hid.log", "-hide"}).traceHid, "hid.log");
+    EXPECT_EQ(ParseStartOptions({"--trace-hid=/tmp/hid.log"}).traceHid, "/tmp/hid.log");
+    EXPECT_EQ(ParseStartOptions({"--trace-hid"}).traceHid, "") << "no file given: nothing is traced";
 }
 
 }  // namespace
