@@ -6,13 +6,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "WhiskerVersion.h"
 #include "cli/Command.h"
 #include "cli/ServedCommand.h"
 #include "host/SessionHost.h"
-
-#ifndef WHISKER_VERSION
-#define WHISKER_VERSION "0"
-#endif
 
 namespace whisker::cli {
 
@@ -50,7 +47,7 @@ std::string CurrentFolder() {
 int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool terminal,
         std::function<void(CliContext&)> afterOpen, const Placement& placement) {
     CLI::App app("Configure a gaming mouse from the command line.", "whiskerctl");
-    app.set_version_flag("--version", std::string("whiskerctl ") + WHISKER_VERSION);
+    app.set_version_flag("--version", std::string("whiskerctl ") + kVersion);
     app.require_subcommand(1);
     app.fallthrough();
     app.footer(
@@ -88,7 +85,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         out << app.help("", CLI::AppFormatMode::All);
         return kExitOk;
     } catch (const CLI::CallForVersion&) {
-        out << "whiskerctl " << WHISKER_VERSION << "\n";
+        out << "whiskerctl " << kVersion << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& e) {
         err << "whiskerctl: " << e.what()

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "GuiFixture.h"
+#include "WhiskerVersion.h"
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Language.h"
@@ -56,7 +57,7 @@ TEST_F(MainWindowTest, FrameHoldsEveryControlOfTheDesign) {
         EXPECT_NE(window_.GetControl(id), nullptr) << id;
     }
     EXPECT_EQ(window_.GetControl(ui::kIdTitle)->GetTitle(), "Whisker");
-    EXPECT_EQ(window_.GetControl(ui::kIdCaptionLine)->GetTitle(), "Version: v1.0.0");
+    EXPECT_EQ(window_.GetControl(ui::kIdCaptionLine)->GetTitle(), "Version: v" + std::string(kVersion));
     EXPECT_EQ(window_.GetControl(ui::kIdClose)->toolTip().toStdString(), "Close");
     EXPECT_EQ(window_.GetControl(ui::kIdDeviceState)->GetTitle(), "Not Connected");
     // The catalogue's products are tiles of the home screen until the device session fills them in.

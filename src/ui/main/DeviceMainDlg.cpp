@@ -1,5 +1,7 @@
 #include "ui/main/DeviceMainDlg.h"
 
+#include <cstdio>
+
 #include <QCursor>
 #include <QDesktopServices>
 #include <QIcon>
@@ -8,11 +10,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "WhiskerVersion.h"
 #include "app/AppFolders.h"
 #include "app/AppRegistry.h"
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
+#include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
@@ -96,10 +100,10 @@ int DeviceMainDlg::OnInitDialog() {
     MDialog::OnInitDialog();
     AddTrayIcon();
     const CatalogueContents catalogue = ReadCatalogue(GetModuleFolder());
-    if (catalogue.software) {
-        softwareVersion_ = catalogue.software->version;
+    // The program's own version, the one `whisker --version` prints.
+    softwareVersion_ = kVersion;
+    if (catalogue.software)
         websiteUrl_ = catalogue.software->website_url;
-    }
     if (auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList)) {
         for (const ProductEntry& product : catalogue.products) {
             list->AddDevice(product.device_type, product.name, "device\\" + product.image);
@@ -271,6 +275,9 @@ int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) 
         case kIdMaximize:
             ToggleMaximize();
             return 1;
+        case kIdDeviceList:
+            OpenChosenDevice();
+            return 1;
         case kIdDevicePrevious:
         case kIdDeviceNext:
             if (auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList))
@@ -279,6 +286,75 @@ int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) 
         default:
             return 0;
     }
+}
+
+namespace {
+
+// A HID release number (binary-coded decimal) as the tiles show it: 0x0105 -> "1.05".
+std::string ReleaseText(uint32_t release) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X.%02X", (release >> 8) & 0xFFu, release & 0xFFu);
+    return text;
+}
+
+}  // namespace
+
+void DeviceMainDlg::ShowSessionState(unsigned aspects) {
+    if (session_ == nullptr || !UIReady())
+        return;
+    const session::DeviceState s = session_->State();
+    if (aspects & (session::kStateConnection | session::kStateDeviceList)) {
+        if (MControl* state = GetControl(kIdDeviceState)) {
+            state->SetTitle(Text(s.title_text));
+            if (auto* shown = dynamic_cast<DUI::CDeviceState*>(state))
+                shown->SetOnline(s.device_present);
+        }
+        if (auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList)) {
+            list->SetAllOffline();
+            for (const session::ListedDevice& d : s.devices) {
+                list->SetDeviceState(d.device_type, d.mode, d.online == link::kOnline);
+                if (d.release != 0)
+                    list->SetDeviceVersion(d.device_type, ReleaseText(d.release));
+            }
+            if (s.device_type != 0)
+                list->SelectType(s.device_type);
+        }
+    }
+    if (aspects & session::kStateBattery) {
+        if (auto* battery = GetControlAs<DUI::BatteryCtrl>(kIdBattery))
+            battery->SetValue(s.battery_level);
+    }
+    if ((aspects & session::kStateProfile) && GetControl(kIdProfile))
+        GetControl(kIdProfile)->SetTitle(s.profile_name.empty() ? Text(61) : s.profile_name);
+    if (aspects & session::kStateView) {
+        // Without any mouse the home screen says how to connect one instead of the tiles.
+        const bool noDevice = s.view == session::SessionView::kHome;
+        for (int id : {kIdNoDeviceArea, kIdNoDeviceText})
+            GetControl(id)->SetVisible(noDevice);
+        for (int id : {kIdDeviceList, kIdDevicePrevious, kIdDeviceNext})
+            GetControl(id)->SetVisible(!noDevice);
+        if (s.view != shownView_) {
+            shownView_ = s.view;
+            const bool pages = s.view == session::SessionView::kDevicePages;
+            if (pages) {
+                // The frame of an open device: tab strip, device state, profile, reset.
+                for (int id :
+                     {kIdTabs, kIdTabBackground, kIdDeviceArea, kIdDeviceState, kIdProfile, kIdFactoryReset})
+                    GetControl(id)->SetVisible(true);
+            }
+            // The device pages open on the key page; the home screen shows the tiles.
+            SelectTab(pages ? 1 : 0);
+        }
+    }
+}
+
+void DeviceMainDlg::OpenChosenDevice() {
+    auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList);
+    if (session_ == nullptr || list == nullptr)
+        return;
+    const int type = list->GetCurSelType();
+    if (type > 0)
+        session_->PostJob(session::JobRequest::OpenDevice(type));
 }
 
 void DeviceMainDlg::SelectTab(int index) {
@@ -391,6 +467,12 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
         case kMsgEndAllowed:
             if (endDeferred_)
                 EndApplication();
+            return 0;
+        case kMsgSessionChanged:
+            ShowSessionState(static_cast<unsigned>(lParam));
+            return 0;
+        case kMsgDeviceMessage:
+            ShowMessage(this, static_cast<int>(wParam), static_cast<int>(lParam), 0);
             return 0;
         case kMsgLanguage:
             RefreshTexts();

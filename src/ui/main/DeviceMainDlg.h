@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "session/DeviceSession.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/TrayIcon.h"
 #include "ui/toolkit/MDialog.h"
@@ -29,6 +30,13 @@ public:
     // and the end follows once kMsgEndAllowed arrives.
     void SetEndGuard(std::function<bool()> mayEnd) { endGuard_ = std::move(mayEnd); }
     bool EndDeferred() const { return endDeferred_; }
+    // The device session the window shows and sends its requests to (the GUI host's);
+    // without one the window shows the catalogue's mice offline. Its events reach the
+    // window as posted messages (kMsgSessionChanged), so the window reads the session's
+    // state on its own thread only.
+    void AttachSession(session::DeviceSession* session) { session_ = session; }
+    // Shows the session's state now: device state, tiles, battery, profile, page or home.
+    void ShowSessionState(unsigned aspects);
 
     TrayIcon& Tray() { return tray_; }
     DUI::MenuWnd* TrayMenu() const { return trayMenu_.get(); }
@@ -67,6 +75,9 @@ private:
     bool endRequested_ = false;
     bool endDeferred_ = false;
     std::function<bool()> endGuard_;
+    session::DeviceSession* session_ = nullptr;
+    session::SessionView shownView_ = session::SessionView::kHome;
+    void OpenChosenDevice();
     int currentPage_ = kItemHome;
     std::string websiteUrl_;
     std::string softwareVersion_;

@@ -54,9 +54,11 @@ enum MainMessage : unsigned {
     kMsgTray = 1690,         // tray callback, mouse message in lParam
     kMsgOutside = 1691,      // from outside: with lParam 610 the application ends
     kMsgOutsideQuit = 610,
-    kMsgBringForward = 1695,  // a later start asked the window to show itself
-    kMsgEndAllowed = 1696,    // the work that held up the end of the application is over
-    kMsgLanguage = 2022,      // texts must be refreshed for a new language
+    kMsgBringForward = 1695,    // a later start asked the window to show itself
+    kMsgEndAllowed = 1696,      // the work that held up the end of the application is over
+    kMsgSessionChanged = 1697,  // the device session's state changed (lParam: the aspects)
+    kMsgDeviceMessage = 1698,   // the session asks for a message box (wParam title, lParam text)
+    kMsgLanguage = 2022,        // texts must be refreshed for a new language
 };
 
 // The design base every control is placed on.

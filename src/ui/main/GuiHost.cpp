@@ -7,8 +7,10 @@
 #include "app/AppIdentity.h"
 #include "cli/ServedCommand.h"
 #include "host/SessionHost.h"
+#include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
+#include "ui/main/WindowSessionEvents.h"
 #include "ui/main/WindowSizing.h"
 #include "ui/toolkit/Manager.h"
 #include "ui/toolkit/Messages.h"
@@ -20,24 +22,6 @@ namespace whisker::ui {
 namespace {
 
 constexpr uint32_t kMainWindowStyle = 0x96000000u;  // pop-up, visible, clip siblings and children
-
-// The window's ear on the session until the pages listen themselves: the end of a firmware
-// transfer lets a deferred exit go ahead. Called on the worker; it only posts.
-class EndWatcher : public session::TextSessionEvents {
-public:
-    explicit EndWatcher(DUI::WindowPoster poster) : poster_(std::move(poster)) {}
-    void JobFinished(const session::JobResult& result) override {
-        if (result.job == session::kJobFirmwareUpdate) {
-            poster_.Post(kMsgEndAllowed, 0, 0);
-        }
-    }
-
-protected:
-    void Emit(const std::string&) override {}
-
-private:
-    DUI::WindowPoster poster_;
-};
 
 ScreenFacts PrimaryScreenFacts() {
     ScreenFacts facts;
@@ -84,8 +68,12 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     // Later starts talk to the listener thread; their requests reach the window on the UI
     // thread through the poster, which is safe to use even after the window is gone.
     const DUI::WindowPoster poster = window.GetPoster();
-    EndWatcher endWatcher(poster);
-    session.Events().AddListener(&endWatcher);
+    // The mouse's own DPI changes show near the corner of the screen, even from the tray.
+    DpiIndicatorDlg dpiIndicator;
+    dpiIndicator.Create();
+    WindowSessionEvents sessionEvents(poster, dpiIndicator.GetPoster());
+    session.Events().AddListener(&sessionEvents);
+    window.AttachSession(&session.Session());
     window.SetEndGuard([&session] { return !session.Session().FirmwareTransferRunning(); });
     // whiskerctl hands its commands to this window while it runs: one owner per mouse.
     instance.Listen(
@@ -103,9 +91,10 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
 
     window.ShowModal(!options.hidden);
     window.DestroyWindow();
+    dpiIndicator.DestroyWindow();
     // The commands served use the session: they end before it goes.
     instance.EndConversations();
-    session.Events().RemoveListener(&endWatcher);
+    session.Events().RemoveListener(&sessionEvents);
 }
 
 }  // namespace whisker::ui

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "WhiskerVersion.h"
 #include "app/Startup.h"
 #include "ui/main/GuiHost.h"
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("whisker %s\n", WHISKER_VERSION);
+        std::printf("whisker %s\n", whisker::kVersion);
         return 0;
     }
     whisker::ui::GuiHost host(argc, argv);

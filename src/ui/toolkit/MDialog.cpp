@@ -304,7 +304,10 @@ void MDialog::SetTimer(int id, int ms) {
     QTimer*& timer = timers_[id];
     if (!timer) {
         timer = new QTimer(widget_);
-        QObject::connect(timer, &QTimer::timeout, widget_, [this, id] { OnTimer(id); });
+        QObject::connect(timer, &QTimer::timeout, widget_, [this, id] {
+            DispatchScope scope;
+            OnTimer(id);
+        });
     }
     timer->start(std::max(0, ms));
 }
@@ -323,29 +326,55 @@ bool MDialog::HasTimer(int id) const {
 }
 
 void MDialog::SetMTimer(int ms) {
-    if (!widget_)
-        return;
-    if (!animation_) {
-        animation_ = new QTimer(widget_);
-        QObject::connect(animation_, &QTimer::timeout, widget_, [this] {
-            // Copy: a control may leave the tick from its own OnMTimer.
-            const std::set<MControl*> controls = animated_;
-            for (MControl* control : controls) {
-                if (animated_.count(control))
-                    control->OnMTimer();
-            }
-        });
-    }
-    animation_->start(std::max(1, ms));
+    animationMs_ = std::max(1, ms);
+    if (animation_ && animation_->isActive())
+        animation_->start(animationMs_);
+    UpdateAnimationTick();
 }
 
 void MDialog::AddMTimer(MControl* control) {
-    if (control)
-        animated_.insert(control);
+    if (!control)
+        return;
+    animated_.insert(control);
+    UpdateAnimationTick();
 }
 
 void MDialog::RemoveMTimer(MControl* control) {
     animated_.erase(control);
+    UpdateAnimationTick();
+}
+
+bool MDialog::IsAnimationTickRunning() const {
+    return animation_ && animation_->isActive();
+}
+
+void MDialog::UpdateAnimationTick() {
+    if (animated_.empty()) {
+        if (animation_)
+            animation_->stop();
+        return;
+    }
+    if (!widget_)
+        return;
+    if (!animation_) {
+        animation_ = new QTimer(widget_);
+        animation_->setObjectName(QStringLiteral("animation tick"));
+        QObject::connect(animation_, &QTimer::timeout, widget_, [this] { RunAnimationTick(); });
+    }
+    if (!animation_->isActive())
+        animation_->start(animationMs_);
+}
+
+void MDialog::RunAnimationTick() {
+    // A control may end the window from its tick; the scope defers deleting the widget
+    // (and this timer) until the tick has returned.
+    DispatchScope scope;
+    // Copy: a control may leave the tick from its own OnMTimer.
+    const std::set<MControl*> controls = animated_;
+    for (MControl* control : controls) {
+        if (animated_.count(control))
+            control->OnMTimer();
+    }
 }
 
 void MDialog::LoadBKImage(const std::string& file) {
@@ -421,7 +450,7 @@ void MDialog::ForgetControl(MControl* control) {
     if (found != controls_.end() && found->second == control)
         controls_.erase(found);
     order_.erase(std::remove(order_.begin(), order_.end(), control), order_.end());
-    animated_.erase(control);
+    RemoveMTimer(control);
 }
 
 int MDialog::DispatchNotify(int id, int code, WPARAM wParam, LPARAM lParam) {
@@ -545,6 +574,9 @@ void MDialog::DestroyWindowNow() {
         timer->stop();
     timers_.clear();
     animated_.clear();
+    // The widget may be deleted later; a tick meanwhile must not reach a dead dialog.
+    if (animation_)
+        animation_->stop();
     animation_ = nullptr;
     for (MControl* control : order_)
         control->Detach();

@@ -77,10 +77,13 @@ public:
     void SetTimer(int id, int ms);
     void KillTimer(int id);
     bool HasTimer(int id) const;
-    // Animation tick: every enrolled control's OnMTimer every `ms`.
+    // Animation tick: every enrolled control's OnMTimer every `ms` (10 until set). The
+    // tick runs only while at least one control is enrolled, so an idle window wakes
+    // nobody: the first AddMTimer starts it, the last RemoveMTimer stops it.
     void SetMTimer(int ms);
     void AddMTimer(MControl* control);
     void RemoveMTimer(MControl* control);
+    bool IsAnimationTickRunning() const;
 
     // Window background drawn under every control.
     void LoadBKImage(const std::string& file);
@@ -178,6 +181,8 @@ private:
     void ForgetControl(MControl* control);
     void DestroyWindowNow();
     int DispatchNotify(int id, int code, WPARAM wParam, LPARAM lParam);
+    void UpdateAnimationTick();
+    void RunAnimationTick();
 
     DialogWidget* widget_ = nullptr;
     std::string windowName_;
@@ -193,6 +198,7 @@ private:
     std::vector<MControl*> order_;
     std::map<int, QTimer*> timers_;
     QTimer* animation_ = nullptr;
+    int animationMs_ = 10;
     std::set<MControl*> animated_;
     std::shared_ptr<PostBox> postBox_;
     QEventLoop* modalLoop_ = nullptr;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QTimer>
+#include <string>
+
+#include "session/DeviceJob.h"
+#include "ui/toolkit/MDialog.h"
+
+// The notice shown over the main window while settings go to the mouse: "Saving
+// settings…" with a running bar when a write is posted, "Settings saved" when it is done,
+// or "Not saved" with the reason when the mouse refused or never answered. It hides itself
+// a while after the last write; every write restarts that period, so a burst of changes
+// keeps it up until the burst is over. It has no buttons and never takes the focus.
+namespace whisker::ui {
+
+class SaveWaitDlg : public DUI::MDialog {
+public:
+    static constexpr const char* kWindowName = "SaveWaitDlg";
+    static constexpr int kDesignWidth = 500;
+    static constexpr int kDesignHeight = 200;
+    static constexpr int kDefaultVisibleMs = 2000;
+    // A failure stays longer: the user has to read why the change did not reach the mouse.
+    static constexpr int kDefaultFailureVisibleMs = 6000;
+    // Control ids.
+    static constexpr int kIdLogo = 31;
+    static constexpr int kIdStatus = 32;
+    static constexpr int kIdBar = 33;
+    static constexpr int kIdReason = 34;
+
+    enum class Phase { kHidden, kSaving, kSaved, kFailed };
+
+    // The periods after the last write (tests shorten them).
+    explicit SaveWaitDlg(int visibleMs = kDefaultVisibleMs, int failureVisibleMs = kDefaultFailureVisibleMs);
+
+    // Makes the window, hidden, over `mainWindow`. False when it exists already.
+    bool Create(DUI::MDialog* mainWindow);
+
+    // A write was posted: "Saving settings…" with the running bar, centred on the main
+    // window, hidden again after the period. UI thread only.
+    void ShowSaving();
+    // A write finished. A success says so; a failure says "Not saved" and why, and stays
+    // up until the notice hides: a later success of the same burst does not cover it.
+    void Show(const session::JobResult& result);
+    // Hides at once (the main window goes to the tray, or ends).
+    void HideNow();
+
+    Phase GetPhase() const { return phase_; }
+    std::string StatusText() const;
+    std::string ReasonText() const;
+    // Milliseconds until the notice hides; -1 when it is not counting down.
+    int RemainingMs() const;
+
+    void InitUI(const QRect& client) override;
+    void DestroyWindow() override;
+
+private:
+    void Present(int periodMs);
+    void SetTexts(const std::string& status, const std::string& reason);
+    void OnHideTimer();
+
+    int visibleMs_;
+    int failureVisibleMs_;
+    Phase phase_ = Phase::kHidden;
+    QTimer hideTimer_;
+};
+
+}  // namespace whisker::ui
