@@ -21,7 +21,8 @@ void WindowSessionEvents::DpiIndicator(int dpi) {
 }
 
 void WindowSessionEvents::DeviceMessage(int titleTextId, int messageTextId) {
-    poster_.Post(kMsgDeviceMessage, static_cast<DUI::WPARAM>(titleTextId), static_cast<DUI::LPARAM>(messageTextId));
+    poster_.Post(kMsgDeviceMessage, static_cast<DUI::WPARAM>(titleTextId),
+                 static_cast<DUI::LPARAM>(messageTextId));
 }
 
 }  // namespace whisker::ui
