@@ -114,6 +114,37 @@ TEST_F(MainWindowTest, SettingsButtonShowsTheSettingsPageAndATabBringsTheFrameBa
         EXPECT_TRUE(Visible(id)) << id;
 }
 
+TEST_F(MainWindowTest, EscapeLeavesTheSettingsPageAndNeverEndsTheProgram) {
+    QWidget* widget = window_.GetSafeHwnd();
+    QTest::keyClick(widget, Qt::Key_Escape);  // on the home screen
+    QTest::qWait(10);
+    EXPECT_EQ(ends_, 0);
+    EXPECT_TRUE(window_.IsWindowVisible());
+    Click(ui::kIdSettings);
+    ASSERT_TRUE(Visible(ui::kIdPageSettings));
+    QTest::keyClick(widget, Qt::Key_Escape);
+    EXPECT_FALSE(Visible(ui::kIdPageSettings));
+    for (int id : {ui::kIdClose, ui::kIdMinimize, ui::kIdSettings, ui::kIdMaximize})
+        EXPECT_TRUE(Visible(id)) << id;
+    EXPECT_EQ(ends_, 0);
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotEndTheModalRun) {
+    DeviceMainDlg window;
+    window.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, 1300, 788));
+    bool runningAfterEscape = false;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(window.GetSafeHwnd(), Qt::Key_Escape);
+        QTimer::singleShot(20, [&] {
+            runningAfterEscape = !window.EndRequested();
+            window.PostMessage(ui::kMsgOutside, 0, ui::kMsgOutsideQuit);
+        });
+    });
+    window.ShowModal(true);
+    EXPECT_TRUE(runningAfterEscape);
+    window.DestroyWindow();
+}
+
 TEST_F(MainWindowTest, CloseButtonFollowsExitMode) {
     const struct {
         const char* exitMode;

@@ -1,5 +1,6 @@
 #include "ui/main/DeviceMainDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCursor>
@@ -16,6 +17,7 @@
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
+#include "ui/dialogs/AboutDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/toolkit/BasicControls.h"
@@ -426,6 +428,14 @@ void DeviceMainDlg::EndApplication() {
     EndModal(0);
 }
 
+void DeviceMainDlg::ShowAboutBox() {
+    AboutInfo info;
+    info.websiteUrl = websiteUrl_;
+    if (session_ != nullptr && session_->State().device_present)
+        info.firmwareVersion = session_->State().firmware_version;
+    ShowAbout(this, info);
+}
+
 void DeviceMainDlg::BringForward() {
     TraceLog(2, "main window brought forward");
     ShowWindow(DUI::kSwShowNormal);
@@ -449,6 +459,8 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             const intptr_t command = wParam ? wParam : lParam;
             if (command == kMsgCommandExit)
                 EndApplication();
+            if (command == kMsgCommandAbout)
+                ShowAboutBox();
             return 0;
         }
         case kMsgTray:
@@ -488,6 +500,21 @@ int DeviceMainDlg::OnNcActivate(bool) {
 
 void DeviceMainDlg::OnClose() {
     CloseByRule();
+}
+
+bool DeviceMainDlg::OnKeyDown(int key, int) {
+    if (key != Qt::Key_Escape)
+        return false;
+    MControl* settings = GetControl(kIdPageSettings);
+    if (settings && settings->IsVisible()) {
+        auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs);
+        SelectTab(tabs ? std::max(0, tabs->GetCurSel()) : 0);
+        if (currentPage_ != kItemHome) {
+            for (int id : {kIdTabs, kIdTabBackground})
+                GetControl(id)->SetVisible(true);
+        }
+    }
+    return true;  // used either way: the main window does not cancel
 }
 
 void DeviceMainDlg::DestroyWindow() {

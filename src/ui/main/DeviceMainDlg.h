@@ -51,6 +51,8 @@ public:
     int OnNcActivate(bool active) override;
     void OnTimer(int) override {}
     void OnClose() override;
+    // Escape never ends the program from the main window: it leaves the settings page.
+    bool OnKeyDown(int key, int modifiers) override;
     void DestroyWindow() override;
 
 private:
@@ -66,6 +68,7 @@ private:
     void CloseByRule();
     void EndApplication();
     void BringForward();
+    void ShowAboutBox();
     void OpenTrayMenu();
     void AddTrayIcon();
 
