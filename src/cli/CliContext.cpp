@@ -71,7 +71,7 @@ host::SessionHost& CliContext::Host() {
         return *shared_;
     }
     if (!own_) {
-        host::SessionHost::PrepareProcess();
+        // RunWhiskerctl prepared the process (identity, language, folders) already.
         host::HostOptions hostOptions;
         hostOptions.simulate = options_.simulate;
         hostOptions.state_file = Path(options_.state_file);

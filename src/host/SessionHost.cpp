@@ -2,10 +2,8 @@
 
 #include <filesystem>
 
-#include "app/AppFolders.h"
-#include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
-#include "app/Language.h"
+#include "app/Startup.h"
 #include "device_link/ConfigInterface.h"
 #include "device_link/DeviceChange.h"
 #include "device_link/HidTrace.h"
@@ -71,12 +69,9 @@ std::optional<World> World::Decode(const std::string& text) {
 }
 
 void SessionHost::PrepareProcess() {
-    const std::string module = platform::ModuleFolder();
-    const CatalogueIdentity identity = ReadCatalogueIdentity(module);
-    SetApplicationName(identity.applicationName.value_or(kDefaultApplicationName));
-    SetSupportedLanguages(identity.languages);
-    SelectLanguage();
-    CreateDataFolders();
+    // The window's own start-up steps, without the single instance.
+    ReadIdentity();
+    PrepareRun();
     ReadAppRegInt(kRegDeviceType);  // creates the application key, as the program's start does
 }
 

@@ -67,8 +67,8 @@ public:
     SessionHost& operator=(const SessionHost&) = delete;
 
     // The steps every front end runs before a host is made, unless the program's start-up
-    // did them already: the application's identity from the catalogue, the interface
-    // language, the data folders.
+    // did them already (RunApplication): the application's identity from the catalogue,
+    // the interface language, the data folders.
     static void PrepareProcess();
 
     // Starts the worker (with start_worker) and the plug watch, and queues the first read.

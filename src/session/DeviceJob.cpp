@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "device_link/Transaction.h"
+
 namespace whisker::session {
 
 JobRequest JobRequest::Of(DeviceJob job) {
@@ -44,16 +46,17 @@ const char* DescribeJobFailure(JobFailure failure) {
     switch (failure) {
         case JobFailure::kNone:
             return "done";
+        // The device link's own words for the failures it reports.
         case JobFailure::kNoDevice:
-            return "no mouse is connected";
+            return link::DescribeFailure(link::TransactFailure::kNoDevice);
         case JobFailure::kDeviceGone:
-            return "the mouse was unplugged";
+            return link::DescribeFailure(link::TransactFailure::kDeviceGone);
         case JobFailure::kNoAnswer:
-            return "the mouse did not answer";
+            return link::DescribeFailure(link::TransactFailure::kNoAnswer);
         case JobFailure::kRefused:
-            return "the mouse refused the command";
+            return link::DescribeFailure(link::TransactFailure::kRefused);
         case JobFailure::kLinkDown:
-            return "the receiver lost its link to the mouse";
+            return link::DescribeFailure(link::TransactFailure::kLinkDown);
         case JobFailure::kNotRun:
             return "the program was closing; nothing was sent";
         case JobFailure::kIncomplete:

@@ -2,7 +2,7 @@
 
 namespace whisker::session {
 
-bool DeviceJobQueue::Post(PendingJob job) {
+bool DeviceJobQueue::Post(PendingJob& job) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) {
         return false;

@@ -23,8 +23,9 @@ struct PendingJob {
 
 class DeviceJobQueue {
 public:
-    // False, and the job is not queued, once the queue is closed.
-    bool Post(PendingJob job);
+    // Queues `job` (moving it out); false, and `job` is left as it was, once the queue is
+    // closed.
+    bool Post(PendingJob& job);
     // A closed queue takes no more jobs (the worker is stopping); Open takes them again.
     void Close();
     void Open();

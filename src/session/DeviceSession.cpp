@@ -66,11 +66,8 @@ void DeviceSession::Enqueue(PendingJob pending) {
         std::lock_guard<std::mutex> lock(idle_mutex_);
         ++outstanding_;
     }
-    const uint64_t ticket = pending.ticket;
-    const JobRequest request = pending.request;
-    const std::shared_ptr<std::promise<JobResult>> result = pending.result;
-    if (!queue_.Post(std::move(pending))) {
-        AnswerNotRun({PendingJob{ticket, request, result}});
+    if (!queue_.Post(pending)) {
+        Answer(pending, NotRun(pending.request.job, pending.ticket));
         return;
     }
     listening_ = true;
@@ -97,10 +94,7 @@ JobResult DeviceSession::Execute(JobRequest request) {
     }
     if (!IsKnownJob(request.job)) {
         TraceLog(2, "device job %d does not exist; ignored", static_cast<int>(request.job));
-        JobResult unknown;
-        unknown.job = request.job;
-        unknown.failure = JobFailure::kNotRun;
-        return unknown;
+        return NotRun(request.job, 0);
     }
     auto promise = std::make_shared<std::promise<JobResult>>();
     std::future<JobResult> answer = promise->get_future();
@@ -114,10 +108,7 @@ JobResult DeviceSession::RunJob(JobRequest request) {
         return Execute(std::move(request));
     }
     if (!IsKnownJob(request.job)) {
-        JobResult unknown;
-        unknown.job = request.job;
-        unknown.failure = JobFailure::kNotRun;
-        return unknown;
+        return NotRun(request.job, 0);
     }
     {
         std::lock_guard<std::mutex> lock(idle_mutex_);
@@ -159,13 +150,17 @@ void DeviceSession::Answer(PendingJob& pending, const JobResult& result) {
     idle_.notify_all();
 }
 
+JobResult DeviceSession::NotRun(DeviceJob job, uint64_t ticket) {
+    JobResult result;
+    result.job = job;
+    result.ticket = ticket;
+    result.failure = JobFailure::kNotRun;
+    return result;
+}
+
 void DeviceSession::AnswerNotRun(std::vector<PendingJob> pending) {
     for (PendingJob& p : pending) {
-        JobResult result;
-        result.job = p.request.job;
-        result.ticket = p.ticket;
-        result.failure = JobFailure::kNotRun;
-        Answer(p, result);
+        Answer(p, NotRun(p.request.job, p.ticket));
     }
 }
 

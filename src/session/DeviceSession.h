@@ -158,6 +158,7 @@ private:
     void Dispatch(const JobRequest& request);
     void RecordFailure(uint8_t command, link::TransactFailure why);
     void FailJob(JobFailure failure);
+    static JobResult NotRun(DeviceJob job, uint64_t ticket);
     void AnswerNotRun(std::vector<PendingJob> pending);
 
     // Jobs.

@@ -26,7 +26,7 @@ TEST(DeviceJobQueueTest, EachPosterKeepsItsOrderAndNothingIsLost) {
             for (int i = 0; i < kJobsEach; ++i) {
                 PendingJob job;
                 job.ticket = static_cast<uint64_t>(p * kJobsEach + i);
-                queue.Post(std::move(job));
+                queue.Post(job);
             }
         });
     }
