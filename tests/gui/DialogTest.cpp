@@ -12,7 +12,10 @@
 #include "ui/toolkit/ControlFactory.h"
 #include "ui/toolkit/Edits.h"
 #include "ui/toolkit/Manager.h"
+#include "ui/toolkit/Page.h"
+#include "ui/toolkit/Popups.h"
 #include "ui/toolkit/Progress.h"
+#include "ui/toolkit/TabCtrl.h"
 
 namespace whisker::test {
 namespace {
@@ -287,6 +290,100 @@ TEST_F(DialogTest, FramelessWindowIsDraggedByItsCaptionBand) {
     QTest::mouseMove(window, QPoint(80, 30));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 30));
     EXPECT_EQ(window->pos(), QPoint(130, 120));
+}
+
+TEST_F(DialogTest, TypedCreationMakesTheKindWithItsArgumentsAndRefusesUsedIds) {
+    RecordingDialog& dialog = Open();
+    DUI::MTabCtrl* tabs = dialog.Create<DUI::MTabCtrl>(1, QRect(0, 0, 100, 300));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(dialog.GetControl(1), tabs);
+    EXPECT_EQ(tabs->GetClassName(), "MTabCtrl");
+    auto* button = dialog.Create<DUI::MButton>(2, QRect(0, 0, 40, 40), DUI::MButton::Look::Image);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLook(), DUI::MButton::Look::Image);
+    EXPECT_EQ(dialog.Create<DUI::MText>(2, QRect()), nullptr) << "id 2 is in use";
+    auto* area = dialog.Create<DUI::CArea>(3, QRect(100, 100, 200, 200), true);
+    auto* inside = dialog.CreateIn<DUI::MText>(area, 4, QRect(110, 110, 50, 20));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->parentWidget(), area);
+}
+
+// A page that records what the window asked of it.
+class RecordingPage : public DUI::Page {
+public:
+    using DUI::Page::Page;
+    int builds = 0;
+    int shows = 0;
+    std::vector<int> notified;
+    DUI::MText* outsider = nullptr;
+
+    int OnNotify(int id, int, DUI::WPARAM, DUI::LPARAM) override {
+        notified.push_back(id);
+        return 1;
+    }
+    bool OnWindowMessage(unsigned message, DUI::WPARAM, DUI::LPARAM, intptr_t& result) override {
+        result = 7;
+        return message == 2000;
+    }
+
+private:
+    void Build() override {
+        ++builds;
+        // Rectangles are relative to the page.
+        Create<DUI::MText>(61, QRect(10, 20, 100, 30));
+        outsider = Create<DUI::MText>(70, QRect(0, 0, 10, 10));
+    }
+    void OnShown() override { ++shows; }
+};
+
+TEST_F(DialogTest, APageIsBuiltOnceWhenFirstShownAndOnlyInItsIdRange) {
+    RecordingDialog& dialog = Open();
+    dialog.Create<DUI::MTabLayout>(50, QRect(200, 100, 400, 300))->SetVisible(false);
+    RecordingPage page(dialog, 50, DUI::IdRange{60, 69});
+    EXPECT_FALSE(page.IsBuilt());
+    EXPECT_EQ(dialog.GetControl(61), nullptr) << "nothing made before the page is shown";
+
+    page.Show();
+    page.Hide();
+    page.Show();
+    EXPECT_EQ(page.builds, 1);
+    EXPECT_EQ(page.shows, 2);
+    EXPECT_TRUE(page.IsShown());
+    ASSERT_NE(dialog.GetControl(61), nullptr);
+    EXPECT_EQ(dialog.GetControl(61)->GetRect(), QRect(210, 120, 100, 30));
+    EXPECT_EQ(page.outsider, nullptr) << "70 is not the page's id";
+    EXPECT_TRUE(page.Owns(50));
+    EXPECT_TRUE(page.Owns(69));
+    EXPECT_FALSE(page.Owns(70));
+    intptr_t result = 0;
+    EXPECT_TRUE(page.OnWindowMessage(2000, 0, 0, result));
+    EXPECT_EQ(result, 7);
+}
+
+TEST_F(DialogTest, EndingPopupsClosesOrHidesEachAsItAsked) {
+    RecordingDialog& owner = Open();
+    struct Case {
+        DUI::PopupEnd how;
+        bool modal;
+        int expectedResult;  // of the modal run; -1 when not modal
+    };
+    for (const Case& c : {Case{DUI::PopupEnd::kClose, true, 2}, Case{DUI::PopupEnd::kClose, false, -1},
+                          Case{DUI::PopupEnd::kHide, false, -1}}) {
+        RecordingDialog popup;
+        ASSERT_TRUE(popup.Create(&owner, "popup", DUI::kWsPopup, 0, QRect(0, 0, 100, 100)));
+        popup.SetPopupEnd(c.how);
+        popup.ShowWindow(DUI::kSwShow);
+        if (c.modal) {
+            QTimer::singleShot(0, [] { DUI::Popups::EndAll(); });
+            EXPECT_EQ(popup.ShowModal(), c.expectedResult) << "a modal popup ends as cancelled";
+        } else {
+            DUI::Popups::EndAll();
+            QApplication::processEvents();
+            EXPECT_FALSE(popup.IsWindowVisible());
+        }
+        popup.DestroyWindow();
+    }
+    EXPECT_EQ(DUI::Popups::Count(), 0u) << "a destroyed popup is no longer listed";
 }
 
 TEST(ManagerTest, ApplicationNameAndThemeAreTheCoresOwn) {

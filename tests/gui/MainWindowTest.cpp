@@ -114,18 +114,25 @@ TEST_F(MainWindowTest, SettingsButtonShowsTheSettingsPageAndATabBringsTheFrameBa
         EXPECT_TRUE(Visible(id)) << id;
 }
 
-TEST_F(MainWindowTest, EscapeLeavesTheSettingsPageAndNeverEndsTheProgram) {
+TEST_F(MainWindowTest, EscapeAndTheReturnButtonLeaveTheSettingsPageAndNeverEndTheProgram) {
     QWidget* widget = window_.GetSafeHwnd();
     QTest::keyClick(widget, Qt::Key_Escape);  // on the home screen
     QTest::qWait(10);
     EXPECT_EQ(ends_, 0);
     EXPECT_TRUE(window_.IsWindowVisible());
-    Click(ui::kIdSettings);
-    ASSERT_TRUE(Visible(ui::kIdPageSettings));
-    QTest::keyClick(widget, Qt::Key_Escape);
-    EXPECT_FALSE(Visible(ui::kIdPageSettings));
-    for (int id : {ui::kIdClose, ui::kIdMinimize, ui::kIdSettings, ui::kIdMaximize})
-        EXPECT_TRUE(Visible(id)) << id;
+    // Leaving by Escape and by the page's own return button: the page shown before comes back.
+    for (bool byEscape : {true, false}) {
+        Click(ui::kIdSettings);
+        ASSERT_TRUE(Visible(ui::kIdPageSettings));
+        if (byEscape)
+            QTest::keyClick(widget, Qt::Key_Escape);
+        else
+            Click(ui::SettingsPage::kIdReturn);
+        EXPECT_FALSE(Visible(ui::kIdPageSettings)) << byEscape;
+        EXPECT_TRUE(Visible(ui::kIdPageHome)) << byEscape;
+        for (int id : {ui::kIdClose, ui::kIdMinimize, ui::kIdSettings, ui::kIdMaximize})
+            EXPECT_TRUE(Visible(id)) << id;
+    }
     EXPECT_EQ(ends_, 0);
 }
 

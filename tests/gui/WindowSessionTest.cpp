@@ -1,7 +1,12 @@
 // The main window on the device session: what the window shows follows the session's
 // state, which reaches it only as posted messages from the device worker.
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "GuiFixture.h"
 #include "app/AppIdentity.h"
@@ -11,11 +16,13 @@
 #include "host/SessionHost.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/dialogs/DpiIndicatorDlg.h"
+#include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/WindowSessionEvents.h"
 #include "ui/main/WindowSizing.h"
 #include "ui/toolkit/DeviceControls.h"
+#include "ui/toolkit/MenuWnd.h"
 #include "ui/toolkit/TabCtrl.h"
 
 namespace whisker::test {
@@ -32,13 +39,15 @@ protected:
         options.simulate = true;
         options.start_worker = true;
         options.watch_hotplug = true;
+        options.trace_hid = TracePath();
         host_ = std::make_unique<host::SessionHost>(options);
         window_.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, ui::kDesignWidth, ui::kDesignHeight));
         window_.ShowWindow(DUI::kSwShow);
         indicator_.Create();
-        events_ = std::make_unique<ui::WindowSessionEvents>(window_.GetPoster(), indicator_.GetPoster());
+        events_ = std::make_unique<ui::WindowSessionEvents>(window_.GetPoster(), indicator_.GetPoster(),
+                                                            window_.JobResults());
         host_->Events().AddListener(events_.get());
-        window_.AttachSession(&host_->Session());
+        window_.AttachSession(&host_->Session(), &host_->Store());
     }
     void TearDown() override {
         host_->Events().RemoveListener(events_.get());
@@ -52,6 +61,27 @@ protected:
         for (int i = 0; i < 1000 && !done(); ++i)
             QTest::qWait(5);
         return done();
+    }
+    void UnplugEverything() {
+        sim::SimulatedTransport* sim = host_->Simulator();
+        for (const std::string& product : sim->ProductNames()) {
+            sim->Unplug(product, sim::Connection::kCable);
+            sim->Unplug(product, sim::Connection::kReceiver);
+        }
+    }
+    static std::string TracePath() { return std::string(std::getenv("XDG_DATA_HOME")) + "/hid.trace"; }
+    // The command bytes of the frames written to the mouse so far, in order.
+    static std::vector<int> WrittenCommands() {
+        std::vector<int> commands;
+        std::ifstream trace(TracePath());
+        std::string direction, path;
+        unsigned reportId = 0, command = 0;
+        for (std::string line; std::getline(trace, line);) {
+            std::istringstream fields(line);
+            if (fields >> direction >> path >> std::hex >> reportId >> command && direction == "W")
+                commands.push_back(static_cast<int>(command));
+        }
+        return commands;
     }
     std::string StateTitle() const { return window_.GetControl(ui::kIdDeviceState)->GetTitle(); }
     DUI::CDeviceList* List() const { return window_.GetControlAs<DUI::CDeviceList>(ui::kIdDeviceList); }
@@ -104,6 +134,91 @@ TEST_F(WindowSessionTest, TheMousesDpiButtonShowsTheIndicator) {
         const int dpi = host_->Session().State().stage_dpi;
         return dpi > 0 && indicator_.IsWindowVisible() && indicator_.Value() == dpi;
     })) << "the new stage's DPI shows on screen";
+}
+
+TEST_F(WindowSessionTest, NoMouseKeepsTheHomeScreenAndSendsNothing) {
+    UnplugEverything();
+    host_->Start();
+    ASSERT_TRUE(host_->Session().WaitIdle(5000));
+    QApplication::processEvents();
+    EXPECT_EQ(window_.CurrentPage(), ui::kItemHome);
+    EXPECT_EQ(StateTitle(), GetText(50));
+    EXPECT_TRUE(window_.GetControl(ui::kIdNoDeviceText)->IsVisible());
+    EXPECT_TRUE(WrittenCommands().empty());
+}
+
+TEST_F(WindowSessionTest, PagesAreBuiltWhenFirstShownAndFollowTheTabs) {
+    // Nothing but the frame and the home screen at start.
+    for (int item : {ui::kItemKeys, ui::kItemPerformance, ui::kItemMacro, ui::kItemLighting, ui::kItemDevice})
+        EXPECT_FALSE(window_.PageOfItem(item)->IsBuilt()) << item;
+    host_->Start();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    EXPECT_TRUE(window_.PageOfItem(ui::kItemKeys)->IsShown());
+    EXPECT_FALSE(window_.PageOfItem(ui::kItemPerformance)->IsBuilt());
+    EXPECT_TRUE(WrittenCommands().size() > 0) << "the first read talks to the mouse";
+
+    auto* tabs = window_.GetControlAs<DUI::MTabCtrl>(ui::kIdTabs);
+    tabs->SetCurSel(2);
+    window_.OnMessage(ui::kIdTabs, DUI::kNotifyClick, 2, 0);
+    EXPECT_EQ(window_.CurrentPage(), ui::kItemPerformance);
+    EXPECT_TRUE(window_.PageOfItem(ui::kItemPerformance)->IsShown());
+    EXPECT_FALSE(window_.PageOfItem(ui::kItemKeys)->IsShown());
+}
+
+TEST_F(WindowSessionTest, WritesGoOutInOrderOnceEachAndTheNoticeShowsTheResult) {
+    host_->Start();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    ASSERT_TRUE(host_->Session().WaitIdle(5000));
+    const size_t before = WrittenCommands().size();
+
+    ui::PageServices& services = window_.Services();
+    EXPECT_NE(services.PostWrite(session::JobRequest::Of(session::kJobWriteDpiStages)), 0u);
+    EXPECT_NE(services.PostWrite(session::JobRequest::Of(session::kJobWriteReportRate)), 0u);
+    ASSERT_TRUE(host_->Session().WaitIdle(5000));
+    const std::vector<int> all = WrittenCommands();
+    EXPECT_EQ(std::vector<int>(all.begin() + static_cast<long>(before), all.end()),
+              (std::vector<int>{0x03, 0x02}));
+
+    ASSERT_TRUE(WaitFor([&] {
+        return window_.Services().SavingNotice() != nullptr &&
+               window_.Services().SavingNotice()->GetPhase() == ui::SaveWaitDlg::Phase::kSaved;
+    })) << "the saving notice says the change was saved";
+
+    // A write that cannot reach the mouse says so.
+    UnplugEverything();
+    services.PostWrite(session::JobRequest::Of(session::kJobWriteReportRate));
+    EXPECT_TRUE(WaitFor(
+        [&] { return window_.Services().SavingNotice()->GetPhase() == ui::SaveWaitDlg::Phase::kFailed; }));
+}
+
+TEST_F(WindowSessionTest, ADeviceListChangeEndsThePopupsOverTheWindow) {
+    host_->Start();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    ui::CUIMessageBox question("Question", "Still there?", ui::kMessageTwoButtons);
+    ASSERT_TRUE(question.Create(&window_));
+    question.ShowWindow(DUI::kSwShow);
+    DUI::MenuWnd menu;
+    menu.Create(&window_, QPoint(10, 10), DUI::kWmCommand, 120);
+    menu.AddMenu("item", 1);
+    menu.Show();
+    ASSERT_TRUE(WaitFor([&] { return menu.Menu()->isVisible(); }));
+
+    UnplugEverything();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemHome; }));
+    EXPECT_TRUE(WaitFor([&] { return !question.IsWindowVisible() && !menu.Menu()->isVisible(); }));
+    question.DestroyWindow();
+}
+
+TEST_F(WindowSessionTest, ProfileButtonWithoutAMouseSaysSo) {
+    std::vector<ui::MessageRequest> asked;
+    ui::ScopedMessageAnswer answer([&](const ui::MessageRequest& request) {
+        asked.push_back(request);
+        return ui::kMessageOk;
+    });
+    window_.OnMessage(ui::kIdProfile, DUI::kNotifyClick, 0, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].titleId, 576);
+    EXPECT_EQ(asked[0].messageId, 57);
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ bool CUIMessageBox::Create(DUI::MDialog* parent) {
         return false;
     LoadBKImage("bk_prompt.png");
     SetCaptionHeight(50);
+    // When what it asks about goes away (the mouse unplugged), it ends as cancelled.
+    SetPopupEnd(DUI::PopupEnd::kClose);
     CenterWindow();
     // A question must not vanish behind another window while the program waits for it.
     SetTopMost(true);

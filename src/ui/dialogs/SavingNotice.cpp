@@ -34,6 +34,8 @@ bool SaveWaitDlg::Create(DUI::MDialog* mainWindow) {
     GetSafeHwnd()->setAttribute(Qt::WA_ShowWithoutActivating, true);
     GetSafeHwnd()->setFocusPolicy(Qt::NoFocus);
     LoadBKImage("bk_prompt.png");
+    // Made once and shown again for the next write: the window's changes only hide it.
+    DUI::Popups::Add(this, DUI::PopupEnd::kHide, [this] { HideNow(); });
     return true;
 }
 

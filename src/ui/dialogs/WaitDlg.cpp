@@ -14,6 +14,7 @@ bool WaitDlg::Create(DUI::MDialog* parent) {
                          QRect(0, 0, kDesignWidth, kDesignHeight)))
         return false;
     LoadBKImage("bk_prompt.png");
+    SetPopupEnd(DUI::PopupEnd::kClose);
     CenterWindow();
     return true;
 }

@@ -20,11 +20,18 @@
 #include "ui/dialogs/AboutDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
+#include "ui/main/MainTexts.h"
+#include "ui/pages/keys/KeyPage.h"
+#include "ui/pages/lighting/LightingPage.h"
+#include "ui/pages/macro/MacroPage.h"
+#include "ui/pages/performance/PerformancePage.h"
+#include "ui/pages/settings/DeviceInfoPage.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
 #include "ui/toolkit/DeviceControls.h"
 #include "ui/toolkit/Manager.h"
 #include "ui/toolkit/Painting.h"
+#include "ui/toolkit/Popups.h"
 #include "ui/toolkit/Skin.h"
 #include "ui/toolkit/TabCtrl.h"
 
@@ -46,12 +53,12 @@ struct TabItem {
     int layout;
 };
 constexpr TabItem kTabItems[] = {
-    {kItemHome, 71, "icon\\tab_home.png", kIdPageHome},
-    {kItemKeys, 72, "icon\\tab_key.png", kIdPageKeys},
-    {kItemPerformance, 73, "icon\\tab_dpi.png", kIdPagePerformance},
-    {kItemMacro, 74, "icon\\tab_macro.png", kIdPageMacro},
-    {kItemLighting, 75, "icon\\tab_light.png", kIdPageLighting},
-    {kItemDevice, 76, "icon\\tab_set.png", kIdPageDeviceInfo},
+    {kItemHome, kTextTabHome, "icon\\tab_home.png", kIdPageHome},
+    {kItemKeys, kTextTabKeys, "icon\\tab_key.png", kIdPageKeys},
+    {kItemPerformance, kTextTabPerformance, "icon\\tab_dpi.png", kIdPagePerformance},
+    {kItemMacro, kTextTabMacros, "icon\\tab_macro.png", kIdPageMacro},
+    {kItemLighting, kTextTabLighting, "icon\\tab_light.png", kIdPageLighting},
+    {kItemDevice, kTextTabDevice, "icon\\tab_set.png", kIdPageDeviceInfo},
 };
 constexpr int kLightingItemIndex = 4;
 
@@ -63,10 +70,10 @@ struct SystemButton {
     QRect rect;
 };
 const SystemButton kSystemButtons[] = {
-    {kIdSettings, "sysbtn_setting.png", 11, QRect(1112, 14, 40, 36)},
-    {kIdMinimize, "sysbtn_min.png", 6, QRect(1156, 14, 40, 36)},
-    {kIdMaximize, kMaximizeImage, 7, QRect(1200, 14, 40, 36)},
-    {kIdClose, "sysbtn_close.png", 5, QRect(1244, 14, 40, 36)},
+    {kIdSettings, "sysbtn_setting.png", kTextSettingsTip, QRect(1112, 14, 40, 36)},
+    {kIdMinimize, "sysbtn_min.png", kTextMinimizeTip, QRect(1156, 14, 40, 36)},
+    {kIdMaximize, kMaximizeImage, kTextMaximizeTip, QRect(1200, 14, 40, 36)},
+    {kIdClose, "sysbtn_close.png", kTextCloseTip, QRect(1244, 14, 40, 36)},
 };
 
 std::string Text(int id) {
@@ -96,6 +103,20 @@ DeviceMainDlg::DeviceMainDlg() = default;
 
 DeviceMainDlg::~DeviceMainDlg() {
     tray_.Remove();
+}
+
+void DeviceMainDlg::AttachSession(session::DeviceSession* session, SettingsDatabase* store) {
+    session_ = session;
+    services_.Attach(session, store);
+}
+
+DevicePage* DeviceMainDlg::PageOfItem(int item) const {
+    auto found = devicePages_.find(item);
+    return found == devicePages_.end() ? nullptr : found->second.get();
+}
+
+bool DeviceMainDlg::SettingsShown() const {
+    return settingsPage_ && settingsPage_->IsShown();
 }
 
 int DeviceMainDlg::OnInitDialog() {
@@ -136,73 +157,83 @@ void DeviceMainDlg::InitUI(const QRect&) {
 }
 
 void DeviceMainDlg::BuildCaption() {
-    CreateControl("MPicture", kIdBackground, QRect(0, 0, kDesignWidth, kDesignHeight), {})
-        ->SetImage("main_bkg.png");
-    CreateControl("MPicture", kIdCaptionStrip, QRect(0, 0, kDesignWidth, 64), {})
-        ->SetImage("img_area_caption.png");
-    CreateControl("MPicture", kIdCaptionStrip2, QRect(0, 756, kDesignWidth, 32), {})
-        ->SetImage("img_area_caption.png");
-    CreateControl("MPicture", kIdLogo, QRect(14, 22, 130, 20), {})->SetImage("logo.png");
-    MControl* title = CreateControl("MText", kIdTitle, QRect(152, 14, 300, 36), {});
+    using DUI::MButton;
+    using DUI::MPicture;
+    using DUI::MText;
+    Create<MPicture>(kIdBackground, QRect(0, 0, kDesignWidth, kDesignHeight))->SetImage("main_bkg.png");
+    Create<MPicture>(kIdCaptionStrip, QRect(0, 0, kDesignWidth, 64))->SetImage("img_area_caption.png");
+    Create<MPicture>(kIdCaptionStrip2, QRect(0, 756, kDesignWidth, 32))->SetImage("img_area_caption.png");
+    Create<MPicture>(kIdLogo, QRect(14, 22, 130, 20))->SetImage("logo.png");
+    MText* title = Create<MText>(kIdTitle, QRect(152, 14, 300, 36));
     title->SetFontName("黑体");
     title->SetFont(18, true);
-    MControl* caption = CreateControl("MText", kIdCaptionLine, QRect(24, 756, 400, 32), {});
+    MText* caption = Create<MText>(kIdCaptionLine, QRect(24, 756, 400, 32));
     caption->SetFont(12, false);
     caption->SetTextColor(0xFF8C95A6u);
-    MControl* website = CreateControl("CTextButton", kIdWebsite, QRect(1000, 756, 276, 32), {});
+    MButton* website = Create<MButton>(kIdWebsite, QRect(1000, 756, 276, 32), MButton::Look::Link);
     website->SetFont(12, false);
     website->SetTextColor(0xFF8C95A6u);
     website->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (const SystemButton& button : kSystemButtons) {
-        CreateControl("CImageButton", button.id, button.rect, {})
+    for (const SystemButton& button : kSystemButtons)
+        Create<MButton>(button.id, button.rect, MButton::Look::Image)
             ->SetImage(button.image, kSystemButtonFrames);
-    }
 }
 
 void DeviceMainDlg::BuildSidebar() {
-    CreateControl("MPicture", kIdTabBackground, QRect(0, 64, 220, 692), {})->SetImage("img_tab_bkg.png");
-    auto* tabs = static_cast<DUI::MTabCtrl*>(CreateControl("MTabCtrl", kIdTabs, QRect(15, 84, 190, 360), {}));
+    using DUI::MButton;
+    Create<DUI::MPicture>(kIdTabBackground, QRect(0, 64, 220, 692))->SetImage("img_tab_bkg.png");
+    auto* tabs = Create<DUI::MTabCtrl>(kIdTabs, QRect(15, 84, 190, 360));
     tabs->SetImage("img_tabitem_bkg.png", 3);
     tabs->SetItemSize(190, 60);
-    MControl* state = CreateControl("CDeviceState", kIdDeviceState, QRect(15, 556, 190, 44), {});
+    auto* state = Create<DUI::CDeviceState>(kIdDeviceState, QRect(15, 556, 190, 44));
     state->SetImage("img_area.png");
     state->SetFont(13, false);
-    auto* battery =
-        static_cast<DUI::BatteryCtrl*>(CreateControl("BatteryCtrl", kIdBattery, QRect(24, 610, 172, 26), {}));
+    auto* battery = Create<DUI::BatteryCtrl>(kIdBattery, QRect(24, 610, 172, 26));
     battery->SetImages("icon\\icon_battery_bkg.png", "icon\\icon_batteryvalue.png", "icon\\icon_charge.png");
-    auto* profile =
-        static_cast<DUI::ButtonBase*>(CreateControl("CIconButton", kIdProfile, QRect(15, 646, 190, 44), {}));
-    profile->SetIcon("icon\\icon_arrow_up.png");
-    CreateControl("MButton", kIdFactoryReset, QRect(15, 700, 190, 40), {})->SetFont(13, false);
+    Create<MButton>(kIdProfile, QRect(15, 646, 190, 44), MButton::Look::Icon)
+        ->SetIcon("icon\\icon_arrow_up.png");
+    Create<MButton>(kIdFactoryReset, QRect(15, 700, 190, 40), MButton::Look::Outline)->SetFont(13, false);
 }
 
 void DeviceMainDlg::BuildPages() {
-    CreateControl("MPicture", kIdDeviceArea, QRect(236, 80, 1048, 660), {})->SetImage("img_area_bkg.png");
+    Create<DUI::MPicture>(kIdDeviceArea, QRect(236, 80, 1048, 660))->SetImage("img_area_bkg.png");
     auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs);
-    CreateArea("MTabLayout", kIdPageHome, QRect(0, 64, kDesignWidth, 692), {});
+    Create<DUI::MTabLayout>(kIdPageHome, QRect(0, 64, kDesignWidth, 692));
     for (int id : {kIdPageKeys, kIdPageKeyFunction, kIdPagePerformance, kIdPageMacro, kIdPageLighting,
                    kIdPageDeviceInfo, kIdPageSettings}) {
-        CreateArea("MTabLayout", id, QRect(236, 80, 1048, 660), {})->SetVisible(false);
+        Create<DUI::MTabLayout>(id, QRect(236, 80, 1048, 660))->SetVisible(false);
     }
+    // The tab strip only selects; the window shows the page (built the first time).
     for (const TabItem& item : kTabItems)
-        tabs->AddItem(item.item, {}, item.icon, GetControl(item.layout));
+        tabs->AddItem(item.item, {}, item.icon, nullptr);
     tabs->SetItemVisible(kLightingItemIndex, true);
+
+    devicePages_[kItemKeys] = std::make_unique<KeyPage>(*this, services_, kIdPageKeys, kIdPageKeyFunction);
+    devicePages_[kItemPerformance] = std::make_unique<PerformancePage>(*this, services_, kIdPagePerformance);
+    devicePages_[kItemMacro] = std::make_unique<MacroPage>(*this, services_, kIdPageMacro);
+    devicePages_[kItemLighting] = std::make_unique<LightingPage>(*this, services_, kIdPageLighting);
+    devicePages_[kItemDevice] =
+        std::make_unique<DeviceInfoPage>(*this, services_, kIdPageDeviceInfo, kIdFactoryReset);
+    settingsPage_ = std::make_unique<SettingsPage>(*this, kIdPageSettings, [this] { LeaveSettingsPage(); });
+    pages_.clear();
+    for (auto& [item, page] : devicePages_)
+        pages_.push_back(page.get());
+    pages_.push_back(settingsPage_.get());
 }
 
 void DeviceMainDlg::BuildHome() {
+    using DUI::MButton;
     MControl* home = GetControl(kIdPageHome);
-    auto* list = static_cast<DUI::CDeviceList*>(
-        CreateControl("CDeviceList", kIdDeviceList, QRect(100, 150, 1100, 440), {}, home));
-    list->SetImage("area_device.png");
-    CreateControl("MPicture", kIdNoDeviceArea, QRect(350, 260, 600, 200), {}, home)
-        ->SetImage("img_area3.png");
-    GetControl(kIdNoDeviceArea)->SetVisible(false);
-    MControl* hint = CreateControl("MText", kIdNoDeviceText, QRect(380, 300, 540, 120), {}, home);
+    CreateIn<DUI::CDeviceList>(home, kIdDeviceList, QRect(100, 150, 1100, 440))->SetImage("area_device.png");
+    auto* area = CreateIn<DUI::MPicture>(home, kIdNoDeviceArea, QRect(350, 260, 600, 200));
+    area->SetImage("img_area3.png");
+    area->SetVisible(false);
+    auto* hint = CreateIn<DUI::MText>(home, kIdNoDeviceText, QRect(380, 300, 540, 120));
     hint->SetAlignment(Qt::AlignCenter);
     hint->SetVisible(false);
-    CreateControl("CImageButton", kIdDevicePrevious, QRect(40, 340, 44, 64), {}, home)
+    CreateIn<MButton>(home, kIdDevicePrevious, QRect(40, 340, 44, 64), MButton::Look::Image)
         ->SetImage("img_btn_pre.png", 4);
-    CreateControl("CImageButton", kIdDeviceNext, QRect(1216, 340, 44, 64), {}, home)
+    CreateIn<MButton>(home, kIdDeviceNext, QRect(1216, 340, 44, 64), MButton::Look::Image)
         ->SetImage("img_btn_next.png", 4);
 }
 
@@ -211,28 +242,37 @@ void DeviceMainDlg::RefreshTexts() {
         if (MControl* control = GetControl(id))
             control->SetTitle(text);
     };
-    set(kIdTitle, Text(1));
-    set(kIdCaptionLine, softwareVersion_.empty() ? std::string() : Text(17) + ": v" + softwareVersion_);
-    set(kIdWebsite, Text(2));
-    set(kIdDeviceState, Text(50));
-    set(kIdProfile, Text(61));
-    set(kIdFactoryReset, Text(558));
-    set(kIdNoDeviceText, Text(56));
+    const std::string versionLine =
+        softwareVersion_.empty() ? std::string() : Text(kTextSoftwareVersion) + ": v" + softwareVersion_;
+    set(kIdTitle, Text(kTextWindowTitle));
+    set(kIdCaptionLine, versionLine);
+    set(kIdWebsite, Text(kTextWebsite));
+    set(kIdDeviceState, Text(session_ ? session_->State().title_text : kTextNotConnected));
+    set(kIdProfile, session_ && !session_->State().profile_name.empty() ? session_->State().profile_name
+                                                                        : Text(kTextProfile));
+    set(kIdFactoryReset, Text(kTextFactoryReset));
+    set(kIdNoDeviceText, Text(kTextConnectHint));
     for (const SystemButton& button : kSystemButtons) {
         if (MControl* control = GetControl(button.id))
             control->SetTooltip(Text(button.tip));
     }
     if (MControl* previous = GetControl(kIdDevicePrevious))
-        previous->SetTooltip(Text(85));
+        previous->SetTooltip(Text(kTextPrevious));
     if (MControl* next = GetControl(kIdDeviceNext))
-        next->SetTooltip(Text(86));
+        next->SetTooltip(Text(kTextNext));
     if (auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs)) {
         for (int i = 0; i < tabs->GetItemCount(); ++i)
             tabs->SetItemTitle(i, Text(kTabItems[i].text));
     }
     if (auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList)) {
-        list->SetStateTexts(Text(50), Text(51), Text(52));
-        list->SetVersionCaption(Text(15));
+        list->SetStateTexts(Text(kTextNotConnected), Text(kTextWired), Text(kTextWireless));
+        list->SetVersionCaption(Text(kTextTileVersion));
+    }
+    if (settingsPage_)
+        settingsPage_->SetVersionLine(versionLine);
+    for (DUI::Page* page : pages_) {
+        if (page->IsBuilt())
+            page->RefreshTexts();
     }
     if (QWidget* window = GetSafeHwnd())
         window->setWindowTitle(QString::fromStdString(DUI::Manager::GetDeviceName()));
@@ -253,10 +293,14 @@ void DeviceMainDlg::UpdateMaximizeImage() {
     }
 }
 
-int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
+int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM lParam) {
     if (id == kIdTabs) {
         SelectTab(static_cast<int>(wParam));
         return 1;
+    }
+    for (DUI::Page* page : pages_) {
+        if (page->Owns(id))
+            return page->OnNotify(id, code, wParam, lParam);
     }
     if (code != DUI::kNotifyClick)
         return 0;
@@ -277,6 +321,9 @@ int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) 
         case kIdMaximize:
             ToggleMaximize();
             return 1;
+        case kIdProfile:
+            ShowProfileDialog();
+            return 1;
         case kIdDeviceList:
             OpenChosenDevice();
             return 1;
@@ -288,6 +335,14 @@ int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) 
         default:
             return 0;
     }
+}
+
+void DeviceMainDlg::ShowProfileDialog() {
+    if (session_ == nullptr || !session_->State().device_open) {
+        ShowMessage(this, kTextNotice, kTextMouseNotConnected, kMessageOneButton);
+        return;
+    }
+    // The profile dialog itself comes with the profile exchange work.
 }
 
 namespace {
@@ -327,7 +382,7 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
             battery->SetValue(s.battery_level);
     }
     if ((aspects & session::kStateProfile) && GetControl(kIdProfile))
-        GetControl(kIdProfile)->SetTitle(s.profile_name.empty() ? Text(61) : s.profile_name);
+        GetControl(kIdProfile)->SetTitle(s.profile_name.empty() ? Text(kTextProfile) : s.profile_name);
     if (aspects & session::kStateView) {
         // Without any mouse the home screen says how to connect one instead of the tiles.
         const bool noDevice = s.view == session::SessionView::kHome;
@@ -335,19 +390,27 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
             GetControl(id)->SetVisible(noDevice);
         for (int id : {kIdDeviceList, kIdDevicePrevious, kIdDeviceNext})
             GetControl(id)->SetVisible(!noDevice);
-        if (s.view != shownView_) {
-            shownView_ = s.view;
-            const bool pages = s.view == session::SessionView::kDevicePages;
-            if (pages) {
-                // The frame of an open device: tab strip, device state, profile, reset.
-                for (int id :
-                     {kIdTabs, kIdTabBackground, kIdDeviceArea, kIdDeviceState, kIdProfile, kIdFactoryReset})
-                    GetControl(id)->SetVisible(true);
-            }
-            // The device pages open on the key page; the home screen shows the tiles.
-            SelectTab(pages ? 1 : 0);
-        }
     }
+    if (aspects & (session::kStateConnection | session::kStateView))
+        ShowLightingTab(session_->Description().lightingPageShown);
+    if ((aspects & session::kStateView) && s.view != shownView_) {
+        shownView_ = s.view;
+        // The device pages open on the key page; the home screen shows the tiles.
+        SelectTab(s.view == session::SessionView::kDevicePages ? 1 : 0);
+    }
+    for (auto& [item, page] : devicePages_) {
+        if (page->IsBuilt())
+            page->Refresh(s, aspects);
+    }
+}
+
+void DeviceMainDlg::ShowLightingTab(bool shown) {
+    auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs);
+    if (tabs == nullptr)
+        return;
+    tabs->SetItemVisible(kLightingItemIndex, shown);
+    if (!shown && currentPage_ == kItemLighting)
+        SelectTab(1);
 }
 
 void DeviceMainDlg::OpenChosenDevice() {
@@ -365,33 +428,77 @@ void DeviceMainDlg::SelectTab(int index) {
         return;
     if (tabs->GetCurSel() != index)
         tabs->SetCurSel(index);
-    MControl* settings = GetControl(kIdPageSettings);
-    if (settings && settings->IsVisible()) {
-        settings->SetVisible(false);
+    if (SettingsShown()) {
+        settingsPage_->Hide();
         for (int id : {kIdClose, kIdMinimize, kIdSettings, kIdMaximize})
             GetControl(id)->SetVisible(true);
     }
-    const int previous = currentPage_;
     currentPage_ = tabs->GetItemId(index);
-    if (previous == kItemHome && currentPage_ != kItemHome)
-        GetControl(kIdDeviceArea)->SetVisible(true);
-    GetControl(kIdBattery)->SetVisible(true);
-    if (currentPage_ == kItemHome) {
-        for (int id : {kIdDeviceArea, kIdTabBackground, kIdTabs, kIdDeviceState, kIdProfile, kIdFactoryReset,
-                       kIdBattery}) {
-            GetControl(id)->SetVisible(false);
+    ShowPageOfItem(currentPage_);
+}
+
+void DeviceMainDlg::ShowPageOfItem(int item) {
+    GetControl(kIdPageHome)->SetVisible(item == kItemHome);
+    for (auto& [pageItem, page] : devicePages_) {
+        if (pageItem != item)
+            page->Hide();
+    }
+    // The frame of an open device: tab strip, device state, battery, profile, reset.
+    SetFrameShown(item != kItemHome);
+    if (DevicePage* page = PageOfItem(item))
+        page->Show();
+}
+
+void DeviceMainDlg::SetFrameShown(bool shown) {
+    for (int id :
+         {kIdDeviceArea, kIdTabBackground, kIdTabs, kIdDeviceState, kIdProfile, kIdFactoryReset, kIdBattery})
+        GetControl(id)->SetVisible(shown);
+}
+
+void DeviceMainDlg::ShowSettingsPage() {
+    for (int id : {kIdTabs, kIdTabBackground, kIdDeviceArea, kIdBattery, kIdSettings, kIdMaximize})
+        GetControl(id)->SetVisible(false);
+    // The page of the current tab goes too, so the settings page never shows over it.
+    GetControl(kIdPageHome)->SetVisible(false);
+    for (auto& [item, page] : devicePages_)
+        page->Hide();
+    settingsPage_->Show();
+}
+
+void DeviceMainDlg::LeaveSettingsPage() {
+    if (!SettingsShown())
+        return;
+    settingsPage_->Hide();
+    for (int id : {kIdClose, kIdMinimize, kIdSettings, kIdMaximize})
+        GetControl(id)->SetVisible(true);
+    ShowPageOfItem(currentPage_);
+}
+
+void DeviceMainDlg::ClosePopups() {
+    DUI::Popups::EndAll();
+    for (DUI::Page* page : pages_) {
+        if (page->IsBuilt())
+            page->ClosePopups();
+    }
+}
+
+void DeviceMainDlg::TakeJobResults() {
+    for (const session::JobResult& result : jobResults_->TakeAll()) {
+        services_.OnJobFinished(result);
+        for (auto& [item, page] : devicePages_) {
+            if (page->IsBuilt())
+                page->OnJobFinished(result);
         }
     }
 }
 
-void DeviceMainDlg::ShowSettingsPage() {
-    for (int id : {kIdTabs, kIdTabBackground, kIdDeviceArea, kIdBattery, kIdSettings, kIdMaximize}) {
-        GetControl(id)->SetVisible(false);
+bool DeviceMainDlg::RoutePageMessage(unsigned message, DUI::WPARAM wParam, DUI::LPARAM lParam,
+                                     intptr_t& result) {
+    for (DUI::Page* page : pages_) {
+        if (page->IsBuilt() && page->OnWindowMessage(message, wParam, lParam, result))
+            return true;
     }
-    // The page of the current tab goes too, so the settings page never shows over it.
-    for (const TabItem& item : kTabItems)
-        GetControl(item.layout)->SetVisible(false);
-    GetControl(kIdPageSettings)->SetVisible(true);
+    return false;
 }
 
 void DeviceMainDlg::ToggleMaximize() {
@@ -411,7 +518,7 @@ void DeviceMainDlg::EndApplication() {
     if (endGuard_ && !endGuard_()) {
         TraceLog(2, "application end deferred until the firmware transfer is over");
         endDeferred_ = true;
-        tray_.ShowNotice(Text(592), Text(596));
+        tray_.ShowNotice(Text(kTextFirmwareUpdating), Text(kTextFirmwareKeepConnected));
         return;
     }
     endDeferred_ = false;
@@ -448,7 +555,7 @@ void DeviceMainDlg::BringForward() {
 void DeviceMainDlg::OpenTrayMenu() {
     trayMenu_ = std::make_unique<DUI::MenuWnd>();
     trayMenu_->Create(this, QCursor::pos(), DUI::kWmCommand, 120);
-    trayMenu_->AddMenu(Text(12), kMsgCommandExit);
+    trayMenu_->AddMenu(Text(kTextExit), kMsgCommandExit);
     trayMenu_->Show();
 }
 
@@ -484,13 +591,23 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             ShowSessionState(static_cast<unsigned>(lParam));
             return 0;
         case kMsgDeviceMessage:
-            ShowMessage(this, static_cast<int>(wParam), static_cast<int>(lParam), 0);
+            ShowMessage(this, static_cast<int>(wParam), static_cast<int>(lParam), kMessageOneButton);
+            return 0;
+        case kMsgJobFinished:
+            TakeJobResults();
+            return 0;
+        case kMsgClosePopups:
+            ClosePopups();
             return 0;
         case kMsgLanguage:
             RefreshTexts();
             return MDialog::OnWindowMessage(message, wParam, lParam);
-        default:
+        default: {
+            intptr_t result = 0;
+            if (RoutePageMessage(message, wParam, lParam, result))
+                return result;
             return MDialog::OnWindowMessage(message, wParam, lParam);
+        }
     }
 }
 
@@ -505,21 +622,14 @@ void DeviceMainDlg::OnClose() {
 bool DeviceMainDlg::OnKeyDown(int key, int) {
     if (key != Qt::Key_Escape)
         return false;
-    MControl* settings = GetControl(kIdPageSettings);
-    if (settings && settings->IsVisible()) {
-        auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs);
-        SelectTab(tabs ? std::max(0, tabs->GetCurSel()) : 0);
-        if (currentPage_ != kItemHome) {
-            for (int id : {kIdTabs, kIdTabBackground})
-                GetControl(id)->SetVisible(true);
-        }
-    }
+    LeaveSettingsPage();
     return true;  // used either way: the main window does not cancel
 }
 
 void DeviceMainDlg::DestroyWindow() {
     tray_.Remove();
     trayMenu_.reset();
+    services_.Destroy();
     MDialog::DestroyWindow();
 }
 

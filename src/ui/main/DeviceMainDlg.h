@@ -1,19 +1,26 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/DeviceSession.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/TrayIcon.h"
+#include "ui/main/WindowPageServices.h"
+#include "ui/main/WindowSessionEvents.h"
+#include "ui/pages/common/DevicePage.h"
+#include "ui/pages/settings/SettingsPage.h"
 #include "ui/toolkit/MDialog.h"
 #include "ui/toolkit/MenuWnd.h"
 
 // The one top-level window: caption with the system buttons, the tab strip on the left,
-// the page layouts, the home screen's device tiles and the tray icon. It routes
-// notifications and window messages to the page that owns them; the pages and the device
-// session plug in here.
+// the page layouts, the home screen's device tiles and the tray icon. It routes each
+// control's notification to the page that owns the id and each window message to its
+// owner; the pages are built the first time they are shown. The device session's events
+// arrive as posted messages, so everything here runs on the UI thread.
 namespace whisker::ui {
 
 class DeviceMainDlg : public DUI::MDialog {
@@ -34,13 +41,25 @@ public:
     // without one the window shows the catalogue's mice offline. Its events reach the
     // window as posted messages (kMsgSessionChanged), so the window reads the session's
     // state on its own thread only.
-    void AttachSession(session::DeviceSession* session) { session_ = session; }
+    // `store`: the session's settings database, which the pages write their changes to.
+    void AttachSession(session::DeviceSession* session, SettingsDatabase* store = nullptr);
+    // Where WindowSessionEvents leaves job results for this window.
+    std::shared_ptr<JobResultBox> JobResults() const { return jobResults_; }
     // Shows the session's state now: device state, tiles, battery, profile, page or home.
     void ShowSessionState(unsigned aspects);
 
     TrayIcon& Tray() { return tray_; }
     DUI::MenuWnd* TrayMenu() const { return trayMenu_.get(); }
+    // The tab item shown (kItemHome, kItemKeys, ...).
     int CurrentPage() const { return currentPage_; }
+    // The page of a tab item; nullptr for the home screen.
+    DevicePage* PageOfItem(int item) const;
+    SettingsPage* Settings() const { return settingsPage_.get(); }
+    bool SettingsShown() const;
+    WindowPageServices& Services() { return services_; }
+    // Ends the popups over the window (menus, message boxes, the wait dialog, the saving
+    // notice) and whatever a page edits in place, before what the window shows changes.
+    void ClosePopups();
 
     // Slots of the toolkit.
     intptr_t OnWindowMessage(unsigned message, DUI::WPARAM wParam, DUI::LPARAM lParam) override;
@@ -49,7 +68,6 @@ public:
     void UISize(const QRect& client) override;
     int OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM lParam) override;
     int OnNcActivate(bool active) override;
-    void OnTimer(int) override {}
     void OnClose() override;
     // Escape never ends the program from the main window: it leaves the settings page.
     bool OnKeyDown(int key, int modifiers) override;
@@ -62,7 +80,14 @@ private:
     void BuildHome();
     void RefreshTexts();
     void SelectTab(int index);
+    void ShowPageOfItem(int item);
     void ShowSettingsPage();
+    void LeaveSettingsPage();
+    void SetFrameShown(bool shown);
+    void ShowLightingTab(bool shown);
+    void ShowProfileDialog();
+    void TakeJobResults();
+    bool RoutePageMessage(unsigned message, DUI::WPARAM wParam, DUI::LPARAM lParam, intptr_t& result);
     void ToggleMaximize();
     void UpdateMaximizeImage();
     void CloseByRule();
@@ -81,6 +106,12 @@ private:
     session::DeviceSession* session_ = nullptr;
     session::SessionView shownView_ = session::SessionView::kHome;
     void OpenChosenDevice();
+    WindowPageServices services_{*this};
+    std::shared_ptr<JobResultBox> jobResults_ = std::make_shared<JobResultBox>();
+    // The device pages by tab item, and every page for routing.
+    std::map<int, std::unique_ptr<DevicePage>> devicePages_;
+    std::unique_ptr<SettingsPage> settingsPage_;
+    std::vector<DUI::Page*> pages_;
     int currentPage_ = kItemHome;
     std::string websiteUrl_;
     std::string softwareVersion_;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Ids of the main window's own controls and the window messages it answers. Pages own
-// the ids from 62 on.
+// Ids of the main window's own controls and the window messages it answers. The pages
+// own the ids from 62 on (each page declares its range).
 namespace whisker::ui {
 
 enum FrameId : int {
@@ -58,6 +58,8 @@ enum MainMessage : unsigned {
     kMsgEndAllowed = 1696,      // the work that held up the end of the application is over
     kMsgSessionChanged = 1697,  // the device session's state changed (lParam: the aspects)
     kMsgDeviceMessage = 1698,   // the session asks for a message box (wParam title, lParam text)
+    kMsgJobFinished = 1699,     // job results wait in the window's JobResultBox
+    kMsgClosePopups = 1700,     // what the window shows changes: popups over it go
     kMsgLanguage = 2022,        // texts must be refreshed for a new language
 };
 

@@ -71,9 +71,9 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     // The mouse's own DPI changes show near the corner of the screen, even from the tray.
     DpiIndicatorDlg dpiIndicator;
     dpiIndicator.Create();
-    WindowSessionEvents sessionEvents(poster, dpiIndicator.GetPoster());
+    WindowSessionEvents sessionEvents(poster, dpiIndicator.GetPoster(), window.JobResults());
     session.Events().AddListener(&sessionEvents);
-    window.AttachSession(&session.Session());
+    window.AttachSession(&session.Session(), &session.Store());
     window.SetEndGuard([&session] { return !session.Session().FirmwareTransferRunning(); });
     // whiskerctl hands its commands to this window while it runs: one owner per mouse.
     instance.Listen(

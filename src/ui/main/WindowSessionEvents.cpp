@@ -1,5 +1,7 @@
 #include "ui/main/WindowSessionEvents.h"
 
+#include <utility>
+
 #include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/main/FrameIds.h"
 
@@ -9,11 +11,29 @@ void WindowSessionEvents::StateChanged(unsigned aspects) {
     poster_.Post(kMsgSessionChanged, 0, static_cast<DUI::LPARAM>(aspects));
 }
 
+void JobResultBox::Put(const session::JobResult& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    results_.push_back(result);
+}
+
+std::vector<session::JobResult> JobResultBox::TakeAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(results_, {});
+}
+
 void WindowSessionEvents::JobFinished(const session::JobResult& result) {
+    if (results_) {
+        results_->Put(result);
+        poster_.Post(kMsgJobFinished, 0, 0);
+    }
     // The end of a firmware transfer lets an end of the application that waited for it go.
     if (result.job == session::kJobFirmwareUpdate) {
         poster_.Post(kMsgEndAllowed, 0, 0);
     }
+}
+
+void WindowSessionEvents::ClosePopups() {
+    poster_.Post(kMsgClosePopups, 0, 0);
 }
 
 void WindowSessionEvents::DpiIndicator(int dpi) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "session/SessionEvents.h"
 #include "ui/toolkit/MDialog.h"
 
@@ -8,11 +12,25 @@
 // touches a widget.
 namespace whisker::ui {
 
+// Job results on their way from the worker to the window: the worker puts one and posts
+// kMsgJobFinished, the window's thread takes whatever has arrived.
+class JobResultBox {
+public:
+    void Put(const session::JobResult& result);
+    std::vector<session::JobResult> TakeAll();
+
+private:
+    std::mutex mutex_;
+    std::vector<session::JobResult> results_;
+};
+
 class WindowSessionEvents : public session::SessionEvents {
 public:
-    // `indicator`: the poster of the DPI indicator window (DpiIndicatorDlg::kMsgShowValue).
-    WindowSessionEvents(DUI::WindowPoster window, DUI::WindowPoster indicator)
-        : poster_(std::move(window)), indicator_(std::move(indicator)) {}
+    // `indicator`: the poster of the DPI indicator window (DpiIndicatorDlg::kMsgShowValue);
+    // `results`: where job results wait for the window (DeviceMainDlg::JobResults).
+    WindowSessionEvents(DUI::WindowPoster window, DUI::WindowPoster indicator,
+                        std::shared_ptr<JobResultBox> results)
+        : poster_(std::move(window)), indicator_(std::move(indicator)), results_(std::move(results)) {}
 
     void StateChanged(unsigned aspects) override;
     void JobFinished(const session::JobResult& result) override;
@@ -20,7 +38,7 @@ public:
     void DpiIndicator(int dpi) override;
     void MacroRefused(int, int, int) override {}
     void DeviceMessage(int titleTextId, int messageTextId) override;
-    void ClosePopups() override {}
+    void ClosePopups() override;
     void StopMacroRecording() override {}
     void UpdatePrompt(int) override {}
     void UpdateDialogClosed() override {}
@@ -28,6 +46,7 @@ public:
 private:
     DUI::WindowPoster poster_;
     DUI::WindowPoster indicator_;
+    std::shared_ptr<JobResultBox> results_;
 };
 
 }  // namespace whisker::ui

@@ -11,6 +11,7 @@ namespace DUI {
 // line.
 class MText : public MControl {
 public:
+    static constexpr const char* kClassName = "MText";
     using MControl::MControl;
 
 protected:
@@ -20,6 +21,7 @@ protected:
 // "MPicture": a skin image stretched over the control.
 class MPicture : public MControl {
 public:
+    static constexpr const char* kClassName = "MPicture";
     using MControl::MControl;
     // Keep the image's proportions (device pictures) instead of filling the control.
     void SetKeepAspect(bool keep) {
@@ -38,6 +40,7 @@ private:
 // colour (the lighting preview).
 class CArea : public MContainer {
 public:
+    static constexpr const char* kClassName = "CArea";
     CArea(MDialog* owner, int id, QWidget* container, bool round);
     // The two first numbers are kept for the callers' sake; `colorRef` (red in the low
     // byte) becomes the fill.
@@ -57,6 +60,7 @@ private:
 // "MTabLayout": a page; it draws nothing and shows or hides the controls it holds.
 class MTabLayout : public MContainer {
 public:
+    static constexpr const char* kClassName = "MTabLayout";
     using MContainer::MContainer;
 };
 

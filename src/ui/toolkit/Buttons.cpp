@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/MDialog.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
@@ -17,10 +18,13 @@ ButtonBase::ButtonBase(MDialog* owner, int id, QWidget* container) : MControl(ow
 }
 
 void ButtonBase::SetCheck(int checked) {
+    const bool was = checked_;
     checked_ = checked != 0;
     if (checked_)
         UncheckGroup();
     update();
+    if (checked_ != was)
+        a11y::CheckedChanged(this);
 }
 
 void ButtonBase::SetIcon(const std::string& file) {
@@ -53,6 +57,7 @@ void ButtonBase::UncheckGroup() {
         if (other && other != this && other->group_ == group_ && other->checked_) {
             other->checked_ = false;
             other->update();
+            a11y::CheckedChanged(other);
         }
     }
 }
@@ -231,6 +236,7 @@ void CRadioButton::paintEvent(QPaintEvent*) {
 void CColorButton::SetColor(uint32_t colorRef) {
     color_ = colorRef & 0xFFFFFF;
     update();
+    a11y::ValueChanged(this);
 }
 
 void CColorButton::OnClicked() {

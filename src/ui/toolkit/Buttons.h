@@ -53,6 +53,7 @@ private:
 // "CHelpButton" (a "?" whose tooltip is the help text).
 class MButton : public ButtonBase {
 public:
+    static constexpr const char* kClassName = "MButton";
     enum class Look { Outline, Toggle, Filled, Link, Icon, Image, Help };
     MButton(MDialog* owner, int id, QWidget* container, Look look);
     Look GetLook() const { return look_; }
@@ -70,7 +71,10 @@ private:
 // "CCheckButton": a click toggles it. Both notify 2 after the change.
 class CRadioButton : public ButtonBase {
 public:
+    static constexpr const char* kClassName = "CRadioButton";
     CRadioButton(MDialog* owner, int id, QWidget* container, bool radio);
+    // A radio button ("CRadioButton"), else a check box ("CCheckButton").
+    bool IsRadio() const { return radio_; }
 
 protected:
     void OnClicked() override;
@@ -83,6 +87,7 @@ private:
 // "CColorButton": a colour swatch that is also one of a group of slots.
 class CColorButton : public ButtonBase {
 public:
+    static constexpr const char* kClassName = "CColorButton";
     using ButtonBase::ButtonBase;
     void SetColor(uint32_t colorRef);
     uint32_t GetColor() const { return color_; }

@@ -15,6 +15,7 @@ namespace DUI {
 
 class MComboBox : public MControl {
 public:
+    static constexpr const char* kClassName = "MComboBox";
     MComboBox(MDialog* owner, int id, QWidget* container, bool highlightable);
 
     int AddString(const std::string& text, intptr_t itemData = 0);

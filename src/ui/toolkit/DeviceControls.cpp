@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
 
@@ -23,8 +24,11 @@ void BatteryCtrl::SetImages(const std::string& background, const std::string& va
 }
 
 void BatteryCtrl::SetValue(int percent) {
+    const int before = value_;
     value_ = std::clamp(percent, 0, 100);
     update();
+    if (value_ != before)
+        a11y::ValueChanged(this);
 }
 
 void BatteryCtrl::SetCharging(bool charging) {
@@ -138,22 +142,41 @@ std::string CDeviceList::GetItemName(int index) const {
     return index >= 0 && index < GetCount() ? devices_[static_cast<std::size_t>(index)].name : std::string();
 }
 
+std::string CDeviceList::GetItemStatus(int index) const {
+    if (index < 0 || index >= GetCount())
+        return {};
+    const Device& device = devices_[static_cast<std::size_t>(index)];
+    std::string status = !device.online ? offlineText_ : (device.mode == 1 ? receiverText_ : usbText_);
+    if (!device.version.empty())
+        status += ", " + versionCaption_ + " " + device.version;
+    return status;
+}
+
 void CDeviceList::SetStateTexts(const std::string& offline, const std::string& usb,
                                 const std::string& receiver) {
     offlineText_ = offline;
     usbText_ = usb;
     receiverText_ = receiver;
     update();
+    for (int i = 0; i < GetCount(); ++i)
+        a11y::ItemChanged(this, i);
 }
 
 void CDeviceList::SetVersionCaption(const std::string& caption) {
     versionCaption_ = caption;
     update();
+    for (int i = 0; i < GetCount(); ++i)
+        a11y::ItemChanged(this, i);
 }
 
 void CDeviceList::SetAllOffline() {
-    for (Device& device : devices_)
-        device.online = false;
+    for (int i = 0; i < GetCount(); ++i) {
+        Device& device = devices_[static_cast<std::size_t>(i)];
+        if (device.online) {
+            device.online = false;
+            a11y::ItemChanged(this, i);
+        }
+    }
     update();
 }
 
@@ -172,6 +195,7 @@ bool CDeviceList::SetDeviceState(int deviceType, int mode, bool online) {
     devices_[static_cast<std::size_t>(index)].mode = mode;
     devices_[static_cast<std::size_t>(index)].online = online;
     update();
+    a11y::ItemChanged(this, index);
     return true;
 }
 
@@ -181,6 +205,7 @@ bool CDeviceList::SetDeviceVersion(int deviceType, const std::string& version) {
         return false;
     devices_[static_cast<std::size_t>(index)].version = version;
     update();
+    a11y::ItemChanged(this, index);
     return true;
 }
 
@@ -195,6 +220,7 @@ int CDeviceList::GetMode(int index) const {
 void CDeviceList::SetCurSel(int index) {
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
+    a11y::SelectionChanged(this, current_);
 }
 
 bool CDeviceList::SelectType(int deviceType) {
@@ -258,11 +284,19 @@ void CDeviceList::keyPressEvent(QKeyEvent* event) {
         SetCurSel(next);
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && current_ >= 0) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        current_ >= 0) {
         Choose(current_);
         return;
     }
     MControl::keyPressEvent(event);
+}
+
+void CDeviceList::focusInEvent(QFocusEvent* event) {
+    MControl::focusInEvent(event);
+    // The keyboard needs a tile to start from; selecting it this way does not notify.
+    if (KeyboardFocus() && current_ < 0 && GetCount() > 0)
+        SetCurSel(0);
 }
 
 void CDeviceList::paintEvent(QPaintEvent*) {
@@ -321,6 +355,11 @@ void CDeviceList::paintEvent(QPaintEvent*) {
                              QStringLiteral("%1 %2").arg(QString::fromStdString(versionCaption_),
                                                          QString::fromStdString(device.version)));
         }
+    }
+    if (KeyboardFocus() && current_ >= 0) {
+        painter.setPen(QPen(theme::AccentSoft(160), 1.5, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(TileRect(current_).adjusted(-4, -4, 4, 4), 16 * ScaleY(), 16 * ScaleY());
     }
 }
 

@@ -12,6 +12,7 @@ namespace DUI {
 // "BatteryCtrl": a battery gauge (0 to 100 %) with a charging mark.
 class BatteryCtrl : public MControl {
 public:
+    static constexpr const char* kClassName = "BatteryCtrl";
     BatteryCtrl(MDialog* owner, int id, QWidget* container);
     void SetImages(const std::string& background, const std::string& value, const std::string& charge);
     void SetValue(int percent);
@@ -33,6 +34,7 @@ private:
 // "CDeviceState": how the mouse is connected, as a title and a status dot.
 class CDeviceState : public MControl {
 public:
+    static constexpr const char* kClassName = "CDeviceState";
     CDeviceState(MDialog* owner, int id, QWidget* container);
     void SetOnline(bool online);
     bool IsOnline() const { return online_; }
@@ -45,9 +47,12 @@ private:
 };
 
 // "CDeviceList": one tile per product, showing its picture, name, connection and
-// firmware version. Clicking a tile selects it and notifies 2 with its index.
+// firmware version. Clicking a tile selects it and notifies 2 with its index. With the
+// focus, the arrow keys select a tile and Enter or Space chooses it; a focus from the
+// keyboard selects the first tile when none is.
 class CDeviceList : public MControl {
 public:
+    static constexpr const char* kClassName = "CDeviceList";
     CDeviceList(MDialog* owner, int id, QWidget* container);
 
     int AddDevice(int deviceType, const std::string& name, const std::string& image);
@@ -55,6 +60,8 @@ public:
     int GetCount() const { return static_cast<int>(devices_.size()); }
     int GetItemData(int index) const;
     std::string GetItemName(int index) const;
+    // The lines a tile shows under its name: the connection and, when known, the version.
+    std::string GetItemStatus(int index) const;
     // Texts shown for the three states: offline, cable, receiver.
     void SetStateTexts(const std::string& offline, const std::string& usb, const std::string& receiver);
     void SetVersionCaption(const std::string& caption);
@@ -79,6 +86,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Device {

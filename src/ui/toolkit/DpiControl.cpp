@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/InPlaceEditor.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
@@ -33,6 +34,7 @@ void DPIControl::ResetContent() {
 void DPIControl::SetCurSel(int index) {
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
+    a11y::SelectionChanged(this, current_);
 }
 
 void DPIControl::SetStageValue(int index, int value) {
@@ -40,6 +42,7 @@ void DPIControl::SetStageValue(int index, int value) {
         return;
     stages_[static_cast<std::size_t>(index)].value = value;
     update();
+    a11y::ItemChanged(this, index);
 }
 
 int DPIControl::GetStageValue(int index) const {

@@ -16,6 +16,7 @@ namespace DUI {
 
 class DPIControl : public MControl {
 public:
+    static constexpr const char* kClassName = "DPIControl";
     DPIControl(MDialog* owner, int id, QWidget* container);
 
     int AddStage(int value, uint32_t colorRef);
@@ -29,6 +30,8 @@ public:
     uint32_t GetStageColor(int index) const;
     void Choose(int index);
     void PressColor(int index);
+    // Where a stage is drawn, in the control's coordinates.
+    QRectF GetStageRect(int index) const { return StageRect(index); }
     void BeginEdit(int index);
     void EndEdit();
     bool IsEditing() const { return editing_ >= 0; }

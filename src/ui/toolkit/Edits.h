@@ -12,6 +12,7 @@ namespace DUI {
 
 class MEdit : public MControl {
 public:
+    static constexpr const char* kClassName = "MEdit";
     MEdit(MDialog* owner, int id, QWidget* container, bool numbersOnly);
 
     void SetTitle(const std::string& title) override;

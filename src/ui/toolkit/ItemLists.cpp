@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Theme.h"
 
 namespace DUI {
@@ -53,6 +54,7 @@ void ItemList::ModifyItemString(int index, const std::string& text) {
     if (Item* item = At(index)) {
         item->text = text;
         update();
+        a11y::ItemChanged(this, index);
     }
 }
 
@@ -83,6 +85,7 @@ void MouseKeyCtrl::SetItemFunction(int index, const std::string& function) {
     if (Item* item = At(index)) {
         item->detail = function;
         update();
+        a11y::ItemChanged(this, index);
     }
 }
 

@@ -45,6 +45,7 @@ private:
 // click renames in place (notifies 29 when done).
 class MacroList : public ItemList {
 public:
+    static constexpr const char* kClassName = "MacroList";
     using ItemList::ItemList;
 
 protected:
@@ -55,6 +56,7 @@ protected:
 // "DListBox": the profiles; renamed in place (29).
 class DListBox : public ItemList {
 public:
+    static constexpr const char* kClassName = "DListBox";
     using ItemList::ItemList;
 
 protected:
@@ -65,6 +67,7 @@ protected:
 // the data of a row is the button's key value.
 class MouseKeyCtrl : public ItemList {
 public:
+    static constexpr const char* kClassName = "MouseKeyCtrl";
     using ItemList::ItemList;
     int AddKey(const std::string& name, const std::string& function, intptr_t keyValue);
     void SetItemFunction(int index, const std::string& function);

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/InPlaceEditor.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
@@ -22,6 +23,7 @@ void ListBase::SetCurSel(int index) {
     if (current_ >= 0)
         ScrollTo(current_);
     update();
+    a11y::SelectionChanged(this, current_);
 }
 
 void ListBase::Choose(int index) {

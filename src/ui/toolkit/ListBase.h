@@ -42,6 +42,10 @@ public:
     void OnFocus(int focus) override;
     // Presses the more button of a row.
     void PressMore(int index);
+    // Where a row is drawn (outside the control when scrolled away), and whether rows have
+    // a more button.
+    QRectF GetItemRect(int index) const { return RowRect(index); }
+    bool HasItemMenu() const { return HasMoreButton(); }
 
 protected:
     // Per kind: what a row shows, whether it has a more button, whether it can be edited,

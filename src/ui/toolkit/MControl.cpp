@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <cmath>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/MDialog.h"
 #include "ui/toolkit/Theme.h"
 
@@ -33,6 +34,7 @@ void MControl::SetRect(const QRect& designRect) {
 
 void MControl::SetTooltip(const std::string& text) {
     setToolTip(QString::fromStdString(text));
+    a11y::NameChanged(this);
 }
 
 void MControl::SetTextColor(uint32_t argb) {
@@ -47,8 +49,8 @@ void MControl::SetImage(const std::string& file, int frames) {
 
 void MControl::SetTitle(const std::string& title) {
     title_ = title;
-    setAccessibleName(QString::fromStdString(title));
     OnTitleChanged();
+    a11y::NameChanged(this);
 }
 
 void MControl::SetFont(int size, bool bold) {

@@ -14,7 +14,9 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/ControlFactory.h"
+#include "ui/toolkit/FocusChain.h"
 #include "ui/toolkit/MControl.h"
 #include "ui/toolkit/Skin.h"
 #include "ui/toolkit/Theme.h"
@@ -129,6 +131,10 @@ protected:
         if (!dialog_->OnKeyDown(event->key(), static_cast<int>(event->modifiers())))
             QWidget::keyPressEvent(event);
     }
+    // Tab and Shift+Tab from any control of the dialog end up here.
+    bool focusNextPrevChild(bool next) override {
+        return (dialog_ && MoveFocus(dialog_->GetControls(), next)) || QWidget::focusNextPrevChild(next);
+    }
 
 private:
     MDialog* dialog_;
@@ -157,6 +163,7 @@ bool MDialog::Create(MDialog* parent, const std::string& windowName, uint32_t st
         flags |= Qt::Tool;
     if (exStyle & kWsExTopmost)
         flags |= Qt::WindowStaysOnTopHint;
+    InstallAccessibility();
     widget_ = new DialogWidget(this, parent ? parent->GetSafeHwnd() : nullptr, flags);
     widget_->setObjectName(QString::fromStdString(windowName.empty() ? GetWindowClassName() : windowName));
     widget_->setWindowTitle(QString::fromStdString(windowName));
@@ -407,21 +414,34 @@ void MDialog::SetFocusControl(int id) {
 
 MControl* MDialog::CreateControl(const std::string& className, int id, const QRect& rect,
                                  const std::string& title, MControl* container) {
-    if (!widget_ || controls_.count(id))
+    if (!CanCreate(id))
         return nullptr;
-    MControl* control =
-        MakeControl(className, this, id, container ? static_cast<QWidget*>(container) : widget_);
+    MControl* control = MakeControl(className, this, id, ContainerWidget(container));
     if (!control)
         return nullptr;
+    Adopt(control, className, rect, title);
+    return control;
+}
+
+bool MDialog::CanCreate(int id) const {
+    return widget_ != nullptr && controls_.count(id) == 0;
+}
+
+QWidget* MDialog::ContainerWidget(MControl* container) const {
+    return container ? static_cast<QWidget*>(container) : widget_;
+}
+
+void MDialog::Adopt(MControl* control, const std::string& className, const QRect& rect,
+                    const std::string& title) {
     control->SetClassName(className);
-    control->setObjectName(QStringLiteral("%1_%2").arg(QString::fromStdString(className)).arg(id));
+    control->setObjectName(
+        QStringLiteral("%1_%2").arg(QString::fromStdString(className)).arg(control->GetId()));
     RegisterControl(control);
     control->SetRect(rect);
     if (!title.empty())
         control->SetTitle(title);
     control->ApplyScale(scaleX_, scaleY_);
     control->show();
-    return control;
 }
 
 MControl* MDialog::CreateArea(const std::string& className, int id, const QRect& rect,
@@ -567,7 +587,17 @@ void MDialog::DestroyWindow() {
     PostNcDestroy();
 }
 
+void MDialog::SetPopupEnd(PopupEnd how) {
+    Popups::Add(this, how, [this, how] {
+        if (how == PopupEnd::kClose)
+            PostMessage(kWmClose, 2, 0);
+        else
+            ShowWindow(kSwHide);
+    });
+}
+
 void MDialog::DestroyWindowNow() {
+    Popups::Remove(this);
     if (modalLoop_)
         EndModal(0);
     for (auto& [id, timer] : timers_)

@@ -8,9 +8,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/toolkit/Messages.h"
+#include "ui/toolkit/Popups.h"
 
 class QEvent;
 class QEventLoop;
@@ -100,6 +102,21 @@ public:
     // Areas ("CArea", "CRoundArea", "MTabLayout") that hold other controls.
     MControl* CreateArea(const std::string& className, int id, const QRect& rect, const std::string& title,
                          MControl* container = nullptr);
+    // Typed creation: `Create<MTabCtrl>(id, rect)` makes the kind itself, passing the extra
+    // constructor arguments some kinds take (`Create<MButton>(id, rect, MButton::Look::Image)`).
+    // CreateIn puts the control in an area or page layout. nullptr when the id is in use.
+    template <typename T, typename... Args>
+    T* Create(int id, const QRect& rect, Args&&... args) {
+        return CreateIn<T>(nullptr, id, rect, std::forward<Args>(args)...);
+    }
+    template <typename T, typename... Args>
+    T* CreateIn(MControl* container, int id, const QRect& rect, Args&&... args) {
+        if (!CanCreate(id))
+            return nullptr;
+        T* control = new T(this, id, ContainerWidget(container), std::forward<Args>(args)...);
+        Adopt(control, T::kClassName, rect, {});
+        return control;
+    }
     MControl* GetControl(int id) const;
     template <typename T>
     T* GetControlAs(int id) const {
@@ -118,7 +135,11 @@ public:
     // Places every control for the current client size (what the base UISize does).
     void PlaceControls();
 
-    // Live dialogs by window name, as the close-popups rule looks for them.
+    // Makes this dialog a popup of its owner: Popups::EndAll closes it (posting WM_CLOSE,
+    // so a modal one ends as cancelled) or hides it. Listed until the window is destroyed.
+    void SetPopupEnd(PopupEnd how);
+
+    // Live dialogs by window name.
     static MDialog* FindWindow(const std::string& windowName);
 
     // ---- Slots, in the order a derived window may override them ----
@@ -177,6 +198,10 @@ protected:
 private:
     friend class DialogWidget;
     friend class MControl;
+    bool CanCreate(int id) const;
+    QWidget* ContainerWidget(MControl* container) const;
+    // Registers a new control under its id and places it.
+    void Adopt(MControl* control, const std::string& className, const QRect& rect, const std::string& title);
     void RegisterControl(MControl* control);
     void ForgetControl(MControl* control);
     void DestroyWindowNow();

@@ -3,12 +3,15 @@
 #include <QMenu>
 
 #include "ui/toolkit/MDialog.h"
+#include "ui/toolkit/Popups.h"
 #include "ui/toolkit/Theme.h"
 
 namespace DUI {
 
 MenuWnd::MenuWnd() = default;
-MenuWnd::~MenuWnd() = default;
+MenuWnd::~MenuWnd() {
+    Popups::Remove(this);
+}
 
 void MenuWnd::Create(MDialog* owner, const QPoint& point, unsigned message, int width) {
     owner_ = owner;
@@ -16,6 +19,8 @@ void MenuWnd::Create(MDialog* owner, const QPoint& point, unsigned message, int 
     message_ = message;
     menu_ = std::make_unique<QMenu>(owner ? owner->GetSafeHwnd() : nullptr);
     menu_->setObjectName(QStringLiteral("Menu Window"));
+    // A menu the user dismissed is no longer a popup to end.
+    QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] { Popups::Remove(this); });
     const double scale = owner ? owner->GetScale() : 1.0;
     menu_->setMinimumWidth(static_cast<int>(width * scale));
     menu_->setFont(theme::MakeFont({}, 14 * scale, false));
@@ -40,6 +45,8 @@ void MenuWnd::AddMenu(const std::string& caption, int itemId, const std::string&
     QObject::connect(action, &QAction::triggered, menu_.get(), [this, itemId] {
         if (owner_)
             owner_->PostMessage(message_, 0, itemId);
+        // A choice closes the menu, also when it came from assistive technology.
+        Close();
     });
 }
 
@@ -48,8 +55,10 @@ int MenuWnd::GetItemCount() const {
 }
 
 void MenuWnd::Show() {
-    if (menu_)
-        menu_->popup(point_);
+    if (!menu_)
+        return;
+    Popups::Add(this, PopupEnd::kClose, [this] { Close(); });
+    menu_->popup(point_);
 }
 
 bool MenuWnd::Choose(int itemId) {
@@ -66,6 +75,7 @@ bool MenuWnd::Choose(int itemId) {
 }
 
 void MenuWnd::Close() {
+    Popups::Remove(this);
     if (menu_)
         menu_->hide();
 }

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Theme.h"
 
 namespace DUI {
@@ -25,6 +26,7 @@ uint32_t MPalette::ColorAt(const QPoint& point) const {
 void MPalette::SetSelectColor(uint32_t colorRef) {
     color_ = colorRef & 0xFFFFFF;
     update();
+    a11y::ValueChanged(this);
 }
 
 QPointF MPalette::MarkerPosition() const {
@@ -39,6 +41,7 @@ void MPalette::PickAt(const QPoint& point) {
         return;
     color_ = picked;
     update();
+    a11y::ValueChanged(this);
     Notify(kNotifyColorChanged, static_cast<WPARAM>(color_));
 }
 

@@ -12,6 +12,7 @@ namespace DUI {
 
 class MPalette : public MControl {
 public:
+    static constexpr const char* kClassName = "MPalette";
     MPalette(MDialog* owner, int id, QWidget* container);
 
     // Selects a colour from code (no notification); the marker moves to its place.

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/MDialog.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
@@ -20,8 +21,11 @@ void MProgress::SetRange(int range) {
 }
 
 void MProgress::SetPos(int pos) {
+    const int before = pos_;
     pos_ = std::clamp(pos, 0, range_);
     update();
+    if (pos_ != before)
+        a11y::ValueChanged(this);
 }
 
 void MProgress::SetRun(int run, int step) {

@@ -8,6 +8,7 @@ namespace DUI {
 
 class MProgress : public MControl {
 public:
+    static constexpr const char* kClassName = "MProgress";
     MProgress(MDialog* owner, int id, QWidget* container, bool animated);
 
     void SetRange(int range);

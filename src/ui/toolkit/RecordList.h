@@ -19,6 +19,7 @@ struct RecordItem {
 
 class CRecordList : public ListBase {
 public:
+    static constexpr const char* kClassName = "CRecordList";
     using ListBase::ListBase;
 
     int AddString(const std::string& text, int type, int value, long long timeStamp);

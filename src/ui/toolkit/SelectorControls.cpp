@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
 
@@ -30,6 +31,11 @@ void ReporteCtrl::ResetContent() {
 void ReporteCtrl::SetCurSel(int index) {
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
+    a11y::SelectionChanged(this, current_);
+}
+
+std::string ReporteCtrl::GetItemText(int index) const {
+    return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)].text : std::string();
 }
 
 intptr_t ReporteCtrl::GetItemData(int index) const {
@@ -133,6 +139,7 @@ void MouseCtrl::SetPictureSize(int width, int height) {
 void MouseCtrl::SetCurSel(int index) {
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
+    a11y::SelectionChanged(this, current_);
 }
 
 intptr_t MouseCtrl::GetItemData(int index) const {
@@ -144,6 +151,11 @@ void MouseCtrl::SetKeyLabel(int index, const std::string& label) {
         return;
     keys_[static_cast<std::size_t>(index)].label = label;
     update();
+    a11y::ItemChanged(this, index);
+}
+
+std::string MouseCtrl::GetKeyLabel(int index) const {
+    return index >= 0 && index < GetCount() ? keys_[static_cast<std::size_t>(index)].label : std::string();
 }
 
 void MouseCtrl::Choose(int index) {

@@ -14,6 +14,7 @@ namespace DUI {
 // Choosing one (click, or arrows with the focus) notifies 2 with its index.
 class ReporteCtrl : public MControl {
 public:
+    static constexpr const char* kClassName = "ReporteCtrl";
     ReporteCtrl(MDialog* owner, int id, QWidget* container);
 
     int AddItem(const std::string& text, intptr_t code, uint32_t colorRef);
@@ -26,6 +27,8 @@ public:
     // Selects the item with this code; false (selection cleared) when none has it.
     bool SelectData(intptr_t code);
     void Choose(int index);
+    std::string GetItemText(int index) const;
+    QRectF GetItemRect(int index) const { return ItemRect(index); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -48,6 +51,7 @@ private:
 // one notifies 2 with its index.
 class MouseCtrl : public MControl {
 public:
+    static constexpr const char* kClassName = "MouseCtrl";
     MouseCtrl(MDialog* owner, int id, QWidget* container);
 
     // `rect` is on the picture's design size (SetPictureSize); direction 0 puts the label
@@ -61,6 +65,7 @@ public:
     int GetCurSel() const { return current_; }
     intptr_t GetItemData(int index) const;
     void SetKeyLabel(int index, const std::string& label);
+    std::string GetKeyLabel(int index) const;
     void Choose(int index);
     // Where a key's marker is drawn, in the control's coordinates.
     QRectF KeyRect(int index) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
 
@@ -24,8 +25,21 @@ void SliderBase::SetRange(int minimum, int maximum) {
 }
 
 void SliderBase::SetPos(int pos) {
+    const int before = pos_;
     pos_ = std::clamp(pos, min_, max_);
     update();
+    if (pos_ != before)
+        a11y::ValueChanged(this);
+}
+
+void SliderBase::MoveTo(int pos) {
+    const int target = std::clamp(pos, min_, max_);
+    if (target == pos_)
+        return;
+    pos_ = target;
+    update();
+    a11y::ValueChanged(this);
+    Notify(kNotifyClick, pos_);
 }
 
 QRectF SliderBase::Track() const {
@@ -47,6 +61,7 @@ void SliderBase::DragTo(double x) {
         return;
     pos_ = pos;
     update();
+    a11y::ValueChanged(this);
     Notify(kNotifyMove, pos_);
 }
 
@@ -80,12 +95,7 @@ void SliderBase::keyPressEvent(QKeyEvent* event) {
         MControl::keyPressEvent(event);
         return;
     }
-    const int pos = std::clamp(pos_ + step, min_, max_);
-    if (pos == pos_)
-        return;
-    pos_ = pos;
-    update();
-    Notify(kNotifyClick, pos_);
+    MoveTo(pos_ + step);
 }
 
 void SliderBase::paintEvent(QPaintEvent*) {

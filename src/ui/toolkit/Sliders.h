@@ -18,6 +18,8 @@ public:
     int GetMax() const { return max_; }
     void SetPos(int pos);
     int GetPos() const { return pos_; }
+    // Moves the thumb as the arrow keys do: notifies 2 when the position changes.
+    void MoveTo(int pos);
     void SetThumbImage(const std::string& file) { thumb_ = MakeImageSet(file, 4); }
     void SetBarImage(const std::string& file) { bar_ = MakeImageSet(file, 1); }
 
@@ -46,6 +48,7 @@ private:
 // "LightSlider": brightness and speed, 0 to 4 by default.
 class LightSlider : public SliderBase {
 public:
+    static constexpr const char* kClassName = "LightSlider";
     LightSlider(MDialog* owner, int id, QWidget* container);
     void SetMax(int maximum) { SetRange(0, maximum); }
     void SetProgress(int level) { SetPos(level); }
@@ -55,6 +58,7 @@ public:
 // "DPISlider": the DPI of the selected stage as a slider position.
 class DPISlider : public SliderBase {
 public:
+    static constexpr const char* kClassName = "DPISlider";
     using SliderBase::SliderBase;
 };
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
 
@@ -32,6 +33,7 @@ void MTabCtrl::SetItemTitle(int index, const std::string& title) {
         return;
     items_[static_cast<std::size_t>(index)].title = title;
     update();
+    a11y::ItemChanged(this, index);
 }
 
 std::string MTabCtrl::GetItemTitle(int index) const {
@@ -44,6 +46,7 @@ void MTabCtrl::SetItemVisible(int index, bool visible) {
         return;
     items_[static_cast<std::size_t>(index)].visible = visible;
     update();
+    a11y::ItemShownChanged(this, index);
 }
 
 bool MTabCtrl::IsItemVisible(int index) const {
@@ -65,6 +68,7 @@ void MTabCtrl::SetCurSel(int index) {
             layout->SetVisible(i == current_);
     }
     update();
+    a11y::SelectionChanged(this, current_);
 }
 
 void MTabCtrl::Choose(int index) {
@@ -72,6 +76,10 @@ void MTabCtrl::Choose(int index) {
         return;
     SetCurSel(index);
     Notify(kNotifyClick, index);
+}
+
+QRectF MTabCtrl::GetItemRect(int index) const {
+    return IsItemVisible(index) ? ItemRect(index) : QRectF();
 }
 
 QRectF MTabCtrl::ItemRect(int index) const {
@@ -124,6 +132,11 @@ void MTabCtrl::keyPressEvent(QKeyEvent* event) {
         const int next = StepVisible(current_, event->key() == Qt::Key_Down ? 1 : -1);
         if (next != current_)
             Choose(next);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (current_ >= 0)
+            Choose(current_);
         return;
     }
     MControl::keyPressEvent(event);

@@ -7,11 +7,13 @@
 
 // "MTabCtrl": a vertical strip of items, each with an id, a title, an icon and the page
 // layout it shows. Choosing an item (click, or arrow keys with the focus) shows its
-// layout, hides the others and notifies 2 with the item index.
+// layout, hides the others and notifies 2 with the item index. Enter or Space chooses the
+// selected item again.
 namespace DUI {
 
 class MTabCtrl : public MControl {
 public:
+    static constexpr const char* kClassName = "MTabCtrl";
     MTabCtrl(MDialog* owner, int id, QWidget* container);
 
     int AddItem(int itemId, const std::string& title, const std::string& icon, MControl* layout);
@@ -28,6 +30,8 @@ public:
     int GetCurSel() const { return current_; }
     // Chooses as the user would (notifies).
     void Choose(int index);
+    // Where an item is drawn, in the control's coordinates; empty for a hidden item.
+    QRectF GetItemRect(int index) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

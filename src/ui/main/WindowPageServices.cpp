@@ -1,0 +1,67 @@
+#include "ui/main/WindowPageServices.h"
+
+#include "ui/dialogs/MessageBoxDlg.h"
+
+namespace whisker::ui {
+
+WindowPageServices::~WindowPageServices() {
+    Destroy();
+}
+
+session::DeviceState WindowPageServices::State() const {
+    return session_ ? session_->State() : session::DeviceState{};
+}
+
+MouseDescription WindowPageServices::Description() const {
+    return session_ ? session_->Description() : MouseDescription{};
+}
+
+uint64_t WindowPageServices::PostWrite(session::JobRequest request) {
+    if (session_ == nullptr)
+        return 0;
+    const uint64_t ticket = session_->PostJob(std::move(request));
+    if (ticket == 0)
+        return 0;
+    writes_.insert(ticket);
+    // The mouse's description may turn the "saving" notice off; a failure is shown anyway
+    // (OnJobFinished), since the user must learn that the change did not reach the mouse.
+    if (Description().saveTipsShown)
+        Notice().ShowSaving();
+    return ticket;
+}
+
+uint64_t WindowPageServices::PostJob(session::JobRequest request) {
+    return session_ ? session_->PostJob(std::move(request)) : 0;
+}
+
+int WindowPageServices::Ask(int titleText, int messageText, AskButtons buttons) {
+    const int kind = buttons == AskButtons::kOkCancel ? kMessageTwoButtons : kMessageOneButton;
+    return ShowMessage(&window_, titleText, messageText, kind) == kMessageOk ? kAnswerAccepted
+                                                                             : kAnswerCancelled;
+}
+
+void WindowPageServices::OnJobFinished(const session::JobResult& result) {
+    if (writes_.erase(result.ticket) == 0)
+        return;
+    if (result.Succeeded() && !Description().saveTipsShown)
+        return;
+    Notice().Show(result);
+}
+
+SaveWaitDlg& WindowPageServices::Notice() {
+    if (!notice_) {
+        notice_ = std::make_unique<SaveWaitDlg>();
+        notice_->Create(&window_);
+    }
+    return *notice_;
+}
+
+void WindowPageServices::Destroy() {
+    if (notice_) {
+        notice_->DestroyWindow();
+        notice_.reset();
+    }
+    writes_.clear();
+}
+
+}  // namespace whisker::ui

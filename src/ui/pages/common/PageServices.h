@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "descriptions/MouseDescription.h"
+#include "session/DeviceJob.h"
+#include "session/DeviceSession.h"
+
+namespace whisker {
+class SettingsDatabase;
+}
+
+// What a page needs from the window that hosts it, without Qt: the store of the open
+// product, the session's state, the jobs that send a change, and a question to the user.
+// A page's model takes this interface, so its rules (what a click stores, which job it
+// posts) are tested with a fake and no window.
+namespace whisker::ui {
+
+// Button kinds of a question (the message box's kinds).
+enum class AskButtons { kOk, kOkCancel };
+// The answer to a question: 1 accepted, 2 cancelled or closed.
+inline constexpr int kAnswerAccepted = 1;
+inline constexpr int kAnswerCancelled = 2;
+
+class PageServices {
+public:
+    virtual ~PageServices();
+
+    // The settings database of the open product; nullptr before one is open.
+    virtual SettingsDatabase* Store() = 0;
+    // The device state as the session last published it (a copy).
+    virtual session::DeviceState State() const = 0;
+    // The description of the open product.
+    virtual MouseDescription Description() const = 0;
+
+    // A change is stored; this sends it. The job goes to the worker and the saving notice
+    // follows it with the job's result (saved, or not saved and why). Returns the ticket,
+    // 0 when there is no session.
+    virtual uint64_t PostWrite(session::JobRequest request) = 0;
+    // A job that does not write a change of the user's (a read, a profile switch).
+    virtual uint64_t PostJob(session::JobRequest request) = 0;
+
+    // Asks the user with language texts; kAnswerAccepted or kAnswerCancelled.
+    virtual int Ask(int titleText, int messageText, AskButtons buttons) = 0;
+};
+
+}  // namespace whisker::ui

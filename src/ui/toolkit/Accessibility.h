@@ -1,0 +1,47 @@
+#pragma once
+
+class QWidget;
+
+// How the toolkit's controls show themselves to assistive technology (screen readers over
+// AT-SPI on Linux). Every MControl gets a QAccessibleInterface made by the factory below:
+//   - a role by kind (static text, graphic, push button, check box, editable text, combo
+//     box, slider, progress bar, page tab list, list, grouping, pane, ...);
+//   - a name: the text the user sees (title, else tooltip, else the text that captions it:
+//     the MText just before it in the same container, left of or above it); the tooltip
+//     becomes the description when the name is the title. Texts come from the language
+//     packs, so names follow the language;
+//   - a value (slider, progress, battery and DPI positions, edit text, combo choice) and
+//     the value interface for the numeric ones;
+//   - state: focusable, focused, checkable, checked, disabled, invisible, selected;
+//   - a default action for everything clickable, which does what a click does;
+//   - the items of item controls (tabs, device tiles, list rows, DPI stages, report rates,
+//     mouse buttons, combo box entries) as children named by their text, each with its
+//     role, selected state and an action that chooses it as a click would.
+// The line edit and combo box inside MEdit and MComboBox speak for their control, so the
+// focus lands on an object named like the control. Popup menus (MenuWnd) are QMenus,
+// which Qt makes accessible itself.
+namespace DUI {
+
+class MControl;
+
+// Installs the interface factory; later calls do nothing. MDialog::Create calls it, so
+// every window of the toolkit is covered from its first dialog on.
+void InstallAccessibility();
+
+// Change notices the controls send where a change matters to a listener. Like Qt's own
+// widgets they cost little while no assistive tool listens.
+namespace a11y {
+
+void NameChanged(MControl* control);  // title or tooltip
+void ValueChanged(MControl* control);
+void CheckedChanged(MControl* control);
+// The selected item changed (-1: none); when the control has the focus the item has too.
+void SelectionChanged(MControl* control, int item);
+// An item's name or description (the status of a device tile) changed.
+void ItemChanged(MControl* control, int item);
+// An item was hidden or shown (a tab).
+void ItemShownChanged(MControl* control, int item);
+
+}  // namespace a11y
+
+}  // namespace DUI
