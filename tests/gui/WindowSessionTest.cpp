@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "GuiFixture.h"
+#include "SessionWindowFixture.h"
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Language.h"
@@ -30,75 +30,7 @@ namespace {
 
 using ui::DeviceMainDlg;
 
-class WindowSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host::SessionHost::PrepareProcess();
-        SetCurrentLanguage(kLcidEnglish);
-        host::HostOptions options;
-        options.simulate = true;
-        options.start_worker = true;
-        options.watch_hotplug = true;
-        options.trace_hid = TracePath();
-        host_ = std::make_unique<host::SessionHost>(options);
-        window_.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, ui::kDesignWidth, ui::kDesignHeight));
-        window_.ShowWindow(DUI::kSwShow);
-        indicator_.Create();
-        events_ = std::make_unique<ui::WindowSessionEvents>(window_.GetPoster(), indicator_.GetPoster(),
-                                                            window_.JobResults());
-        host_->Events().AddListener(events_.get());
-        window_.AttachSession(&host_->Session(), &host_->Store());
-    }
-    void TearDown() override {
-        host_->Events().RemoveListener(events_.get());
-        host_->Session().Stop();
-        window_.DestroyWindow();
-        indicator_.DestroyWindow();
-        QApplication::processEvents();
-    }
-
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i)
-            QTest::qWait(5);
-        return done();
-    }
-    void UnplugEverything() {
-        sim::SimulatedTransport* sim = host_->Simulator();
-        for (const std::string& product : sim->ProductNames()) {
-            sim->Unplug(product, sim::Connection::kCable);
-            sim->Unplug(product, sim::Connection::kReceiver);
-        }
-    }
-    static std::string TracePath() { return std::string(std::getenv("XDG_DATA_HOME")) + "/hid.trace"; }
-    // The command bytes of the frames written to the mouse so far, in order.
-    static std::vector<int> WrittenCommands() {
-        std::vector<int> commands;
-        std::ifstream trace(TracePath());
-        std::string direction, path;
-        unsigned reportId = 0, command = 0;
-        for (std::string line; std::getline(trace, line);) {
-            std::istringstream fields(line);
-            if (fields >> direction >> path >> std::hex >> reportId >> command && direction == "W")
-                commands.push_back(static_cast<int>(command));
-        }
-        return commands;
-    }
-    std::string StateTitle() const { return window_.GetControl(ui::kIdDeviceState)->GetTitle(); }
-    DUI::CDeviceList* List() const { return window_.GetControlAs<DUI::CDeviceList>(ui::kIdDeviceList); }
-    bool TileOnline(int deviceType) const {
-        for (int i = 0; i < List()->GetCount(); ++i) {
-            if (List()->GetItemData(i) == deviceType)
-                return List()->IsOnline(i);
-        }
-        return false;
-    }
-
-    ScopedXdgHome home_;
-    std::unique_ptr<host::SessionHost> host_;
-    DeviceMainDlg window_;
-    ui::DpiIndicatorDlg indicator_;
-    std::unique_ptr<ui::WindowSessionEvents> events_;
-};
+class WindowSessionTest : public SessionWindowTest {};
 
 TEST_F(WindowSessionTest, ConnectedMouseOpensItsPagesAndUnplugGoesHome) {
     host_->Start();
