@@ -39,12 +39,14 @@ struct KeyDescription {
 // file gives; everything else keeps its previous value.
 struct MouseDescription {
     std::string picture;
-    bool lightingPageShown = false;
-    bool dpiTipsShown = false;
-    bool saveTipsShown = false;
-    bool liftOffOptionShown = false;
-    bool sensorOptionShown = false;
-    bool responseTimeOptionShown = false;
+    // Feature flags: on until a description says otherwise (a flag it gives is on only
+    // when it is 1).
+    bool lightingPageShown = true;
+    bool dpiTipsShown = true;
+    bool saveTipsShown = true;
+    bool liftOffOptionShown = true;
+    bool sensorOptionShown = true;
+    bool responseTimeOptionShown = true;
     std::string firmwareUrl;
     std::vector<KeyDescription> keys;  // document order
     int defaultLightMode = 0;

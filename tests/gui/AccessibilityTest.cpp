@@ -94,92 +94,152 @@ protected:
 
 // ---- Controls by kind ----
 
+// One control kind as a listener should find it: made with a title and tooltip, then set
+// up; the name, description, value, actions (the default first) and check state read back.
+struct KindCase {
+    KindCase(const char* kind, QAccessible::Role expectedRole) : className(kind), role(expectedRole) {}
+    KindCase& Title(const char* text) {
+        title = text;
+        return *this;
+    }
+    KindCase& Tip(const char* text) {
+        tooltip = text;
+        return *this;
+    }
+    KindCase& Then(std::function<void(DUI::MControl*)> step) {
+        setup = std::move(step);
+        return *this;
+    }
+    KindCase& Reads(const char* expectedName, const char* expectedValue = "",
+                    const char* expectedDescription = "") {
+        name = expectedName;
+        value = expectedValue;
+        description = expectedDescription;
+        return *this;
+    }
+    KindCase& Acts(QStringList expectedActions) {
+        actions = std::move(expectedActions);
+        return *this;
+    }
+    KindCase& Checks(bool isChecked) {
+        checkable = true;
+        checked = isChecked;
+        return *this;
+    }
+
+    const char* className;
+    QAccessible::Role role;
+    std::string title, tooltip, name, value, description;
+    std::function<void(DUI::MControl*)> setup = [](DUI::MControl*) {};
+    QStringList actions;
+    bool checkable = false;
+    bool checked = false;
+};
+
+template <typename T>
+std::function<void(DUI::MControl*)> As(std::function<void(T*)> step) {
+    return [step](DUI::MControl* control) { step(static_cast<T*>(control)); };
+}
+
 TEST_F(AccessibilityTest, EveryKindHasItsRoleNameValueStateAndActions) {
-    struct Case {
-        const char* className;
-        const char* title;
-        const char* tooltip;
-        std::function<void(DUI::MControl*)> setup;
-        QAccessible::Role role;
-        const char* name;
-        const char* description;
-        const char* value;
-        QStringList actions;  // the default first
-        bool checkable;
-        bool checked;
-    };
-    auto nothing = [](DUI::MControl*) {};
-    const Case cases[] = {
-        {"MText", "Battery", "", nothing, QAccessible::StaticText, "Battery", "", "", {}, false, false},
-        {"MPicture", "", "The mouse", nothing, QAccessible::Graphic, "The mouse", "", "", {}, false, false},
-        {"MButton", "Apply", "Send it to the mouse", nothing, QAccessible::Button, "Apply", "Send it to the mouse",
-         "", {A::pressAction(), A::setFocusAction()}, false, false},
-        {"CImageButton", "", "Close", nothing, QAccessible::Button, "Close", "", "",
-         {A::pressAction(), A::setFocusAction()}, false, false},
-        {"CTextButton", "Website", "", nothing, QAccessible::Link, "Website", "", "",
-         {A::pressAction(), A::setFocusAction()}, false, false},
-        {"MButton2", "Lift-off", "", [](DUI::MControl* c) { static_cast<DUI::ButtonBase*>(c)->SetCheck(1); },
-         QAccessible::Button, "Lift-off", "", "", {A::pressAction(), A::setFocusAction()}, true, true},
-        {"CRadioButton", "Left-handed", "", [](DUI::MControl* c) { static_cast<DUI::ButtonBase*>(c)->SetCheck(1); },
-         QAccessible::RadioButton, "Left-handed", "", "", {A::toggleAction(), A::setFocusAction()}, true, true},
-        {"CCheckButton", "Angle snapping", "", nothing, QAccessible::CheckBox, "Angle snapping", "", "",
-         {A::toggleAction(), A::setFocusAction()}, true, false},
-        {"CColorButton", "", "Stage colour",
-         [](DUI::MControl* c) {
-             auto* swatch = static_cast<DUI::CColorButton*>(c);
-             swatch->SetGroupName("slots");
-             swatch->SetColor(0x0080FF);  // red in the low byte
-         },
-         QAccessible::RadioButton, "Stage colour", "", "#FF8000", {A::pressAction(), A::setFocusAction()}, true,
-         false},
-        {"MEdit", "Profile 1", "Profile name", nothing, QAccessible::EditableText, "Profile name", "", "Profile 1",
-         {A::setFocusAction()}, false, false},
-        {"MComboBox", "", "Polling rate",
-         [](DUI::MControl* c) {
-             auto* combo = static_cast<DUI::MComboBox*>(c);
-             combo->AddString("125 Hz");
-             combo->AddString("500 Hz");
-             combo->SetCurSel(1);
-         },
-         QAccessible::ComboBox, "Polling rate", "", "500 Hz", {A::showMenuAction(), A::setFocusAction()}, false,
-         false},
-        {"MPalette", "", "Colour",
-         [](DUI::MControl* c) { static_cast<DUI::MPalette*>(c)->SetSelectColor(0x0000FF); },
-         QAccessible::ColorChooser, "Colour", "", "#FF0000", {}, false, false},
-        {"CArea", "Lighting", "", nothing, QAccessible::Grouping, "Lighting", "", "", {}, false, false},
-        {"CRoundArea", "", "", nothing, QAccessible::Pane, "", "", "", {}, false, false},
-        {"MTabLayout", "", "", nothing, QAccessible::Pane, "", "", "", {}, false, false},
-        {"MTabCtrl", "", "", nothing, QAccessible::PageTabList, "", "", "", {A::setFocusAction()}, false, false},
-        {"MProgress", "", "Upgrade", [](DUI::MControl* c) { static_cast<DUI::MProgress*>(c)->SetPos(40); },
-         QAccessible::ProgressBar, "Upgrade", "", "40%", {}, false, false},
-        {"LightSlider", "", "Brightness", [](DUI::MControl* c) { static_cast<DUI::SliderBase*>(c)->SetPos(3); },
-         QAccessible::Slider, "Brightness", "", "3",
-         {A::increaseAction(), A::decreaseAction(), A::setFocusAction()}, false, false},
-        {"DPIControl", "", "DPI stages",
-         [](DUI::MControl* c) {
-             auto* dpi = static_cast<DUI::DPIControl*>(c);
-             dpi->AddStage(800, 0xFF);
-             dpi->AddStage(1600, 0xFF00);
-             dpi->SetCurSel(1);
-         },
-         QAccessible::List, "DPI stages", "", "1600", {A::setFocusAction()}, false, false},
-        {"ReporteCtrl", "", "Report rate",
-         [](DUI::MControl* c) {
-             auto* rates = static_cast<DUI::ReporteCtrl*>(c);
-             rates->AddItem("500Hz", 2, 0xFF);
-             rates->AddItem("1000Hz", 1, 0xFF);
-             rates->SetCurSel(0);
-         },
-         QAccessible::List, "Report rate", "", "500Hz", {A::setFocusAction()}, false, false},
-        {"MacroList", "", "Macros", nothing, QAccessible::List, "Macros", "", "", {A::setFocusAction()}, false,
-         false},
-        {"CDeviceList", "", "", nothing, QAccessible::List, "", "", "", {A::setFocusAction()}, false, false},
-        {"BatteryCtrl", "", "Battery", [](DUI::MControl* c) { static_cast<DUI::BatteryCtrl*>(c)->SetValue(80); },
-         QAccessible::ProgressBar, "Battery", "", "80%", {}, false, false},
-        {"CDeviceState", "USB", "", nothing, QAccessible::StaticText, "USB", "", "", {}, false, false},
+    const QStringList press{A::pressAction(), A::setFocusAction()};
+    const QStringList toggle{A::toggleAction(), A::setFocusAction()};
+    const QStringList focus{A::setFocusAction()};
+    const std::vector<KindCase> cases = {
+        KindCase("MText", QAccessible::StaticText).Title("Battery").Reads("Battery"),
+        KindCase("MPicture", QAccessible::Graphic).Tip("The mouse").Reads("The mouse"),
+        KindCase("MButton", QAccessible::Button)
+            .Title("Apply")
+            .Tip("Send it to the mouse")
+            .Reads("Apply", "", "Send it to the mouse")
+            .Acts(press),
+        KindCase("CImageButton", QAccessible::Button).Tip("Close").Reads("Close").Acts(press),
+        KindCase("CTextButton", QAccessible::Link).Title("Website").Reads("Website").Acts(press),
+        KindCase("MButton2", QAccessible::Button)
+            .Title("Lift-off")
+            .Then(As<DUI::ButtonBase>([](auto* b) { b->SetCheck(1); }))
+            .Reads("Lift-off")
+            .Acts(press)
+            .Checks(true),
+        KindCase("CRadioButton", QAccessible::RadioButton)
+            .Title("Left-handed")
+            .Then(As<DUI::ButtonBase>([](auto* b) { b->SetCheck(1); }))
+            .Reads("Left-handed")
+            .Acts(toggle)
+            .Checks(true),
+        KindCase("CCheckButton", QAccessible::CheckBox)
+            .Title("Snap")
+            .Reads("Snap")
+            .Acts(toggle)
+            .Checks(false),
+        KindCase("CColorButton", QAccessible::RadioButton)
+            .Tip("Stage colour")
+            .Then(As<DUI::CColorButton>([](auto* swatch) {
+                swatch->SetGroupName("slots");
+                swatch->SetColor(0x0080FF);  // red in the low byte
+            }))
+            .Reads("Stage colour", "#FF8000")
+            .Acts(press)
+            .Checks(false),
+        KindCase("MEdit", QAccessible::EditableText)
+            .Title("Profile 1")
+            .Tip("Profile name")
+            .Reads("Profile name", "Profile 1")
+            .Acts(focus),
+        KindCase("MComboBox", QAccessible::ComboBox)
+            .Tip("Polling rate")
+            .Then(As<DUI::MComboBox>([](auto* combo) {
+                combo->AddString("125 Hz");
+                combo->AddString("500 Hz");
+                combo->SetCurSel(1);
+            }))
+            .Reads("Polling rate", "500 Hz")
+            .Acts({A::showMenuAction(), A::setFocusAction()}),
+        KindCase("MPalette", QAccessible::ColorChooser)
+            .Tip("Colour")
+            .Then(As<DUI::MPalette>([](auto* palette) { palette->SetSelectColor(0x0000FF); }))
+            .Reads("Colour", "#FF0000"),
+        KindCase("CArea", QAccessible::Grouping).Title("Lighting").Reads("Lighting"),
+        KindCase("CRoundArea", QAccessible::Pane),
+        KindCase("MTabLayout", QAccessible::Pane),
+        KindCase("MTabCtrl", QAccessible::PageTabList).Acts(focus),
+        KindCase("MProgress", QAccessible::ProgressBar)
+            .Tip("Upgrade")
+            .Then(As<DUI::MProgress>([](auto* bar) { bar->SetPos(40); }))
+            .Reads("Upgrade", "40%"),
+        KindCase("LightSlider", QAccessible::Slider)
+            .Tip("Brightness")
+            .Then(As<DUI::SliderBase>([](auto* slider) { slider->SetPos(3); }))
+            .Reads("Brightness", "3")
+            .Acts({A::increaseAction(), A::decreaseAction(), A::setFocusAction()}),
+        KindCase("DPIControl", QAccessible::List)
+            .Tip("DPI stages")
+            .Then(As<DUI::DPIControl>([](auto* dpi) {
+                dpi->AddStage(800, 0xFF);
+                dpi->AddStage(1600, 0xFF00);
+                dpi->SetCurSel(1);
+            }))
+            .Reads("DPI stages", "1600")
+            .Acts(focus),
+        KindCase("ReporteCtrl", QAccessible::List)
+            .Tip("Report rate")
+            .Then(As<DUI::ReporteCtrl>([](auto* rates) {
+                rates->AddItem("500Hz", 2, 0xFF);
+                rates->AddItem("1000Hz", 1, 0xFF);
+                rates->SetCurSel(0);
+            }))
+            .Reads("Report rate", "500Hz")
+            .Acts(focus),
+        KindCase("MacroList", QAccessible::List).Tip("Macros").Reads("Macros").Acts(focus),
+        KindCase("CDeviceList", QAccessible::List).Acts(focus),
+        KindCase("BatteryCtrl", QAccessible::ProgressBar)
+            .Tip("Battery")
+            .Then(As<DUI::BatteryCtrl>([](auto* battery) { battery->SetValue(80); }))
+            .Reads("Battery", "80%"),
+        KindCase("CDeviceState", QAccessible::StaticText).Title("USB").Reads("USB"),
     };
     int id = 100;
-    for (const Case& c : cases) {
+    for (const KindCase& c : cases) {
         DUI::MControl* control = dialog_.CreateControl(c.className, ++id, QRect(10, 10, 300, 40), c.title);
         ASSERT_NE(control, nullptr) << c.className;
         control->SetTooltip(c.tooltip);
@@ -248,8 +308,9 @@ TEST_F(AccessibilityTest, ButtonActionsDoWhatAClickDoes) {
         QString action;
     };
     const Case cases[] = {
-        {"MButton", A::pressAction()},       {"MButton2", A::pressAction()},     {"CImageButton", A::pressAction()},
-        {"CTextButton", A::pressAction()},   {"CRadioButton", A::toggleAction()}, {"CCheckButton", A::toggleAction()},
+        {"MButton", A::pressAction()},       {"MButton2", A::pressAction()},
+        {"CImageButton", A::pressAction()},  {"CTextButton", A::pressAction()},
+        {"CRadioButton", A::toggleAction()}, {"CCheckButton", A::toggleAction()},
         {"CColorButton", A::pressAction()},
     };
     int id = 10;
@@ -352,7 +413,10 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
              for (const char* title : {"Home", "Buttons", "Lighting"})
                  tabs->AddItem(1, title, {}, nullptr);
          },
-         QAccessible::PageTab, {"Home", "Buttons", "Lighting"}, "", {A::pressAction()}},
+         QAccessible::PageTab,
+         {"Home", "Buttons", "Lighting"},
+         "",
+         {A::pressAction()}},
         {"CDeviceList",
          [](DUI::MControl* c) {
              auto* tiles = static_cast<DUI::CDeviceList*>(c);
@@ -362,14 +426,19 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
              tiles->SetDeviceState(1001, 1, true);
              tiles->SetDeviceVersion(1001, "1.05");
          },
-         QAccessible::ListItem, {"Whisker M1", "Whisker M2", "Whisker M3"}, "2.4 GHz, Version 1.05",
+         QAccessible::ListItem,
+         {"Whisker M1", "Whisker M2", "Whisker M3"},
+         "2.4 GHz, Version 1.05",
          {A::pressAction()}},
         {"MacroList",
          [](DUI::MControl* c) {
              for (const char* name : {"Burst", "Copy", "Paste"})
                  static_cast<DUI::ItemList*>(c)->AddString(name);
          },
-         QAccessible::ListItem, {"Burst", "Copy", "Paste"}, "", {A::pressAction(), A::showMenuAction()}},
+         QAccessible::ListItem,
+         {"Burst", "Copy", "Paste"},
+         "",
+         {A::pressAction(), A::showMenuAction()}},
         {"MouseKeyCtrl",
          [](DUI::MControl* c) {
              auto* keys = static_cast<DUI::MouseKeyCtrl*>(c);
@@ -377,25 +446,37 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
              keys->AddKey("Right button", "Right click", 2);
              keys->AddKey("Wheel", "Middle click", 3);
          },
-         QAccessible::ListItem, {"Left button", "Right button", "Wheel"}, "Left click", {A::pressAction()}},
+         QAccessible::ListItem,
+         {"Left button", "Right button", "Wheel"},
+         "Left click",
+         {A::pressAction()}},
         {"DPIControl",
          [](DUI::MControl* c) {
              for (int dpi : {400, 800, 1600})
                  static_cast<DUI::DPIControl*>(c)->AddStage(dpi, 0xFF);
          },
-         QAccessible::ListItem, {"400", "800", "1600"}, "", {A::pressAction(), A::showMenuAction()}},
+         QAccessible::ListItem,
+         {"400", "800", "1600"},
+         "",
+         {A::pressAction(), A::showMenuAction()}},
         {"ReporteCtrl",
          [](DUI::MControl* c) {
              for (const char* rate : {"125Hz", "500Hz", "1000Hz"})
                  static_cast<DUI::ReporteCtrl*>(c)->AddItem(rate, 1, 0xFF);
          },
-         QAccessible::ListItem, {"125Hz", "500Hz", "1000Hz"}, "", {A::pressAction()}},
+         QAccessible::ListItem,
+         {"125Hz", "500Hz", "1000Hz"},
+         "",
+         {A::pressAction()}},
         {"MComboBox",
          [](DUI::MControl* c) {
              for (const char* sensor : {"Low", "Medium", "High"})
                  static_cast<DUI::MComboBox*>(c)->AddString(sensor);
          },
-         QAccessible::ListItem, {"Low", "Medium", "High"}, "", {A::pressAction()}},
+         QAccessible::ListItem,
+         {"Low", "Medium", "High"},
+         "",
+         {A::pressAction()}},
     };
     int id = 10;
     for (const Case& c : cases) {
@@ -419,7 +500,8 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
         // The item's action chooses it as a click does: selected, and the dialog hears 2
         // with its index.
         Do(second, A::pressAction());
-        EXPECT_EQ(NoticesOf(id), (std::vector<std::pair<int, DUI::WPARAM>>{{DUI::kNotifyClick, 1}})) << c.className;
+        EXPECT_EQ(NoticesOf(id), (std::vector<std::pair<int, DUI::WPARAM>>{{DUI::kNotifyClick, 1}}))
+            << c.className;
         EXPECT_TRUE(second->state().selected) << c.className;
         EXPECT_FALSE(iface->child(0)->state().selected) << c.className;
         if (std::string(c.className) != "MComboBox") {  // its entries show in its popup list
@@ -430,8 +512,9 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
         }
         // The focus is on the chosen item while the control has it.
         control->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(WaitFor([&] { return (control->focusProxy() ? control->focusProxy() : control)->hasFocus(); }))
-            << c.className;
+        ASSERT_TRUE(WaitFor([&] {
+            return (control->focusProxy() ? control->focusProxy() : control)->hasFocus();
+        })) << c.className;
         EXPECT_EQ(iface->focusChild(), second) << c.className;
         EXPECT_TRUE(second->state().focused) << c.className;
         control->SetVisible(false);
@@ -568,7 +651,8 @@ TEST_F(AccessibilityTest, EnterAndSpaceActivateTheFocusedButtonTileAndTab) {
     QTest::keyClick(tiles, Qt::Key_Enter);
     QTest::keyClick(tiles, Qt::Key_Right);
     QTest::keyClick(tiles, Qt::Key_Space);
-    EXPECT_EQ(NoticesOf(2), (std::vector<std::pair<int, DUI::WPARAM>>{{DUI::kNotifyClick, 0}, {DUI::kNotifyClick, 1}}));
+    EXPECT_EQ(NoticesOf(2),
+              (std::vector<std::pair<int, DUI::WPARAM>>{{DUI::kNotifyClick, 0}, {DUI::kNotifyClick, 1}}));
 
     tabs->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tabs, Qt::Key_Return);
@@ -610,7 +694,8 @@ protected:
     }
     // The device frame, as the session shows it when a mouse is open.
     void ShowDeviceFrame() {
-        for (int id : {ui::kIdTabs, ui::kIdTabBackground, ui::kIdDeviceState, ui::kIdProfile, ui::kIdFactoryReset})
+        for (int id :
+             {ui::kIdTabs, ui::kIdTabBackground, ui::kIdDeviceState, ui::kIdProfile, ui::kIdFactoryReset})
             window_.GetControl(id)->SetVisible(true);
         window_.GetControlAs<DUI::MTabCtrl>(ui::kIdTabs)->Choose(1);
     }
@@ -626,7 +711,8 @@ TEST_F(MainWindowAccessibilityTest, AScreenReaderFindsTheWindowTabsTilesAndSyste
     EXPECT_EQ(Name(window), "Whisker");
     // The system buttons by their tooltips.
     for (int text : {5, 6, 7, 11}) {
-        QAccessibleInterface* button = Find(window, QAccessible::Button, QString::fromStdString(GetText(text)));
+        QAccessibleInterface* button =
+            Find(window, QAccessible::Button, QString::fromStdString(GetText(text)));
         ASSERT_NE(button, nullptr) << GetText(text);
         EXPECT_EQ(Actions(button).value(0), A::pressAction()) << GetText(text);
     }
@@ -694,12 +780,13 @@ TEST_F(MainWindowAccessibilityTest, TabOrderFollowsTheScreen) {
     };
     // Home: the caption's buttons, the tiles between their arrows, the footer link.
     EXPECT_EQ(round(8), (std::vector<int>{ui::kIdSettings, ui::kIdMinimize, ui::kIdMaximize, ui::kIdClose,
-                                          ui::kIdDevicePrevious, ui::kIdDeviceList, ui::kIdDeviceNext, ui::kIdWebsite}));
+                                          ui::kIdDevicePrevious, ui::kIdDeviceList, ui::kIdDeviceNext,
+                                          ui::kIdWebsite}));
     // A device page: the sidebar before the page, the footer last.
     ShowDeviceFrame();
     window_.GetControl(ui::kIdWebsite)->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(round(7), (std::vector<int>{ui::kIdSettings, ui::kIdMinimize, ui::kIdMaximize, ui::kIdClose, ui::kIdTabs,
-                                          ui::kIdProfile, ui::kIdFactoryReset}));
+    EXPECT_EQ(round(7), (std::vector<int>{ui::kIdSettings, ui::kIdMinimize, ui::kIdMaximize, ui::kIdClose,
+                                          ui::kIdTabs, ui::kIdProfile, ui::kIdFactoryReset}));
 }
 
 }  // namespace

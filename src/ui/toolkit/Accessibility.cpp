@@ -929,16 +929,22 @@ void CheckedChanged(MControl* control) {
     Send(event);
 }
 
-void SelectionChanged(MControl* control, int item) {
-    if (!QAccessible::isActive())
+void SelectionChanged(MControl* control, int previous, int current) {
+    if (!QAccessible::isActive() || previous == current)
         return;
-    QAccessibleEvent selection(control, item >= 0 ? QAccessible::Selection : QAccessible::SelectionRemove);
-    if (item >= 0)
-        selection.setChild(item);
-    Send(selection);
-    if (item >= 0 && FocusTarget(control)->hasFocus()) {
+    if (previous >= 0 && previous < ItemCount(control, KindOf(control))) {
+        QAccessibleEvent removed(control, QAccessible::SelectionRemove);
+        removed.setChild(previous);
+        Send(removed);
+    }
+    if (current < 0)
+        return;
+    QAccessibleEvent selected(control, QAccessible::Selection);
+    selected.setChild(current);
+    Send(selected);
+    if (FocusTarget(control)->hasFocus()) {
         QAccessibleEvent focus(control, QAccessible::Focus);
-        focus.setChild(item);
+        focus.setChild(current);
         Send(focus);
     }
 }

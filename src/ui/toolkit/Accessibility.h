@@ -35,8 +35,9 @@ namespace a11y {
 void NameChanged(MControl* control);  // title or tooltip
 void ValueChanged(MControl* control);
 void CheckedChanged(MControl* control);
-// The selected item changed (-1: none); when the control has the focus the item has too.
-void SelectionChanged(MControl* control, int item);
+// The selected item changed from `previous` to `current` (-1: none); when the control has
+// the focus, the current item has it too.
+void SelectionChanged(MControl* control, int previous, int current);
 // An item's name or description (the status of a device tile) changed.
 void ItemChanged(MControl* control, int item);
 // An item was hidden or shown (a tab).

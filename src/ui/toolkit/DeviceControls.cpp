@@ -218,9 +218,10 @@ int CDeviceList::GetMode(int index) const {
 }
 
 void CDeviceList::SetCurSel(int index) {
+    const int previous = current_;
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
-    a11y::SelectionChanged(this, current_);
+    a11y::SelectionChanged(this, previous, current_);
 }
 
 bool CDeviceList::SelectType(int deviceType) {

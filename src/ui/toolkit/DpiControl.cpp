@@ -32,9 +32,10 @@ void DPIControl::ResetContent() {
 }
 
 void DPIControl::SetCurSel(int index) {
+    const int previous = current_;
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
-    a11y::SelectionChanged(this, current_);
+    a11y::SelectionChanged(this, previous, current_);
 }
 
 void DPIControl::SetStageValue(int index, int value) {

@@ -19,11 +19,12 @@ ListBase::ListBase(MDialog* owner, int id, QWidget* container) : MControl(owner,
 }
 
 void ListBase::SetCurSel(int index) {
+    const int previous = current_;
     current_ = index >= 0 && index < GetItemCount() ? index : -1;
     if (current_ >= 0)
         ScrollTo(current_);
     update();
-    a11y::SelectionChanged(this, current_);
+    a11y::SelectionChanged(this, previous, current_);
 }
 
 void ListBase::Choose(int index) {

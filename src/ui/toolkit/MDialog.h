@@ -144,15 +144,11 @@ public:
 
     // ---- Slots, in the order a derived window may override them ----
     virtual const char* GetWindowClassName() const { return "MWindow"; }
-    virtual const char* GetSuperClassName() const { return nullptr; }
     virtual void ShowWindow(int command);
     virtual intptr_t OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam);
     // True swallows the event before the window sees it.
     virtual bool PreTranslateMessage(QEvent* event);
     virtual int OnInitDialog();
-    virtual void OnDestroyMessage() {}
-    // The anchor point of a window that pops out of another (arrow tip); none by default.
-    virtual QPoint GetAirBladderPoint() { return QPoint(); }
     virtual void OnMinimize() {}
     virtual void OnMaximize() {}
     virtual void InitUI(const QRect& client);
@@ -177,13 +173,11 @@ public:
     virtual bool OnKeyDown(int key, int modifiers);
     virtual int OnNcHitTest(const QPoint& point);
     virtual void OnGetMinMaxInfo(QSize& minimum, QSize& maximum);
-    virtual void OnNcCalcSize() {}
     virtual int OnNcActivate(bool active);
     virtual void OnWindowPosChanging() {}
     virtual void OnWindowPosChanged() {}
     virtual void OnPaint(QPainter& painter);
     virtual void OnTimer(int) {}
-    virtual void OnNcPaint() {}
     // Closing by the window manager or a posted close message: ends a modal run with
     // cancel, otherwise hides the window.
     virtual void OnClose();

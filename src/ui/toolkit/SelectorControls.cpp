@@ -29,9 +29,10 @@ void ReporteCtrl::ResetContent() {
 }
 
 void ReporteCtrl::SetCurSel(int index) {
+    const int previous = current_;
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
-    a11y::SelectionChanged(this, current_);
+    a11y::SelectionChanged(this, previous, current_);
 }
 
 std::string ReporteCtrl::GetItemText(int index) const {
@@ -137,9 +138,10 @@ void MouseCtrl::SetPictureSize(int width, int height) {
 }
 
 void MouseCtrl::SetCurSel(int index) {
+    const int previous = current_;
     current_ = index >= 0 && index < GetCount() ? index : -1;
     update();
-    a11y::SelectionChanged(this, current_);
+    a11y::SelectionChanged(this, previous, current_);
 }
 
 intptr_t MouseCtrl::GetItemData(int index) const {

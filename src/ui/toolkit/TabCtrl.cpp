@@ -62,13 +62,14 @@ void MTabCtrl::SetItemSize(int width, int height) {
 void MTabCtrl::SetCurSel(int index) {
     if (index >= GetItemCount())
         return;
+    const int previous = current_;
     current_ = index < 0 ? -1 : index;
     for (int i = 0; i < GetItemCount(); ++i) {
         if (MControl* layout = items_[static_cast<std::size_t>(i)].layout)
             layout->SetVisible(i == current_);
     }
     update();
-    a11y::SelectionChanged(this, current_);
+    a11y::SelectionChanged(this, previous, current_);
 }
 
 void MTabCtrl::Choose(int index) {

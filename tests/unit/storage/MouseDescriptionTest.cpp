@@ -47,6 +47,15 @@ protected:
     ScopedTempDir folder_;
 };
 
+TEST_F(MouseDescriptionTest, FlagsStayOnWhenTheDescriptionDoesNotGiveThem) {
+    WriteFileBytes(folder_ / "bare.xml", "<mouse><image_file mouse_img=\"bare.png\"/></mouse>");
+    MouseDescription d;
+    ASSERT_TRUE(LoadMouseDescription(folder_ / "bare.xml", d));
+    for (bool flag : {d.lightingPageShown, d.dpiTipsShown, d.saveTipsShown, d.liftOffOptionShown,
+                      d.sensorOptionShown, d.responseTimeOptionShown})
+        EXPECT_TRUE(flag);
+}
+
 TEST_F(MouseDescriptionTest, ReadsPictureFlagsKeysAndLighting) {
     MouseDescription d;
     ASSERT_TRUE(LoadMouseDescription(Path(), d));
