@@ -14,6 +14,8 @@ namespace {
 // Profiles a factory reset clears, whether or not the store lists them.
 constexpr ProfileId kResetProfiles[] = {1, 2, 3, 4, 5};
 constexpr int kFactoryLightMode = 4;
+// A key assignment of this type plays the macro its macro_value names.
+constexpr int kMacroFunctionType = 4;
 
 }  // namespace
 
@@ -194,6 +196,15 @@ void DeviceSession::WriteProfile() {
     const ProfileId profile = JobProfile();
     commands_.BeginSnapshot(profile);
     Update(kStateKeys | kStatePerformance | (LightingShown() ? kStateLighting : 0u), [](DeviceState&) {});
+    // The mouse holds one macro per button, from whatever profile wrote it last: every
+    // button of this profile that plays a macro gets its macro before the key table.
+    std::vector<KeyAssignment> keys;
+    store_.ListKeyAssignments(profile, keys);
+    for (const KeyAssignment& k : keys) {
+        if (k.fn_layer == 0 && k.macro_type == kMacroFunctionType) {
+            (void)commands_.SendMacro(k.key_code, k.macro_value);
+        }
+    }
     WriteKeys(-1);
     if (LightingShown()) {
         // The profile's own active effect, when it has one; otherwise the one shown.

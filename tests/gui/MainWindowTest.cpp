@@ -28,6 +28,7 @@ protected:
         // The key must exist for the close rule's value to be read back.
         ReadAppRegInt(kRegExitMode);
         window_.SetEndHandler([this] { ++ends_; });
+        window_.SetTrayProbe([] { return true; });
         window_.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, ui::kDesignWidth, ui::kDesignHeight));
         window_.ShowWindow(DUI::kSwShow);
     }
@@ -152,15 +153,22 @@ TEST_F(MainWindowTest, EscapeDoesNotEndTheModalRun) {
     window.DestroyWindow();
 }
 
-TEST_F(MainWindowTest, CloseButtonFollowsExitMode) {
+TEST_F(MainWindowTest, CloseButtonFollowsExitModeAndTheDesktopsTray) {
     const struct {
         const char* exitMode;
+        bool desktopTray;
         bool ends;
-    } cases[] = {{"1", false}, {"0", true}, {"", true}, {"2", true}};
+        bool hidden;
+    } cases[] = {{"1", true, false, true},
+                 {"1", false, false, false},
+                 {"0", true, true, false},
+                 {"", true, true, false},
+                 {"2", true, true, false}};
     for (const auto& c : cases) {
         DeviceMainDlg window;
         int ends = 0;
         window.SetEndHandler([&ends] { ++ends; });
+        window.SetTrayProbe([&c] { return c.desktopTray; });
         window.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, 1300, 788));
         window.ShowWindow(DUI::kSwShow);
         WriteAppRegString(kRegExitMode, c.exitMode);
@@ -169,7 +177,9 @@ TEST_F(MainWindowTest, CloseButtonFollowsExitMode) {
         // Hiding keeps the tray icon as the way back; ending removes it.
         EXPECT_EQ(window.Tray().IsPresent(), !c.ends) << c.exitMode;
         if (!c.ends) {
-            EXPECT_FALSE(window.IsWindowVisible()) << c.exitMode;
+            EXPECT_EQ(window.IsWindowVisible(), !c.hidden) << c.exitMode << " tray " << c.desktopTray;
+            // Without a tray the window goes to the task bar: still there to come back to.
+            EXPECT_EQ(window.GetSafeHwnd()->isMinimized(), !c.hidden) << c.exitMode;
         }
         window.DestroyWindow();
     }

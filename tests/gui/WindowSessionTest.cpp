@@ -153,5 +153,24 @@ TEST_F(WindowSessionTest, ProfileButtonWithoutAMouseSaysSo) {
     EXPECT_EQ(asked[0].messageId, 57);
 }
 
+TEST_F(WindowSessionTest, HiddenStartHasItsTrayIconAndWorkerButShowsNothing) {
+    // What "-hide" does: the window is made and runs, but is never shown.
+    host_->Events().RemoveListener(events_.get());
+    window_.DestroyWindow();
+    DeviceMainDlg hidden;
+    hidden.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, ui::kDesignWidth, ui::kDesignHeight));
+    ui::WindowSessionEvents events(hidden.GetPoster(), indicator_.GetPoster(), hidden.JobResults());
+    host_->Events().AddListener(&events);
+    hidden.AttachSession(&host_->Session(), &host_->Store());
+    host_->Start();
+    EXPECT_TRUE(WaitFor([&] { return hidden.CurrentPage() == ui::kItemKeys; }))
+        << "the worker read the mouse";
+    EXPECT_TRUE(hidden.Tray().IsPresent());
+    EXPECT_FALSE(hidden.IsWindowVisible());
+    host_->Events().RemoveListener(&events);
+    host_->Session().Stop();
+    hidden.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace whisker::test

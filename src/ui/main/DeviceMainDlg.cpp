@@ -25,6 +25,7 @@
 #include "ui/pages/lighting/LightingPage.h"
 #include "ui/pages/macro/MacroPage.h"
 #include "ui/pages/performance/PerformancePage.h"
+#include "ui/pages/profile/ProfileDlg.h"
 #include "ui/pages/settings/DeviceInfoPage.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
@@ -214,7 +215,8 @@ void DeviceMainDlg::BuildPages() {
     devicePages_[kItemLighting] = std::make_unique<LightingPage>(*this, services_, kIdPageLighting);
     devicePages_[kItemDevice] =
         std::make_unique<DeviceInfoPage>(*this, services_, kIdPageDeviceInfo, kIdFactoryReset);
-    settingsPage_ = std::make_unique<SettingsPage>(*this, kIdPageSettings, [this] { LeaveSettingsPage(); });
+    settingsPage_ =
+        std::make_unique<SettingsPage>(*this, services_, kIdPageSettings, [this] { LeaveSettingsPage(); });
     pages_.clear();
     for (auto& [item, page] : devicePages_)
         pages_.push_back(page.get());
@@ -342,7 +344,9 @@ void DeviceMainDlg::ShowProfileDialog() {
         ShowMessage(this, kTextNotice, kTextMouseNotConnected, kMessageOneButton);
         return;
     }
-    // The profile dialog itself comes with the profile exchange work.
+    // Over the profile button; its choice comes back as kMsgProfileAction.
+    MControl* button = GetControl(kIdProfile);
+    OpenProfileDialog(*this, services_, QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
 }
 
 namespace {
@@ -508,7 +512,14 @@ void DeviceMainDlg::ToggleMaximize() {
 
 void DeviceMainDlg::CloseByRule() {
     if (ReadAppRegInt(kRegExitMode) == 1) {
-        ShowWindow(DUI::kSwHide);  // the tray icon stays: the way back
+        if (tray_.IsPresent() && trayProbe_()) {
+            ShowWindow(DUI::kSwHide);  // the tray icon stays: the way back
+        } else {
+            // No tray on this desktop: a hidden window could not come back. It goes to
+            // the task bar instead and keeps running, as the user asked.
+            TraceLog(2, "no system tray: close minimises instead of hiding");
+            ShowWindow(DUI::kSwMinimize);
+        }
         return;
     }
     EndApplication();
@@ -598,6 +609,9 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             return 0;
         case kMsgClosePopups:
             ClosePopups();
+            return 0;
+        case kMsgProfileAction:
+            RunProfileAction(*this, services_, wParam, lParam);
             return 0;
         case kMsgLanguage:
             RefreshTexts();

@@ -49,6 +49,8 @@ public:
     void ShowSessionState(unsigned aspects);
 
     TrayIcon& Tray() { return tray_; }
+    // Whether the desktop shows the tray icon (TrayIcon::DesktopHasTray unless replaced).
+    void SetTrayProbe(std::function<bool()> probe) { trayProbe_ = std::move(probe); }
     DUI::MenuWnd* TrayMenu() const { return trayMenu_.get(); }
     // The tab item shown (kItemHome, kItemKeys, ...).
     int CurrentPage() const { return currentPage_; }
@@ -98,6 +100,7 @@ private:
     void AddTrayIcon();
 
     TrayIcon tray_;
+    std::function<bool()> trayProbe_ = &TrayIcon::DesktopHasTray;
     std::unique_ptr<DUI::MenuWnd> trayMenu_;
     std::function<void()> endHandler_;
     bool endRequested_ = false;

@@ -74,6 +74,8 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     WindowSessionEvents sessionEvents(poster, dpiIndicator.GetPoster(), window.JobResults());
     session.Events().AddListener(&sessionEvents);
     window.AttachSession(&session.Session(), &session.Store());
+    // The performance page shows the stage the user makes current there as well.
+    window.Services().SetDpiIndicator(dpiIndicator.GetPoster());
     window.SetEndGuard([&session] { return !session.Session().FirmwareTransferRunning(); });
     // whiskerctl hands its commands to this window while it runs: one owner per mouse.
     instance.Listen(
@@ -89,7 +91,8 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
         });
     session.Start();
 
-    window.ShowModal(!options.hidden);
+    // "-hide" leaves the window to the tray icon; a desktop without a tray shows it anyway.
+    window.ShowModal(!options.hidden || !TrayIcon::DesktopHasTray());
     window.DestroyWindow();
     dpiIndicator.DestroyWindow();
     // The commands served use the session: they end before it goes.

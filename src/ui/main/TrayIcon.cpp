@@ -43,6 +43,10 @@ void TrayIcon::Remove() {
     icon_.reset();
 }
 
+bool TrayIcon::DesktopHasTray() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool TrayIcon::IsPresent() const {
     return icon_ != nullptr;
 }

@@ -28,6 +28,9 @@ public:
     // Shows the icon with its tip; the image is the skin's window icon, or the drawn logo
     // when the skin has none.
     void Add(const QIcon& icon, const std::string& tip, ClickHandler onClick);
+    // Whether the desktop shows tray icons at all (GNOME without an extension does not):
+    // without one, a hidden window could not be brought back.
+    static bool DesktopHasTray();
     void Remove();
     bool IsPresent() const;
     std::string GetTip() const;

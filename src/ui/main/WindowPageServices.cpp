@@ -1,5 +1,6 @@
 #include "ui/main/WindowPageServices.h"
 
+#include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 
 namespace whisker::ui {
@@ -38,6 +39,11 @@ int WindowPageServices::Ask(int titleText, int messageText, AskButtons buttons) 
     const int kind = buttons == AskButtons::kOkCancel ? kMessageTwoButtons : kMessageOneButton;
     return ShowMessage(&window_, titleText, messageText, kind) == kMessageOk ? kAnswerAccepted
                                                                              : kAnswerCancelled;
+}
+
+void WindowPageServices::ShowDpiIndicator(int dpi) {
+    if (Description().dpiTipsShown)
+        indicator_.Post(DpiIndicatorDlg::kMsgShowValue, static_cast<DUI::WPARAM>(dpi), 0);
 }
 
 void WindowPageServices::OnJobFinished(const session::JobResult& result) {

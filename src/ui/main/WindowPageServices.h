@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "ui/dialogs/SavingNotice.h"
 #include "ui/pages/common/PageServices.h"
@@ -32,6 +33,9 @@ public:
     uint64_t PostWrite(session::JobRequest request) override;
     uint64_t PostJob(session::JobRequest request) override;
     int Ask(int titleText, int messageText, AskButtons buttons) override;
+    void ShowDpiIndicator(int dpi) override;
+    // The DPI indicator's poster (DpiIndicatorDlg::kMsgShowValue); none leaves it unshown.
+    void SetDpiIndicator(DUI::WindowPoster indicator) { indicator_ = std::move(indicator); }
 
     // A job finished (UI thread): a write's result shows on the saving notice.
     void OnJobFinished(const session::JobResult& result);
@@ -47,6 +51,7 @@ private:
     session::DeviceSession* session_ = nullptr;
     SettingsDatabase* store_ = nullptr;
     std::unique_ptr<SaveWaitDlg> notice_;
+    DUI::WindowPoster indicator_;
     std::set<uint64_t> writes_;  // tickets of writes whose result is still to come
 };
 

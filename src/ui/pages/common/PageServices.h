@@ -42,6 +42,10 @@ public:
 
     // Asks the user with language texts; kAnswerAccepted or kAnswerCancelled.
     virtual int Ask(int titleText, int messageText, AskButtons buttons) = 0;
+
+    // Shows a DPI value the user just made current on the on-screen DPI indicator (when the
+    // mouse's description lets it show). Does nothing by default.
+    virtual void ShowDpiIndicator(int /*dpi*/) {}
 };
 
 }  // namespace whisker::ui
