@@ -74,9 +74,9 @@ std::string FirmwareVersionText(uint8_t high, uint8_t low) {
 }
 
 std::string FirmwareVersionLine(const std::string& label, const std::string& versionText) {
-    const std::string major = versionText.substr(0, 1);
-    const std::string minor =
-        versionText.size() >= 2 ? versionText.substr(versionText.size() - 2) : versionText;
+    const std::size_t split = versionText.size() > 2 ? versionText.size() - 2 : 0;
+    const std::string major = split > 0 ? versionText.substr(0, split) : "0";
+    const std::string minor = versionText.substr(split);
     return label + ": " + major + "." + minor;
 }
 

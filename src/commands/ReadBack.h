@@ -39,7 +39,8 @@ int ReportRateCount(uint8_t capability);
 // The firmware version of command 0x20 as the settings page shows it: the high byte in
 // hexadecimal without leading zeros, then the low byte as two digits ("105" for 1.05).
 std::string FirmwareVersionText(uint8_t high, uint8_t low);
-// "<label>: 1.05": the first character of the text, a dot, its last two characters.
+// "<label>: 1.05": the high byte (all but the last two characters), a dot, the low byte
+// (the last two); "1234" is 12.34, never 1.34.
 std::string FirmwareVersionLine(const std::string& label, const std::string& versionText);
 
 // A stage count the pages can show (1 to 6).

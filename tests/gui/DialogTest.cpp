@@ -133,6 +133,16 @@ TEST_F(DialogTest, PosterOutlivingItsDialogDeliversNothing) {
     SUCCEED();
 }
 
+TEST_F(DialogTest, DestroyedWindowTakesNoMoreMessages) {
+    RecordingDialog dialog;
+    dialog.Create(nullptr, "Short", DUI::kWsPopup, 0, QRect(0, 0, 100, 100));
+    dialog.PostMessage(3000, 0, 0);
+    // Its controls are gone with it: a late message must not reach handlers that use them.
+    dialog.DestroyWindow();
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog.messages.empty());
+}
+
 TEST_F(DialogTest, WindowCloseMessageHidesAModelessWindow) {
     RecordingDialog& dialog = Open();
     ASSERT_TRUE(dialog.IsWindowVisible());

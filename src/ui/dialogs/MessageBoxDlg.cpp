@@ -1,5 +1,6 @@
 #include "ui/dialogs/MessageBoxDlg.h"
 
+#include <QWidget>
 #include <utility>
 
 #include "app/TextTable.h"
@@ -48,6 +49,8 @@ bool CUIMessageBox::Create(DUI::MDialog* parent) {
         return false;
     LoadBKImage("bk_prompt.png");
     SetCaptionHeight(50);
+    // Screen readers announce the window by its title: the one the user sees.
+    GetSafeHwnd()->setWindowTitle(QString::fromStdString(title_));
     // When what it asks about goes away (the mouse unplugged), it ends as cancelled.
     SetPopupEnd(DUI::PopupEnd::kClose);
     CenterWindow();

@@ -258,6 +258,8 @@ void DeviceMainDlg::RefreshTexts() {
         if (MControl* control = GetControl(button.id))
             control->SetTooltip(Text(button.tip));
     }
+    if (MControl* battery = GetControl(kIdBattery))
+        battery->SetTooltip(Text(kTextBattery));
     if (MControl* previous = GetControl(kIdDevicePrevious))
         previous->SetTooltip(Text(kTextPrevious));
     if (MControl* next = GetControl(kIdDeviceNext))

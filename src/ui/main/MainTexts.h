@@ -29,6 +29,7 @@ enum MainText : int {
     kTextNext = 86,
     kTextFactoryReset = 558,
     kTextNotice = 576,
+    kTextBattery = 622,
     kTextFirmwareUpdating = 592,
     kTextFirmwareKeepConnected = 596,
 };

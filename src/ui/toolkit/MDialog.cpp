@@ -54,7 +54,8 @@ void WindowPoster::Post(unsigned message, WPARAM wParam, LPARAM lParam) const {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [box, message, wParam, lParam] {
-            if (!box->dialog)
+            // A window destroyed meanwhile (its object may live on) takes no more messages.
+            if (!box->dialog || !box->dialog->GetSafeHwnd())
                 return;
             DispatchScope scope;
             box->dialog->OnWindowMessage(message, wParam, lParam);

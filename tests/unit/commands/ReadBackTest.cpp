@@ -35,7 +35,7 @@ TEST(ReadBackTest, FirmwareVersionTextAndLine) {
     EXPECT_EQ(FirmwareVersionText(0x01, 0x05), "105");
     EXPECT_EQ(FirmwareVersionLine("Firmware", "105"), "Firmware: 1.05");
     EXPECT_EQ(FirmwareVersionText(0x12, 0x34), "1234");
-    EXPECT_EQ(FirmwareVersionLine("Firmware", "1234"), "Firmware: 1.34");
+    EXPECT_EQ(FirmwareVersionLine("Firmware", "1234"), "Firmware: 12.34") << "the whole high byte";
     EXPECT_EQ(FirmwareVersionText(0x00, 0x0A), "00A");
 }
 
