@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
+#include "ui/main/FrameIds.h"
 
 namespace whisker::ui {
 
@@ -44,6 +45,10 @@ int WindowPageServices::Ask(int titleText, int messageText, AskButtons buttons) 
 void WindowPageServices::ShowDpiIndicator(int dpi) {
     if (Description().dpiTipsShown)
         indicator_.Post(DpiIndicatorDlg::kMsgShowValue, static_cast<DUI::WPARAM>(dpi), 0);
+}
+
+void WindowPageServices::StoreChanged(unsigned aspects) {
+    window_.PostMessage(kMsgSessionChanged, 0, static_cast<DUI::LPARAM>(aspects));
 }
 
 void WindowPageServices::OnJobFinished(const session::JobResult& result) {

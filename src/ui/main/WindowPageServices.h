@@ -33,6 +33,8 @@ public:
     uint64_t PostWrite(session::JobRequest request) override;
     uint64_t PostJob(session::JobRequest request) override;
     int Ask(int titleText, int messageText, AskButtons buttons) override;
+    // Posted to the window as a change of the session's state in `aspects`.
+    void StoreChanged(unsigned aspects) override;
     void ShowDpiIndicator(int dpi) override;
     // The DPI indicator's poster (DpiIndicatorDlg::kMsgShowValue); none leaves it unshown.
     void SetDpiIndicator(DUI::WindowPoster indicator) { indicator_ = std::move(indicator); }

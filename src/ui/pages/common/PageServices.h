@@ -46,6 +46,11 @@ public:
     // Shows a DPI value the user just made current on the on-screen DPI indicator (when the
     // mouse's description lets it show). Does nothing by default.
     virtual void ShowDpiIndicator(int /*dpi*/) {}
+
+    // A page stored something that other pages show (session::StateAspect bits, e.g. the
+    // macros the key page offers): the window's built pages read those aspects again, as
+    // after a change of the session's state. Does nothing by default.
+    virtual void StoreChanged(unsigned /*aspects*/) {}
 };
 
 }  // namespace whisker::ui
