@@ -461,5 +461,17 @@ TEST_F(ControlsTest, MenuChoicePostsTheItemIdToItsOwner) {
     EXPECT_EQ(dialog_.messages.back(), (Notice{1709, 0, 0, 2}));
 }
 
+TEST_F(ControlsTest, MenuOutlivingItsOwnersWindowEndsCleanly) {
+    RecordingDialog owner;
+    owner.Create(nullptr, "Owner", DUI::kWsPopup, 0, QRect(0, 0, 200, 200));
+    DUI::MenuWnd menu;
+    menu.Create(&owner, QPoint(10, 10), 1709, 120);
+    menu.AddMenu("Rename", 1);
+    owner.DestroyWindow();  // takes the menu's window with it
+    QApplication::processEvents();
+    EXPECT_EQ(menu.Menu(), nullptr);
+    EXPECT_EQ(menu.GetItemCount(), 0);
+}  // the menu's own end must not delete it again
+
 }  // namespace
 }  // namespace whisker::test

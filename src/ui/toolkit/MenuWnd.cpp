@@ -11,16 +11,18 @@ namespace DUI {
 MenuWnd::MenuWnd() = default;
 MenuWnd::~MenuWnd() {
     Popups::Remove(this);
+    delete menu_.data();
 }
 
 void MenuWnd::Create(MDialog* owner, const QPoint& point, unsigned message, int width) {
     owner_ = owner;
     point_ = point;
     message_ = message;
-    menu_ = std::make_unique<QMenu>(owner ? owner->GetSafeHwnd() : nullptr);
+    delete menu_.data();
+    menu_ = new QMenu(owner ? owner->GetSafeHwnd() : nullptr);
     menu_->setObjectName(QStringLiteral("Menu Window"));
     // A menu the user dismissed is no longer a popup to end.
-    QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] { Popups::Remove(this); });
+    QObject::connect(menu_.data(), &QMenu::aboutToHide, menu_.data(), [this] { Popups::Remove(this); });
     const double scale = owner ? owner->GetScale() : 1.0;
     menu_->setMinimumWidth(static_cast<int>(width * scale));
     menu_->setFont(theme::MakeFont({}, 14 * scale, false));
@@ -42,7 +44,7 @@ void MenuWnd::AddMenu(const std::string& caption, int itemId, const std::string&
     }
     QAction* action = menu_->addAction(QString::fromStdString(caption));
     action->setData(itemId);
-    QObject::connect(action, &QAction::triggered, menu_.get(), [this, itemId] {
+    QObject::connect(action, &QAction::triggered, menu_.data(), [this, itemId] {
         if (owner_)
             owner_->PostMessage(message_, 0, itemId);
         // A choice closes the menu, also when it came from assistive technology.

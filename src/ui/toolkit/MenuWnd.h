@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMenu>
 #include <QPoint>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -34,13 +36,15 @@ public:
     // Chooses an item as the user would; false when no item has this id.
     bool Choose(int itemId);
     void Close();
-    QMenu* Menu() const { return menu_.get(); }
+    QMenu* Menu() const { return menu_.data(); }
 
 private:
     MDialog* owner_ = nullptr;
     QPoint point_;
     unsigned message_ = 0;
-    std::unique_ptr<QMenu> menu_;
+    // A child of the owner's window, so it may go with that window first: the pointer then
+    // turns null instead of dangling.
+    QPointer<QMenu> menu_;
 };
 
 }  // namespace DUI
