@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/AppRegistry.h"
@@ -26,7 +27,11 @@ void CliSessionEvents::Progress(int textId, int percent) {
             err_ << "\n";
         }
     } else {
-        err_ << "progress " << percent << "%\n";
+        // A log or a pipe gets one line per tenth of the way, not one per frame.
+        const int tenth = std::clamp(percent, 0, 100) / 10;
+        if (tenth > last_tenth_.exchange(std::max(tenth, last_tenth_.load()))) {
+            err_ << "progress " << tenth * 10 << "%\n";
+        }
     }
 }
 
@@ -35,6 +40,47 @@ void CliSessionEvents::MacroRefused(int keyIndex, int macroId, int events) {
     ++refused_;
     err_ << "whiskerctl: macro " << macroId << " (" << events
          << " events) is longer than the mouse can hold; it was not sent to button " << keyIndex << "\n";
+}
+
+std::string NameProblem(const std::string& what, const std::string& name) {
+    if (name.empty()) {
+        return "a " + what + " name cannot be empty";
+    }
+    if (name.size() > kMaxNameBytes) {
+        return "a " + what + " name takes at most " + std::to_string(kMaxNameBytes) + " bytes";
+    }
+    for (const unsigned char ch : name) {
+        if (ch < 0x20 || ch == 0x7F) {
+            return "a " + what + " name cannot hold control characters such as line breaks";
+        }
+    }
+    return {};
+}
+
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (const unsigned char ch : text) {
+        if (ch == '\n') {
+            shown += "\\n";
+        } else if (ch == '\t') {
+            shown += "\\t";
+        } else if (ch < 0x20 || ch == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(ch));
+            shown += hex;
+        } else {
+            shown += static_cast<char>(ch);
+        }
+    }
+    return shown;
+}
+
+void CliSessionEvents::StoreNotice(const std::string& text, bool settingsLost) {
+    session::RecordingSessionEvents::StoreNotice(text, settingsLost);
+    if (settingsLost) {
+        settings_lost_ = true;
+    }
+    err_ << "whiskerctl: " << text << "\n";
 }
 
 CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal,
@@ -55,6 +101,10 @@ CliContext::~CliContext() {
         shared_->Events().RemoveListener(events_.get());
     }
     own_.reset();
+    // A job of the command may have selected the product that was there.
+    if (shared_ == nullptr && remembered_ != 0 && GetStoredDeviceType() != remembered_) {
+        SetStoredDeviceType(remembered_);
+    }
 }
 
 void CliContext::Print(const std::string& text, const std::string& json) {
@@ -76,8 +126,20 @@ host::SessionHost& CliContext::Host() {
         hostOptions.simulate = options_.simulate;
         hostOptions.state_file = Path(options_.state_file);
         hostOptions.trace_hid = options_.trace_hid;
-        own_ = std::make_unique<host::SessionHost>(hostOptions);
+        hostOptions.on_owner_wait = [this](const std::string& world) {
+            err_ << "whiskerctl: waiting for another Whisker process to finish with " << world << "\n"
+                 << std::flush;
+        };
+        auto host = std::make_unique<host::SessionHost>(hostOptions);
+        if (!host->OwnsMouse()) {
+            throw MouseBusy(host->OwnerError() + "; nothing was changed, try again");
+        }
+        own_ = std::move(host);
         own_->Events().AddListener(events_.get());
+        if (const std::string kept = own_->SimulationStateMovedAside(); !kept.empty()) {
+            err_ << "whiskerctl: the simulator's state file " << hostOptions.state_file
+                 << " could not be read; it was kept as " << kept << " and the simulated mice start afresh\n";
+        }
     }
     return *own_;
 }
@@ -108,9 +170,31 @@ int CliContext::OpenDevice() {
         if (options_.product != 0) {
             SetStoredDeviceType(options_.product);
         }
-        Session().Execute(session::JobRequest::Of(session::kJobInitialRead));
+        remembered_ = GetStoredDeviceType();
+        const session::JobResult read = Session().Execute(session::JobRequest::Of(session::kJobInitialRead));
+        if (read.failure == session::JobFailure::kStore) {
+            err_ << "whiskerctl: " << read.detail << "\n";
+            return kExitStore;
+        }
+        if (StoreFailed()) {
+            return StoreError();
+        }
+        if (events_->SettingsLost()) {
+            // The defaults that came back are not the user's: nothing goes to the mouse
+            // until the user has looked at them.
+            err_ << "whiskerctl: check the settings and run the command again; nothing was changed on "
+                    "the mouse\n";
+            return kExitStore;
+        }
     }
     const session::DeviceState state = Session().State();
+    if (!Served() && remembered_ != 0 && state.device_present && state.device_type != remembered_) {
+        // The session took the product that is there; the user's choice stays for the
+        // next command (only --product changes it).
+        err_ << "whiskerctl: " << ProductName(remembered_) << " is not connected; using "
+             << ProductName(state.device_type) << " (--product " << state.device_type << ")\n";
+        SetStoredDeviceType(remembered_);
+    }
     const bool wrongProduct = options_.product != 0 && state.device_type != options_.product;
     if (!state.device_present || wrongProduct) {
         if (options_.product != 0) {
@@ -120,6 +204,13 @@ int CliContext::OpenDevice() {
         }
         return kExitNoDevice;
     }
+    if (!Store().IsOpened()) {
+        // Nothing could be read or kept: never go on with made-up values.
+        const std::string why =
+            store_check_.Failed() ? store_check_.What() : "the settings database is not open";
+        err_ << "whiskerctl: " << why << "\n";
+        return kExitStore;
+    }
     description_ = Session().Description();
     if (options_.after_open) {
         options_.after_open(*this);
@@ -128,12 +219,28 @@ int CliContext::OpenDevice() {
 }
 
 session::JobResult CliContext::RunWrite(session::JobRequest request) {
+    if (StoreFailed()) {
+        session::JobResult refused;
+        refused.job = request.job;
+        refused.failure = session::JobFailure::kStore;
+        refused.detail = store_check_.What();
+        return refused;
+    }
     return Session().Execute(std::move(request));
+}
+
+int CliContext::StoreError() {
+    err_ << "whiskerctl: " << store_check_.What() << "; nothing was changed on the mouse\n";
+    return kExitStore;
 }
 
 int CliContext::WriteOutcome(const session::JobResult& result) {
     if (result.Succeeded()) {
         return kExitOk;
+    }
+    if (result.failure == session::JobFailure::kStore) {
+        err_ << "whiskerctl: " << result.detail << "; nothing was changed on the mouse\n";
+        return kExitStore;
     }
     err_ << "whiskerctl: the mouse did not acknowledge (" << result.Describe()
          << "); the value is stored in the profile, but the mouse may still use the old one: check the "

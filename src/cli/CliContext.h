@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ enum ExitCode : int {
     kExitUsage = 1,            // bad usage or a bad value; nothing was changed
     kExitNoDevice = 2,         // no mouse of the selected product
     kExitNotAcknowledged = 3,  // stored, but the mouse did not take it
+    kExitInstallation = 4,     // the installation's files (the product catalogue) are missing
+    kExitStore = 5,            // the settings store could not be read or written; nothing was sent
+    kExitBusy = 6,             // another Whisker process kept the mouse for longer than the wait
+    kExitUpdate = 7,           // an update could not be fetched or verified; nothing was installed
+};
+
+// Another process kept the mouse past the wait: the command ends with kExitBusy.
+class MouseBusy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct GlobalOptions {
@@ -53,7 +64,9 @@ public:
     CliSessionEvents(std::ostream& err, bool progressBar) : err_(err), progress_bar_(progressBar) {}
     void Progress(int textId, int percent) override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
+    void StoreNotice(const std::string& text, bool settingsLost) override;
     int RefusedMacros() const { return refused_; }
+    bool SettingsLost() const { return settings_lost_; }
     void SetProgressShown(bool shown) { show_progress_ = shown; }
 
 private:
@@ -62,7 +75,19 @@ private:
     bool progress_bar_ = false;
     std::atomic<bool> show_progress_{false};
     std::atomic<int> refused_{0};
+    std::atomic<bool> settings_lost_{false};
+    std::atomic<int> last_tenth_{-1};  // of the progress lines printed without a terminal
 };
+
+// The longest profile or macro name, in bytes of UTF-8.
+inline constexpr std::size_t kMaxNameBytes = 64;
+
+// Why `name` cannot be a profile or macro name ("" when it can): empty, longer than
+// kMaxNameBytes, or holding control characters (a line break would forge list lines).
+std::string NameProblem(const std::string& what, const std::string& name);
+
+// `text` for a terminal: control characters as \n, \t, \x1b, ...
+std::string Printable(const std::string& text);
 
 class CliContext {
 public:
@@ -98,8 +123,14 @@ public:
         return RunWrite(session::JobRequest::Of(static_cast<session::DeviceJob>(job)));
     }
     // The common ending of a write: kExitOk, or kExitNotAcknowledged with what failed and
-    // the message that the stored value stays.
+    // the message that the stored value stays; kExitStore when the store failed.
     int WriteOutcome(const session::JobResult& result);
+
+    // Whether a store operation of this command failed so far. Once one has, RunWrite
+    // sends nothing and answers with the store's failure.
+    bool StoreFailed() const { return store_check_.Failed(); }
+    // Prints what failed in the store (file, cause, what to do) and returns kExitStore.
+    int StoreError();
 
     session::DeviceSession& Session() { return Host().Session(); }
     link::DeviceManager& Manager() { return Host().Manager(); }
@@ -133,6 +164,8 @@ private:
     std::unique_ptr<host::SessionHost> own_;
     std::unique_ptr<CliSessionEvents> events_;
     MouseDescription description_;
+    int remembered_ = 0;      // the product the user chose, kept whichever one a job selects
+    StoreCheck store_check_;  // store failures of this command's thread since it began
 };
 
 }  // namespace whisker::cli

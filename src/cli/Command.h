@@ -31,6 +31,7 @@ std::unique_ptr<Command> MakeButtonCommand();
 std::unique_ptr<Command> MakeMacroCommand();
 std::unique_ptr<Command> MakeLightingCommand();
 std::unique_ptr<Command> MakeFirmwareCommand();
+std::unique_ptr<Command> MakeUpdateCommand();
 std::unique_ptr<Command> MakeResetCommand();
 std::unique_ptr<Command> MakeSimCommand();
 

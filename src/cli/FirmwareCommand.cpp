@@ -4,10 +4,17 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Command.h"
+#include "cli/UpdateSupport.h"
 #include "commands/FirmwareTransfer.h"
+#include "platform/Folders.h"
 #include "session/DeviceJob.h"
+#include "update/Signing.h"
+#include "update/UpdateFlow.h"
+#include "update/Versions.h"
 
-// `firmware flash IMAGE`: writes a local firmware image into the mouse, with progress.
+// `firmware update`: the newer firmware of the mouse's product, downloaded, verified for
+// this mouse and written into it. `firmware flash IMAGE`: a local image, only with a
+// valid signed statement beside it (IMAGE.sig) unless --allow-unsigned --yes.
 namespace whisker::cli {
 
 namespace {
@@ -15,15 +22,81 @@ namespace {
 class FirmwareCommand : public Command {
 public:
     CLI::App* Register(CLI::App& app) override {
-        CLI::App* sub = app.add_subcommand("firmware", "Write firmware into the mouse");
+        CLI::App* sub = app.add_subcommand("firmware", "Update the mouse's firmware");
         sub->require_subcommand(1);
-        CLI::App* flash = sub->add_subcommand("flash", "Transfer a local firmware image, with progress");
-        flash->add_option("IMAGE", image_, "the firmware image file")->required();
+        update_ = sub->add_subcommand("update",
+                                      "Download the newer firmware, verify it and write it into the mouse");
+        update_->add_flag("--yes", yes_, "write it (without: only say what would be written)");
+        flash_ = sub->add_subcommand(
+            "flash", "Write a local firmware image signed for the mouse (IMAGE.sig beside it)");
+        flash_->add_option("IMAGE", image_, "the firmware image file")->required();
+        flash_->add_flag("--allow-unsigned", allowUnsigned_,
+                         "write an image without IMAGE.sig (firmware development only; needs --yes)");
+        flash_->add_flag("--yes", yes_, "confirm --allow-unsigned");
         return sub;
     }
 
-    int Run(CliContext& c) override {
-        std::ifstream in(c.Path(image_), std::ios::binary);
+    int Run(CliContext& c) override { return update_->parsed() ? Update(c) : Flash(c); }
+
+private:
+    int Update(CliContext& c) {
+        if (const int code = c.OpenDevice(); code != kExitOk) {
+            return code;
+        }
+        const update::UpdateSettings settings = update::LoadUpdateSettings(c.Catalogue());
+        const update::HttpClient http(settings.http);
+        const MouseFirmware mouse = ReadMouseFirmware(c, settings);
+        const update::VersionCheck check = update::CheckFirmwareVersion(http, mouse.base, mouse.version);
+        if (check.outcome == update::VersionCheck::Outcome::kFailed) {
+            c.Err() << "whiskerctl: the firmware check failed: " << check.problem.detail << "\n";
+            return kExitUpdate;
+        }
+        nlohmann::json report{{"product", mouse.product},
+                              {"installed", mouse.version},
+                              {"available", check.server_version},
+                              {"updated", false}};
+        if (!IsNewer(check)) {
+            c.Print("firmware " + update::FirmwareVersionText(mouse.version) + " of " + mouse.product +
+                        " is up to date",
+                    report.dump(2));
+            return kExitOk;
+        }
+        const std::string available = update::FirmwareVersionText(check.server_version);
+        if (!yes_) {
+            c.Err() << "whiskerctl: firmware " << available << " is available for " << mouse.product
+                    << "; add --yes to write it into the mouse (keep it connected by its cable meanwhile)\n";
+            return kExitUsage;
+        }
+        if (mouse.target.mode != kModeUsbCable) {
+            c.Err() << "whiskerctl: connect " << mouse.product
+                    << " with its USB cable: firmware is not updated over the receiver\n";
+            return kExitNotAcknowledged;
+        }
+        c.Events().SetProgressShown(!c.Json());
+        update::FetchedFirmware fetched =
+            update::FetchFirmware(http, settings, mouse.base, check.server_version, mouse.target,
+                                  [&c](int text, int percent) { c.Events().Progress(text, percent); });
+        if (!fetched.problem.Ok()) {
+            c.Events().SetProgressShown(false);
+            c.Err() << "whiskerctl: " << fetched.problem.detail << "; nothing was written into the mouse\n";
+            return kExitUpdate;
+        }
+        const size_t size = fetched.image.size();
+        const session::JobResult result =
+            c.RunWrite(session::JobRequest::FirmwareUpdate(std::move(fetched.image), mouse.target));
+        c.Events().SetProgressShown(false);
+        if (!result.Succeeded()) {
+            return TransferFailed(c, result);
+        }
+        report["updated"] = true;
+        report["bytes"] = size;
+        c.Print("firmware " + available + " written into " + mouse.product, report.dump(2));
+        return kExitOk;
+    }
+
+    int Flash(CliContext& c) {
+        const std::string path = c.Path(image_);
+        std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
             return c.UsageError("cannot read '" + image_ + "'");
@@ -31,29 +104,71 @@ public:
         if (image.empty()) {
             return c.UsageError("'" + image_ + "' is missing or empty");
         }
+        if (image.size() > commands::kMaxUpgradeImage) {
+            return c.UsageError("'" + image_ + "' is larger than the mouse's upgrade interface takes (" +
+                                std::to_string(commands::kMaxUpgradeImage) + " bytes)");
+        }
+        const std::optional<std::string> statement = platform::ReadFile(path + ".sig");
+        if (!statement && !allowUnsigned_) {
+            c.Err()
+                << "whiskerctl: '" << image_ << "' has no signature beside it ('" << image_
+                << ".sig'); nothing was written. --allow-unsigned --yes writes an unsigned image anyway\n";
+            return kExitUpdate;
+        }
+        if (!statement && !yes_) {
+            return c.UsageError("--allow-unsigned writes an image nobody vouched for: add --yes to confirm");
+        }
         if (const int code = c.OpenDevice(); code != kExitOk) {
             return code;
         }
+        session::FirmwareTarget target;
+        if (const std::optional<link::DeviceRecord> device = c.Manager().CurrentDevice()) {
+            target = session::FirmwareTarget{device->device_type, device->vid, device->pid, device->mode};
+        }
+        if (statement) {
+            // A present signature is always checked: --allow-unsigned never passes a bad one.
+            const update::UpdateSettings settings = update::LoadUpdateSettings(c.Catalogue());
+            const update::UpdateProblem problem =
+                settings.public_key
+                    ? update::VerifyFirmwareImage(image, *statement, *settings.public_key, target)
+                    : update::UpdateProblem{update::UpdateError::kNoKey, "no valid signing key is pinned"};
+            if (!problem.Ok()) {
+                c.Err() << "whiskerctl: '" << image_ << "' refused: " << problem.detail
+                        << "; nothing was written\n";
+                return kExitUpdate;
+            }
+        } else {
+            c.Err() << "whiskerctl: warning: writing the unsigned image '" << image_
+                    << "'; a wrong image can leave the mouse unusable\n";
+        }
         const size_t size = image.size();
         c.Events().SetProgressShown(!c.Json());
-        const session::JobResult result = c.RunWrite(session::JobRequest::FirmwareUpdate(std::move(image)));
+        const session::JobResult result =
+            c.RunWrite(session::JobRequest::FirmwareUpdate(std::move(image), target));
         c.Events().SetProgressShown(false);
         const bool complete = result.Succeeded();
         if (c.Json()) {
-            c.Out() << nlohmann::json{{"bytes", size}, {"complete", complete}}.dump(2) << "\n";
+            c.Out() << nlohmann::json{{"bytes", size},
+                                      {"complete", complete},
+                                      {"signed", statement.has_value()}}
+                           .dump(2)
+                    << "\n";
         } else if (complete) {
             c.Out() << "firmware image of " << size << " bytes transferred\n";
         }
-        if (!complete) {
-            c.Err() << "whiskerctl: the firmware transfer did not complete (" << result.Describe()
-                    << "); the mouse keeps its firmware\n";
-            return kExitNotAcknowledged;
-        }
-        return kExitOk;
+        return complete ? kExitOk : TransferFailed(c, result);
     }
 
-private:
+    static int TransferFailed(CliContext& c, const session::JobResult& result) {
+        c.Err() << "whiskerctl: the firmware transfer did not complete (" << result.Describe() << ")\n";
+        return kExitNotAcknowledged;
+    }
+
+    CLI::App* update_ = nullptr;
+    CLI::App* flash_ = nullptr;
     std::string image_;
+    bool yes_ = false;
+    bool allowUnsigned_ = false;
 };
 
 }  // namespace

@@ -47,12 +47,12 @@ public:
             return List(c);
         }
         if (create_->parsed()) {
-            if (name_.empty()) {
-                return c.UsageError("a macro name cannot be empty");
+            if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
+                return c.UsageError(problem);
             }
             const int id = store.AddMacro(name_);
             if (id == 0) {
-                return c.UsageError("the macro could not be added");
+                return c.StoreError();
             }
             c.Print("macro " + std::to_string(id) + ": " + name_,
                     nlohmann::json{{"id", id}, {"name", name_}}.dump(2));
@@ -103,10 +103,12 @@ public:
             return kExitOk;
         }
         if (rename_->parsed()) {
-            if (name_.empty()) {
-                return c.UsageError("a macro name cannot be empty");
+            if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
+                return c.UsageError(problem);
             }
-            store.RenameMacro(macro->macro_id, name_);
+            if (!store.RenameMacro(macro->macro_id, name_)) {
+                return c.StoreError();
+            }
             RenameBindings(store, macro->macro_id);
             c.Print("macro " + std::to_string(macro->macro_id) + ": " + name_,
                     nlohmann::json{{"id", macro->macro_id}, {"name", name_}}.dump(2));

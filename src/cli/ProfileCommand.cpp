@@ -51,11 +51,11 @@ public:
             return Switch(c, profile);
         }
         if (rename_->parsed()) {
-            if (name_.empty()) {
-                return c.UsageError("a profile name cannot be empty");
+            if (const std::string problem = NameProblem("profile", name_); !problem.empty()) {
+                return c.UsageError(problem);
             }
             if (!c.Store().RenameProfile(profile, name_)) {
-                return c.UsageError("the profile could not be renamed");
+                return c.StoreError();
             }
             c.Print("profile " + std::to_string(number_) + ": " + name_,
                     nlohmann::json{{"number", number_}, {"name", name_}}.dump(2));
@@ -74,6 +74,9 @@ public:
             return c.UsageError("'" + file_ + "' does not exist");
         }
         const ProfileImportResult result = ImportProfile(c.Store(), profile, lighting, c.Path(file_));
+        if (c.StoreFailed()) {
+            return c.StoreError();
+        }
         if (!result.imported) {
             return c.UsageError("'" + file_ + "' is not a profile file; nothing was changed");
         }
@@ -104,7 +107,7 @@ private:
         }
         for (const nlohmann::json& p : list) {
             c.Out() << (p["active"].get<bool>() ? "* " : "  ") << p["number"].get<int>() << "  "
-                    << p["name"].get<std::string>() << "\n";
+                    << Printable(p["name"].get<std::string>()) << "\n";
         }
         return kExitOk;
     }

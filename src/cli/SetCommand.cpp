@@ -31,11 +31,10 @@ public:
         if (!change) {
             return c.UsageError(error);
         }
-        {
-            StoreLock lock(c.Store());
-            for (const auto& [key, value] : change->writes) {
-                c.SetConfig(key, value);
-            }
+        // All keys of the change (stages with their count and index) are stored together
+        // or not at all.
+        if (!c.Store().SetConfigValues(c.Profile(), change->writes)) {
+            return c.StoreError();
         }
         for (const std::string& note : change->notes) {
             c.Err() << "whiskerctl: " << note << "\n";

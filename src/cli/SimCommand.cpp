@@ -36,9 +36,9 @@ public:
         press_ = sub->add_subcommand("press-dpi", "Press the mouse's DPI button");
         unplug_ = sub->add_subcommand("unplug", "Unplug the cable (or, with --receiver, the receiver)");
         unplug_->add_flag("--receiver", receiver_, "the receiver instead of the cable");
-        replug_ =
-            sub->add_subcommand("replug", "Plug the cable (or, with --receiver, the receiver) in again");
-        replug_->add_flag("--receiver", receiver_, "the receiver instead of the cable");
+        replug_ = sub->add_subcommand(
+            "replug", "Plug in again what was unplugged (with --receiver, only the receiver)");
+        replug_->add_flag("--receiver", receiver_, "only the receiver");
         link_ = sub->add_subcommand("link", "Switch the radio link between mouse and receiver");
         link_->add_option("STATE", state_, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
         battery_ = sub->add_subcommand("battery", "Set the battery level");
@@ -56,27 +56,40 @@ public:
         }
         const std::string product = c.SimulatedProductName();
         const sim::Connection connection = receiver_ ? sim::Connection::kReceiver : sim::Connection::kCable;
+        const char* part = receiver_ ? "receiver" : "cable";
         bool done = true;
+        std::string changed;
         if (press_->parsed()) {
             done = sim->PressDpiButton(product);
+            const std::optional<sim::MouseSettings> s = sim->Settings(product);
+            changed = "DPI button pressed" +
+                      (s ? ": stage " + std::to_string((s->dpi_stage >> 4) + 1) : std::string());
         } else if (unplug_->parsed()) {
             done = sim->Unplug(product, connection);
-        } else if (replug_->parsed()) {
+            changed = std::string(part) + " unplugged";
+        } else if (replug_->parsed() && receiver_) {
             done = sim->Plug(product, connection);
+            changed = std::string(part) + " plugged in";
+        } else if (replug_->parsed()) {
+            // Plain replug puts back whatever `unplug` took, the cable or the receiver.
+            const bool cable = sim->Plug(product, sim::Connection::kCable);
+            const bool receiver = sim->Plug(product, sim::Connection::kReceiver);
+            done = cable || receiver;
+            changed = cable && receiver ? "cable and receiver plugged in"
+                                        : (cable ? "cable plugged in" : "receiver plugged in");
         } else if (link_->parsed()) {
             done = sim->SetLinkUp(product, state_ == "on");
+            changed = "radio link " + state_;
         } else if (battery_->parsed()) {
             done = sim->SetBattery(product, static_cast<uint8_t>(status_), static_cast<uint8_t>(level_));
+            changed = "battery at " + std::to_string(level_) + "%";
         } else {
             return Dump(c, *sim, product);
         }
         if (!done) {
-            return c.UsageError(product + " has no " + (receiver_ ? "receiver" : "cable") +
-                                " to do that with");
+            return c.UsageError(product + " has no " + part + " to do that with");
         }
-        if (c.Json()) {
-            c.Out() << nlohmann::json{{"product", product}}.dump(2) << "\n";
-        }
+        c.Print(product + ": " + changed, nlohmann::json{{"product", product}, {"changed", changed}}.dump(2));
         return kExitOk;
     }
 

@@ -10,6 +10,7 @@
 #include "cli/Command.h"
 #include "cli/ServedCommand.h"
 #include "host/SessionHost.h"
+#include "platform/Folders.h"
 
 namespace whisker::cli {
 
@@ -24,6 +25,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
     commands.push_back(MakeMacroCommand());
     commands.push_back(MakeLightingCommand());
     commands.push_back(MakeFirmwareCommand());
+    commands.push_back(MakeUpdateCommand());
     commands.push_back(MakeResetCommand());
     commands.push_back(MakeSimCommand());
     return commands;
@@ -52,8 +54,8 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.fallthrough();
     app.footer(
         "Exit codes: 0 success; 1 bad usage or value; 2 no mouse of the selected product; 3 the mouse did "
-        "not "
-        "acknowledge (the stored value stays).");
+        "not acknowledge (the stored value stays); 4 the installation's files are missing; 5 the settings "
+        "store could not be read or written (nothing was sent); 6 another Whisker process kept the mouse.");
 
     GlobalOptions options;
     CLI::Option* simulate =
@@ -97,6 +99,13 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     options.working_folder = placement.working_folder;
 
     if (placement.shared == nullptr) {
+        // Without the catalogue no mouse could ever be recognised: say what is missing
+        // rather than that no mouse is connected.
+        const std::string missing = platform::MissingInstallationFiles();
+        if (!missing.empty()) {
+            err << "whiskerctl: " << missing << "\n";
+            return kExitInstallation;
+        }
         host::SessionHost::PrepareProcess();
         ServedRequest request;
         request.arguments = arguments;
@@ -126,6 +135,9 @@ int RunWhiskerctl(const std::vector<std::string>& arguments, std::ostream& out, 
                   bool terminal, std::function<void(CliContext&)> afterOpen) {
     try {
         return Run(arguments, out, err, terminal, std::move(afterOpen), Placement{});
+    } catch (const MouseBusy& e) {
+        err << "whiskerctl: " << e.what() << "\n";
+        return kExitBusy;
     } catch (const std::exception& e) {
         err << "whiskerctl: " << e.what() << "\n";
     } catch (...) {

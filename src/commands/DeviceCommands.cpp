@@ -69,6 +69,10 @@ void DeviceCommands::ReportFailure(uint8_t command, link::TransactFailure why, b
 
 bool DeviceCommands::Send(CommandFrame command, const char* failureText, bool shown) {
     const uint8_t code = command.frame[link::kReqCommand];
+    if (StoreFailed()) {
+        TraceLog(2, "command 0x%02X not sent: its values could not be read from the store", code);
+        return false;
+    }
     if (hooks_.should_stop && hooks_.should_stop()) {
         TraceLog(2, "command 0x%02X not sent: the worker is stopping", code);
         ReportFailure(code, link::TransactFailure::kNoDevice, false);

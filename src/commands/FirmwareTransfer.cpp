@@ -56,6 +56,9 @@ UpgradeReport UpgradeEndReport() {
 
 std::vector<UpgradeReport> UpgradeDataReports(const uint8_t* image, size_t size) {
     std::vector<UpgradeReport> reports;
+    if (size > kMaxUpgradeImage) {
+        return reports;
+    }
     uint16_t block = 0;
     for (size_t offset = 0; offset < size; offset += kUpgradeBytesPerReport) {
         const size_t remaining = std::min(size - offset, kUpgradeBytesPerReport);
@@ -121,7 +124,7 @@ bool FirmwareUpgrade::EndUpgrade() {
 
 bool FirmwareUpgrade::TransferImage(const std::vector<uint8_t>& image,
                                     const std::function<void(int)>& progress) {
-    if (image.empty() || !device_) {
+    if (image.empty() || image.size() > kMaxUpgradeImage || !device_) {
         return false;
     }
     const std::vector<UpgradeReport> reports = UpgradeDataReports(image.data(), image.size());

@@ -18,13 +18,16 @@ inline constexpr size_t kUpgradeReportSize = 64;
 inline constexpr size_t kUpgradeBlockData = 16;
 inline constexpr size_t kUpgradeBlocksPerReport = 3;
 inline constexpr size_t kUpgradeBytesPerReport = kUpgradeBlockData * kUpgradeBlocksPerReport;
+// Blocks are numbered with 16 bits: a larger image would wrap round onto block 0.
+inline constexpr size_t kMaxUpgradeImage = 65536 * kUpgradeBlockData;
 
 using UpgradeReport = std::array<uint8_t, kUpgradeReportSize>;
 
 UpgradeReport UpgradeStartReport();
 UpgradeReport UpgradeEndReport();
 // Every data report of the image in order; the last one carries the rest in 1 to 3 blocks,
-// the final block filled with 0xFF past the image's end.
+// the final block filled with 0xFF past the image's end. None for an image larger than
+// kMaxUpgradeImage.
 std::vector<UpgradeReport> UpgradeDataReports(const uint8_t* image, size_t size);
 // Progress after the full report `sent` (1-based) of an image of `size` bytes.
 int UpgradeProgress(size_t sent, size_t size);
@@ -48,7 +51,8 @@ public:
     [[nodiscard]] bool StartUpgrade();
     [[nodiscard]] bool EndUpgrade();
     // Sends every data report; `progress` gets the percentage after each full report.
-    // False when a full report could not be delivered (the rest is not sent).
+    // False when a full report could not be delivered (the rest is not sent), and for an
+    // empty image or one larger than kMaxUpgradeImage (nothing is sent).
     [[nodiscard]] bool TransferImage(const std::vector<uint8_t>& image,
                                      const std::function<void(int percent)>& progress);
     // Written, or (after a failed write and its repeat) answered within the timeout.

@@ -166,26 +166,28 @@ void DeviceManager::IdentifyFromInfo(Entry& entry) {
     r.device_type = LookupLocked(r.vid, r.pid, r.device_id);
 }
 
-void DeviceManager::ReadEntryDetails(Entry& entry, int position, bool hasUsb) {
+void DeviceManager::ReadEntryDetails(Entry& entry, int position) {
     DeviceRecord& r = entry.record;
-    if (hasUsb && r.mode != kModeUsbCable) {
-        // The cable is preferred: no radio traffic while a cable-connected mouse exists.
-        TraceLog(2, "  [%d] 2.4G device - SKIP (USB exists)", position);
-        return;
+    // Receivers are asked as well as cables: the mouse behind a receiver may be another
+    // product than the one on a cable. The cable wins only for the same product (the
+    // current entry of a type prefers it).
+    TraceLog(2,
+             r.mode == kModeReceiver ? "  [%d] 2.4G device - reading details..."
+                                     : "  [%d] USB device - reading details...",
+             position);
+    const bool answered = QueryDeviceInfoWithRetry(*entry.handle, r.info, timing_);
+    if (answered) {
+        IdentifyFromInfo(entry);
     }
-    if (hasUsb) {
-        TraceLog(2, "  [%d] USB device - reading details...", position);
-    } else if (r.mode == kModeReceiver) {
-        r.online = kOnline;
-        TraceLog(2, "  [%d] 2.4G state: %s", position, "Online");
-        TraceLog(2, "  [%d] 2.4G device - reading details...", position);
+    if (r.mode == kModeReceiver) {
+        // A receiver answers for itself; only the id of its mouse shows that the link is up.
+        r.online = answered && !r.device_id.empty() ? kOnline : kOffline;
+        TraceLog(2, "  [%d] 2.4G state: %s", position, r.online == kOnline ? "Online" : "Offline");
     }
-    if (r.online <= 0 || !QueryDeviceInfoWithRetry(*entry.handle, r.info, timing_)) {
-        return;
+    if (answered) {
+        TraceLog(2, "  [%d] DeviceId: %s, DeviceType: %d", position, Printable(r.device_id).c_str(),
+                 r.device_type);
     }
-    IdentifyFromInfo(entry);
-    TraceLog(2, "  [%d] DeviceId: %s, DeviceType: %d", position, Printable(r.device_id).c_str(),
-             r.device_type);
 }
 
 void DeviceManager::EnumerateDevice() {
@@ -193,11 +195,10 @@ void DeviceManager::EnumerateDevice() {
     TraceLog(2, "========== EnumerateDevice Start ==========");
     bool hasUsb = false;
     std::vector<std::unique_ptr<Entry>> found = ScanTransport(hasUsb);
-    TraceLog(2, hasUsb ? "Step 2: USB device found, SKIP reading 2.4G details (reduce HID traffic)"
-                       : "Step 2: No USB device, will read 2.4G device details");
+    TraceLog(2, "Step 2: reading the details of every device");
     for (size_t i = 0; i < found.size(); ++i) {
         const int position = static_cast<int>(i);
-        ReadEntryDetails(*found[i], position, hasUsb);
+        ReadEntryDetails(*found[i], position);
         const DeviceRecord& r = found[i]->record;
         TraceLog(2, "  [%d] Final: VID=0x%04X, PID=0x%04X, Type=%d, Mode=%d", position,
                  static_cast<unsigned>(r.vid), static_cast<unsigned>(r.pid), r.device_type, r.mode);

@@ -130,7 +130,7 @@ private:
 
     std::vector<std::unique_ptr<Entry>> ScanTransport(bool& hasUsb);
     bool IsTopLevel(const HidDeviceInfo& d) const;
-    void ReadEntryDetails(Entry& entry, int position, bool hasUsb);
+    void ReadEntryDetails(Entry& entry, int position);
     void IdentifyFromInfo(Entry& entry);
     std::vector<std::unique_ptr<Entry>> DetachAll();
     Entry* CurrentEntryLocked();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Startup.h"
 #include "device_link/ConfigInterface.h"
@@ -75,11 +76,35 @@ void SessionHost::PrepareProcess() {
     ReadAppRegInt(kRegDeviceType);  // creates the application key, as the program's start does
 }
 
+void SessionHost::TakeOwnership() {
+    if (world_.simulated && world_.state_file.empty()) {
+        return;  // a simulation of this process only
+    }
+    const std::string key = world_.simulated ? "sim:" + world_.state_file : std::string("real");
+    const std::string path = platform::DeviceLock::PathFor(platform::RuntimeFolder(), ApplicationName(), key);
+    const std::string described = world_.Describe();
+    auto announce = [this, &described] {
+        TraceLog(2, "waiting for another process to finish with %s", described.c_str());
+        if (options_.on_owner_wait) {
+            options_.on_owner_wait(described);
+        }
+    };
+    std::string error;
+    if (!owner_lock_.Acquire(path, options_.owner_wait_ms, announce, &error)) {
+        owner_error_ = error.empty() ? "the lock of " + described + " cannot be taken" : error;
+        TraceLog(2, "%s", owner_error_.c_str());
+    }
+}
+
 SessionHost::SessionHost(HostOptions options) : options_(std::move(options)) {
     world_ = World::Of(options_.simulate, options_.state_file);
+    TakeOwnership();
     catalogue_ = ReadCatalogue(platform::ModuleFolder());
     if (world_.simulated) {
-        simulation_ = std::make_unique<sim::Simulation>(catalogue_.modes, world_.state_file);
+        // Without the lock the state file is neither read nor written: another process
+        // has it, and its changes must not be overwritten.
+        simulation_ = std::make_unique<sim::Simulation>(catalogue_.modes,
+                                                        OwnsMouse() ? world_.state_file : std::string());
         transport_ = simulation_->Transport();
     } else {
         transport_ = std::make_shared<link::HidapiTransport>();
@@ -144,6 +169,10 @@ void SessionHost::WatchPlugEvents() {
 
 sim::SimulatedTransport* SessionHost::Simulator() {
     return simulation_ ? simulation_->Transport().get() : nullptr;
+}
+
+std::string SessionHost::SimulationStateMovedAside() const {
+    return simulation_ ? simulation_->MovedAside() : std::string();
 }
 
 bool SessionHost::SaveSimulation() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "device_link/DeviceManager.h"
 #include "device_link/HidTransport.h"
 #include "device_link/LinkTiming.h"
+#include "platform/DeviceLock.h"
 #include "session/DeviceSession.h"
 #include "session/SessionEvents.h"
 #include "storage/SettingsDatabase.h"
@@ -55,6 +57,12 @@ struct HostOptions {
     bool watch_hotplug = false;
     // Waits of the device link; tests shorten them.
     std::optional<link::LinkTiming> timing;
+    // One owner per mouse across processes: the host holds its world's lock (the real
+    // mice, or a simulator's state file) from before the simulator's state is read until
+    // after it is written back, waiting this long for another process to let go.
+    int owner_wait_ms = 30000;
+    // Called once when that wait begins, with the world's description.
+    std::function<void(const std::string& world)> on_owner_wait;
 };
 
 class SessionHost {
@@ -75,6 +83,10 @@ public:
     void Start();
 
     const World& GetWorld() const { return world_; }
+    // False when another process kept the mouse past the wait; the host then works on a
+    // simulation kept in memory (or the real mice unguarded) and OwnerError says why.
+    bool OwnsMouse() const { return owner_error_.empty(); }
+    const std::string& OwnerError() const { return owner_error_; }
     const CatalogueContents& Catalogue() const { return catalogue_; }
     session::DeviceSession& Session() { return *session_; }
     session::SessionEventsHub& Events() { return events_; }
@@ -84,13 +96,21 @@ public:
     sim::SimulatedTransport* Simulator();
     // Writes the simulator's state file now (it is written at the end anyway).
     bool SaveSimulation();
+    // Where a simulator state file that could not be read was moved; empty otherwise.
+    std::string SimulationStateMovedAside() const;
     std::string ProductName(int deviceType) const;
 
 private:
     void WatchPlugEvents();
 
+    void TakeOwnership();
+
     HostOptions options_;
     World world_;
+    // Declared before everything it guards, so it is released after the simulator has
+    // written its state.
+    platform::DeviceLock owner_lock_;
+    std::string owner_error_;
     CatalogueContents catalogue_;
     std::unique_ptr<sim::Simulation> simulation_;
     std::shared_ptr<link::HidTransport> transport_;

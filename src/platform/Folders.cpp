@@ -1,8 +1,11 @@
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include <fcntl.h>
@@ -136,22 +139,53 @@ std::string ExecutableFolder() {
     return ParentFolder(buffer);
 }
 
-std::string ModuleFolder() {
+std::vector<std::string> ModuleFolderCandidates() {
     {
         std::lock_guard<std::mutex> lock(moduleOverrideMutex);
         if (moduleOverride) {
-            return WithTrailingSlash(*moduleOverride);
+            return {WithTrailingSlash(*moduleOverride)};
         }
     }
     const char* fromEnvironment = std::getenv("WHISKER_MODULE_FOLDER");
     if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') {
-        return WithTrailingSlash(fromEnvironment);
+        return {WithTrailingSlash(fromEnvironment)};
     }
+    std::vector<std::string> folders;
     const std::string executableFolder = ExecutableFolder();
-    if (!executableFolder.empty() && IsRegularFile(executableFolder + "config.xml")) {
-        return executableFolder;
+    if (!executableFolder.empty()) {
+        folders.push_back(executableFolder);
+        // <prefix>/bin/ -> <prefix>/share/whisker/: an installation moved as a whole (a
+        // relocated prefix, a DESTDIR staging folder) still finds its own files.
+        const std::string prefix = ParentFolder(executableFolder.substr(0, executableFolder.size() - 1));
+        folders.push_back(prefix + "share/whisker/");
     }
-    return WithTrailingSlash(WHISKER_INSTALL_DATADIR) + "whisker/";
+    const std::string compiledIn = WithTrailingSlash(WHISKER_INSTALL_DATADIR) + "whisker/";
+    if (std::find(folders.begin(), folders.end(), compiledIn) == folders.end()) {
+        folders.push_back(compiledIn);
+    }
+    return folders;
+}
+
+std::string ModuleFolder() {
+    const std::vector<std::string> folders = ModuleFolderCandidates();
+    for (const std::string& folder : folders) {
+        if (IsRegularFile(folder + "config.xml")) {
+            return folder;
+        }
+    }
+    return folders.back();
+}
+
+std::string MissingInstallationFiles() {
+    const std::vector<std::string> folders = ModuleFolderCandidates();
+    std::string searched;
+    for (const std::string& folder : folders) {
+        if (IsRegularFile(folder + "config.xml")) {
+            return {};
+        }
+        searched += (searched.empty() ? "" : ", ") + folder;
+    }
+    return "the installation's files are missing: no config.xml in " + searched;
 }
 
 void SetModuleFolderOverride(std::optional<std::string> folder) {
@@ -208,6 +242,20 @@ bool IsDirectory(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string MoveBrokenFileAside(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".broken-" + stamp;
+    std::string target = base;
+    for (int n = 2; access(target.c_str(), F_OK) == 0; ++n) {
+        target = base + "-" + std::to_string(n);
+    }
+    return std::rename(path.c_str(), target.c_str()) == 0 ? target : std::string();
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where Whisker's files live on this machine, and the small file-system helpers the
 // rest of the system needs. Every folder returned here ends in '/'; a folder that cannot
@@ -12,10 +13,16 @@ namespace whisker::platform {
 std::string ExecutableFolder();
 
 // Folder of the installation's read-only files (config.xml, device/, language/, skins/):
-// the executable's folder when it holds config.xml (build tree, portable install),
-// otherwise <prefix>/share/whisker/. WHISKER_MODULE_FOLDER in the environment, or an
-// override set by a test, takes precedence (the override first).
+// the first of ModuleFolderCandidates() that holds config.xml, else the last of them.
 std::string ModuleFolder();
+// The folders searched for the installation's files, in order: the executable's folder
+// (build tree, portable install), <executable>/../share/whisker/ (an installed prefix,
+// wherever it was put), then the compiled-in <prefix>/share/whisker/. WHISKER_MODULE_FOLDER
+// in the environment, or an override set by a test, replaces the search (the override first).
+std::vector<std::string> ModuleFolderCandidates();
+// Empty when the installation's files were found; otherwise a sentence for the user that
+// names every folder searched.
+std::string MissingInstallationFiles();
 void SetModuleFolderOverride(std::optional<std::string> folder);
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
@@ -34,6 +41,11 @@ bool CreateFolderTree(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
+
+// Renames a damaged file to "<path>.broken-<yyyymmdd-hhmmss>" (local time), with "-2",
+// "-3", ... appended when that name is taken, so that it is kept but out of the way.
+// Returns the new path, or empty text when it could not be moved.
+std::string MoveBrokenFileAside(const std::string& path);
 
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);

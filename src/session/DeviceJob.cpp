@@ -36,9 +36,10 @@ JobRequest JobRequest::WriteLighting(int lightMode) {
     return r;
 }
 
-JobRequest JobRequest::FirmwareUpdate(std::vector<uint8_t> image) {
+JobRequest JobRequest::FirmwareUpdate(std::vector<uint8_t> image, std::optional<FirmwareTarget> target) {
     JobRequest r = Of(kJobFirmwareUpdate);
     r.firmware_image = std::move(image);
+    r.firmware_target = target;
     return r;
 }
 
@@ -61,6 +62,14 @@ const char* DescribeJobFailure(JobFailure failure) {
             return "the program was closing; nothing was sent";
         case JobFailure::kIncomplete:
             return "there was nothing to send";
+        case JobFailure::kNeedsCable:
+            return "firmware is only updated over the USB cable: connect the mouse with its cable";
+        case JobFailure::kDeviceChanged:
+            return "the connected mouse is not the one the firmware was checked for";
+        case JobFailure::kImageTooLarge:
+            return "the image is larger than the mouse's upgrade interface can take";
+        case JobFailure::kStore:
+            return "the settings store could not be read or written";
     }
     return "failed";
 }
@@ -101,6 +110,9 @@ std::string CommandName(uint8_t command) {
 std::string JobResult::Describe() const {
     if (Succeeded()) {
         return "done";
+    }
+    if (failure == JobFailure::kStore && !detail.empty()) {
+        return detail;
     }
     if (command == 0) {
         return DescribeJobFailure(failure);

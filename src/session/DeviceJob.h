@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ enum DeviceJob : int {
 
 bool IsKnownJob(int job);
 
+// The mouse a firmware image is meant for: its product, the USB ids and the connection
+// seen when the update was checked. A transfer bound to it goes to no other.
+struct FirmwareTarget {
+    int device_type = 0;
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    int mode = 0;
+
+    bool operator==(const FirmwareTarget& o) const {
+        return device_type == o.device_type && vid == o.vid && pid == o.pid && mode == o.mode;
+    }
+    bool operator!=(const FirmwareTarget& o) const { return !(*this == o); }
+};
+
 // One request to the worker. Arguments that do not belong to the job are ignored.
 struct JobRequest {
     DeviceJob job = kJobInitialRead;
@@ -48,15 +63,17 @@ struct JobRequest {
     int macro_key = -1;
     // kJobWriteLighting: the effect to make active and send (-1: the one shown).
     int light_mode = -1;
-    // kJobFirmwareUpdate: the image to transfer.
+    // kJobFirmwareUpdate: the image to transfer, and the mouse it was checked for (when
+    // set, the transfer is refused for any other).
     std::vector<uint8_t> firmware_image;
+    std::optional<FirmwareTarget> firmware_target;
 
     static JobRequest Of(DeviceJob job);
     static JobRequest SwitchProfile(ProfileId profile);
     static JobRequest OpenDevice(int deviceType);
     static JobRequest WriteKeys(int macroKey);
     static JobRequest WriteLighting(int lightMode);
-    static JobRequest FirmwareUpdate(std::vector<uint8_t> image);
+    static JobRequest FirmwareUpdate(std::vector<uint8_t> image, std::optional<FirmwareTarget> target = {});
 };
 
 // Why a command of a job did not reach the mouse.
@@ -69,6 +86,11 @@ enum class JobFailure {
     kLinkDown,    // the receiver lost its radio link to the mouse
     kNotRun,      // the worker stopped before the job could run
     kIncomplete,  // the job could not do what it was asked (e.g. no lighting row)
+    // Firmware transfers only:
+    kNeedsCable,     // the mouse is connected through its receiver, not its cable
+    kDeviceChanged,  // the connected mouse is not the one the image was checked for
+    kImageTooLarge,  // more than the upgrade interface's block numbers address
+    kStore,          // the settings store could not be read or written; nothing more was sent
 };
 
 const char* DescribeJobFailure(JobFailure failure);
@@ -79,6 +101,8 @@ struct JobResult {
     uint64_t ticket = 0;  // the number PostJob returned for the request
     JobFailure failure = JobFailure::kNone;
     uint8_t command = 0;  // the command byte of the failed frame, 0 when none was sent
+    // kStore: what failed, for the user (the file, the cause, what to do).
+    std::string detail{};
 
     bool Succeeded() const { return failure == JobFailure::kNone; }
     // One line for the user, e.g. "report rate (command 0x02): the mouse did not answer".

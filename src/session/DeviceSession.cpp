@@ -131,8 +131,16 @@ JobResult DeviceSession::RunPending(PendingJob pending) {
         running_.result.ticket = pending.ticket;
         running_.profile = profiles_.CurrentProfile();
         Update(0, [&](DeviceState& s) { s.running_job = pending.request.job; });
+        commands_.BeginJob();
         Dispatch(pending.request);
         commands_.EndSnapshot();
+        if (commands_.StoreFailed()) {
+            // The store's failure goes first: it is why frames were held back, and the
+            // user's change did not stay in the store either.
+            running_.result.failure = JobFailure::kStore;
+            running_.result.command = 0;
+            running_.result.detail = commands_.StoreFailure();
+        }
         Update(0, [](DeviceState& s) { s.running_job = 0; });
         result = running_.result;
     }

@@ -101,6 +101,17 @@ struct SessionOptions {
     int upgrade_answer_timeout_ms = 1000;
 };
 
+// Takes the update jobs off the worker: the software check (23), the firmware check (24,
+// also at the end of every read of the mouse) and the software download (26). Called on
+// the worker: it returns at once and does the network work on a thread of its own, so
+// no mouse job ever waits for a server.
+class UpdateRequests {
+public:
+    virtual ~UpdateRequests() = default;
+    // `afterRead`: the firmware check at the end of a read of the mouse, not a job posted.
+    virtual void RequestUpdateJob(DeviceJob job, bool afterRead) = 0;
+};
+
 class DeviceSession : public CThreadBasic {
 public:
     DeviceSession(link::DeviceManager& manager, SettingsDatabase& store, SessionEvents& events,
@@ -133,6 +144,10 @@ public:
     // Description of the product whose database is open.
     MouseDescription Description() const;
     bool FirmwareTransferRunning() const { return State().running_job == kJobFirmwareUpdate; }
+
+    // Any thread. Where the update jobs go; null (the start) leaves them traced only. Once
+    // this returned, the previous one is not called any more.
+    void SetUpdateRequests(UpdateRequests* requests);
 
     // A plug event (any thread): queues the rescan or re-read it asks for; returns that
     // job, or link::kNoJob.
@@ -174,8 +189,14 @@ private:
     void FactoryReset();
     void ResetStoredProfiles();
     void ResetLightingMode();
-    void FirmwareUpdate(const std::vector<uint8_t>& image);
-    void TraceNoUpdateAddress(int job);
+    void FirmwareUpdate(const JobRequest& request);
+    JobFailure RefuseFirmwareImage(const JobRequest& request);
+    void TransferFirmware(const std::vector<uint8_t>& image);
+    // Hands an update job (software check, firmware check, software download) to the
+    // update requests, or traces that there are none.
+    void RequestUpdate(DeviceJob job, bool afterRead = false);
+    // The firmware check at the end of a read of the mouse, when an update client is there.
+    void CheckFirmwareAfterRead();
 
     // Device list and profile set-up.
     bool RefreshDeviceList();
@@ -243,6 +264,8 @@ private:
     RunningJob running_;
     std::mutex idle_mutex_;
     std::condition_variable idle_;
+    std::mutex update_mutex_;
+    UpdateRequests* update_requests_ = nullptr;
     int outstanding_ = 0;  // posted requests not yet answered
 };
 

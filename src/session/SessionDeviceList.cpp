@@ -75,6 +75,9 @@ void DeviceSession::SelectDeviceType(int deviceType) {
     if (!selection.databaseOpened) {
         TraceLog(2, "settings of device type %d cannot be opened", deviceType);
     }
+    if (const std::string notice = selection.openReport.Notice(); !notice.empty()) {
+        events_.StoreNotice(notice, !selection.openReport.restoredTables.empty());
+    }
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
         description_ = description;
@@ -93,8 +96,9 @@ bool DeviceSession::RefreshDeviceList() {
             ListedDevice* d = FindListed(s.devices, r.device_type);
             if (d == nullptr) {
                 s.devices.push_back(ListedDevice{r.device_type, r.mode, r.online, r.release, 0, 0});
-            } else {
-                // Several interfaces of one product: the last one listed is shown.
+            } else if (d->mode != kModeUsbCable || r.mode == kModeUsbCable) {
+                // Several interfaces of one product: the cable is shown (it is the one
+                // the session talks to), else the last one listed.
                 *d = ListedDevice{r.device_type,     r.mode,          r.online, r.release,
                                   d->battery_status, d->battery_level};
             }

@@ -88,6 +88,9 @@ void SessionEventsHub::UpdatePrompt(int code) {
 void SessionEventsHub::UpdateDialogClosed() {
     Each([&](SessionEvents& l) { l.UpdateDialogClosed(); });
 }
+void SessionEventsHub::StoreNotice(const std::string& text, bool settingsLost) {
+    Each([&](SessionEvents& l) { l.StoreNotice(text, settingsLost); });
+}
 
 // --- TextSessionEvents ---
 
@@ -124,6 +127,9 @@ void TextSessionEvents::UpdatePrompt(int code) {
 }
 void TextSessionEvents::UpdateDialogClosed() {
     Emit(Line("update-dialog-closed"));
+}
+void TextSessionEvents::StoreNotice(const std::string& text, bool settingsLost) {
+    Emit(Line("store-notice", settingsLost ? "settings-lost" : "recovered", text));
 }
 
 // --- RecordingSessionEvents ---

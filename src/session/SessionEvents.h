@@ -62,6 +62,13 @@ public:
     virtual void StopMacroRecording() = 0;
     virtual void UpdatePrompt(int code) = 0;
     virtual void UpdateDialogClosed() = 0;
+    // The settings store recovered from damage (a broken file kept aside, tables restored):
+    // one line for the user, told once, when the database is opened. `settingsLost` when
+    // tables had to be created again with default values.
+    virtual void StoreNotice(const std::string& text, bool settingsLost) {
+        (void)text;
+        (void)settingsLost;
+    }
 };
 
 // Passes every event on to the listeners added to it; front ends come and go (a command
@@ -82,6 +89,7 @@ public:
     void StopMacroRecording() override;
     void UpdatePrompt(int code) override;
     void UpdateDialogClosed() override;
+    void StoreNotice(const std::string& text, bool settingsLost) override;
 
 private:
     void Each(const std::function<void(SessionEvents&)>& call);
@@ -104,6 +112,7 @@ public:
     void StopMacroRecording() override;
     void UpdatePrompt(int code) override;
     void UpdateDialogClosed() override;
+    void StoreNotice(const std::string& text, bool settingsLost) override;
 
 protected:
     virtual void Emit(const std::string& line) = 0;

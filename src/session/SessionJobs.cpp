@@ -38,15 +38,15 @@ void DeviceSession::Dispatch(const JobRequest& request) {
             FactoryReset();
             return;
         case kJobFirmwareUpdate:
-            FirmwareUpdate(request.firmware_image);
+            FirmwareUpdate(request);
             return;
         case kJobFirmwareCheck:
             ReadFirmwareVersion();
-            TraceNoUpdateAddress(request.job);
+            RequestUpdate(request.job);
             return;
         case kJobSoftwareCheck:
         case kJobSoftwareDownload:
-            TraceNoUpdateAddress(request.job);
+            RequestUpdate(request.job);
             return;
         default:
             break;
@@ -98,8 +98,30 @@ void DeviceSession::Dispatch(const JobRequest& request) {
     }
 }
 
-void DeviceSession::TraceNoUpdateAddress(int job) {
-    TraceLog(2, "device job %d: no update address is configured", job);
+void DeviceSession::SetUpdateRequests(UpdateRequests* requests) {
+    std::lock_guard<std::mutex> lock(update_mutex_);
+    update_requests_ = requests;
+}
+
+void DeviceSession::CheckFirmwareAfterRead() {
+    {
+        std::lock_guard<std::mutex> lock(update_mutex_);
+        if (update_requests_ == nullptr) {
+            return;
+        }
+    }
+    // The check compares with the version of the mouse that was just read.
+    ReadFirmwareVersion();
+    RequestUpdate(kJobFirmwareCheck, true);
+}
+
+void DeviceSession::RequestUpdate(DeviceJob job, bool afterRead) {
+    std::lock_guard<std::mutex> lock(update_mutex_);
+    if (update_requests_ == nullptr) {
+        TraceLog(2, "device job %d: no update client", static_cast<int>(job));
+        return;
+    }
+    update_requests_->RequestUpdateJob(job, afterRead);
 }
 
 void DeviceSession::RefreshDevicePages(bool again) {
@@ -127,7 +149,7 @@ void DeviceSession::DeviceReadSequence() {
     RefreshDevicePages(false);
     if (ReadMouseState()) {
         RefreshDevicePages(true);
-        TraceNoUpdateAddress(kJobFirmwareCheck);
+        CheckFirmwareAfterRead();
     } else {
         TraceLog(2, "获取鼠标数据异常, 当前模式: %d", manager_.CurrentMode());
         FailJob(JobFailure::kNoAnswer);
@@ -163,6 +185,7 @@ void DeviceSession::OpenDeviceJob(int deviceType) {
     RefreshDevicePages(false);
     if (ReadMouseState()) {
         RefreshDevicePages(true);
+        CheckFirmwareAfterRead();
     } else {
         TraceLog(2, "获取鼠标数据异常");
         FailJob(JobFailure::kNoAnswer);

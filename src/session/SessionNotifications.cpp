@@ -134,12 +134,47 @@ void DeviceSession::OnCommandFailed() {
     SetListedDevice(link::kDeviceTypeWithoutId, kModeReceiver, link::kOnline);
 }
 
-void DeviceSession::FirmwareUpdate(const std::vector<uint8_t>& image) {
-    if (image.empty()) {
-        TraceNoUpdateAddress(kJobFirmwareUpdate);
-        FailJob(JobFailure::kIncomplete);
-        return;
+void DeviceSession::FirmwareUpdate(const JobRequest& request) {
+    if (const JobFailure refused = RefuseFirmwareImage(request); refused != JobFailure::kNone) {
+        TraceLog(2, "firmware transfer refused: %s", DescribeJobFailure(refused));
+        FailJob(refused);
+    } else {
+        TransferFirmware(request.firmware_image);
     }
+    // 100 % only for an image the mouse took whole.
+    if (running_.result.Succeeded()) {
+        events_.Progress(kTextFirmwareProgress, 100);
+    }
+    Pause(100);
+    events_.UpdateDialogClosed();
+    Pause(100);
+}
+
+JobFailure DeviceSession::RefuseFirmwareImage(const JobRequest& request) {
+    if (request.firmware_image.empty()) {
+        return JobFailure::kIncomplete;
+    }
+    if (request.firmware_image.size() > commands::kMaxUpgradeImage) {
+        return JobFailure::kImageTooLarge;
+    }
+    const std::optional<link::DeviceRecord> device = manager_.CurrentDevice();
+    // The receiver's radio link is no place for a transfer that must not break off.
+    if (device && device->mode != kModeUsbCable) {
+        return JobFailure::kNeedsCable;
+    }
+    if (request.firmware_target) {
+        if (!device) {
+            return JobFailure::kNoDevice;
+        }
+        const FirmwareTarget now{device->device_type, device->vid, device->pid, device->mode};
+        if (now != *request.firmware_target) {
+            return JobFailure::kDeviceChanged;
+        }
+    }
+    return JobFailure::kNone;
+}
+
+void DeviceSession::TransferFirmware(const std::vector<uint8_t>& image) {
     const std::optional<link::DeviceRecord> device = manager_.CurrentDevice();
     std::unique_ptr<link::HidDevice> upgradeDevice;
     if (device && options_.transport) {
@@ -147,25 +182,21 @@ void DeviceSession::FirmwareUpdate(const std::vector<uint8_t>& image) {
     }
     commands::UpgradeTiming timing{options_.upgrade_answer_timeout_ms, [this](int ms) { Pause(ms); }};
     commands::FirmwareUpgrade upgrade(std::move(upgradeDevice), timing);
-    if (upgrade.StartUpgrade()) {
-        const bool complete = upgrade.TransferImage(
-            image, [this](int percent) { events_.Progress(kTextFirmwareProgress, percent); });
-        // The end report goes even after a broken transfer: it returns the mouse to its
-        // old firmware instead of leaving it waiting for blocks.
-        (void)upgrade.EndUpgrade();
-        TraceLog(2, "firmware transfer of %d bytes %s", static_cast<int>(image.size()),
-                 complete ? "complete" : "broken off");
-        if (!complete) {
-            FailJob(JobFailure::kNoAnswer);
-        }
-    } else {
+    if (!upgrade.StartUpgrade()) {
         TraceLog(2, "firmware transfer: the mouse offers no upgrade interface");
         FailJob(JobFailure::kNoDevice);
+        return;
     }
-    events_.Progress(kTextFirmwareProgress, 100);
-    Pause(100);
-    events_.UpdateDialogClosed();
-    Pause(100);
+    const bool complete = upgrade.TransferImage(
+        image, [this](int percent) { events_.Progress(kTextFirmwareProgress, percent); });
+    // The end report goes even after a broken transfer: it returns the mouse to its old
+    // firmware instead of leaving it waiting for blocks.
+    const bool ended = upgrade.EndUpgrade();
+    TraceLog(2, "firmware transfer of %d bytes %s", static_cast<int>(image.size()),
+             complete && ended ? "complete" : "broken off");
+    if (!complete || !ended) {
+        FailJob(JobFailure::kNoAnswer);
+    }
 }
 
 }  // namespace whisker::session

@@ -1,9 +1,14 @@
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "app/TextTable.h"
 #include "commands/ConversionTables.h"
 #include "commands/ReadBack.h"
 #include "device_link/Transaction.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
+#include "storage/SQLiteAutoTransaction.h"
 
 // Reading the mouse's state into the store and the device state.
 namespace whisker::session {
@@ -65,25 +70,48 @@ void DeviceSession::ReadSettings() {
     const int sensor = State().sensor_code;
     link::ReportFrame reply{};
     (void)commands_.Read(commands::kCmdReadPrepare, reply);
-    // Each reply that arrives is stored; one that does not leaves its keys as they were.
-    if (commands_.Read(commands::kCmdReadReportRate, reply)) {
-        commands::StoreReportRateReply(store_, profile, reply);
+    // The mouse is read first and its answers stored together in one transaction, so the
+    // store holds all of the read-back or none of it. A reply that does not arrive leaves
+    // its keys as they were.
+    constexpr uint8_t kReads[] = {commands::kCmdReadReportRate,    commands::kCmdReadDpiStages,
+                                  commands::kCmdReadDpiColours,    commands::kCmdReadLighting,
+                                  commands::kCmdReadSensorOptions, commands::kCmdReadPowerOptions};
+    std::vector<std::pair<uint8_t, link::ReportFrame>> replies;
+    for (const uint8_t command : kReads) {
+        if (commands_.Read(command, reply)) {
+            replies.emplace_back(command, reply);
+        }
     }
-    if (commands_.Read(commands::kCmdReadDpiStages, reply)) {
-        commands::StoreDpiStagesReply(store_, profile, reply, sensor);
+    std::optional<int> lightMode;
+    {
+        StoreLock lock(store_);
+        SQLiteAutoTransaction transaction(&store_);
+        for (const auto& [command, frame] : replies) {
+            switch (command) {
+                case commands::kCmdReadReportRate:
+                    commands::StoreReportRateReply(store_, profile, frame);
+                    break;
+                case commands::kCmdReadDpiStages:
+                    commands::StoreDpiStagesReply(store_, profile, frame, sensor);
+                    break;
+                case commands::kCmdReadDpiColours:
+                    commands::StoreDpiColoursReply(store_, profile, frame);
+                    break;
+                case commands::kCmdReadLighting:
+                    lightMode = commands::StoreLightingReply(store_, profile, frame);
+                    break;
+                case commands::kCmdReadSensorOptions:
+                    commands::StoreSensorOptionsReply(store_, profile, frame);
+                    break;
+                default:
+                    commands::StorePowerOptionsReply(store_, profile, frame);
+                    break;
+            }
+        }
+        transaction.End();
     }
-    if (commands_.Read(commands::kCmdReadDpiColours, reply)) {
-        commands::StoreDpiColoursReply(store_, profile, reply);
-    }
-    if (commands_.Read(commands::kCmdReadLighting, reply)) {
-        const int mode = commands::StoreLightingReply(store_, profile, reply);
-        Update(0, [&](DeviceState& s) { s.light_mode = mode; });
-    }
-    if (commands_.Read(commands::kCmdReadSensorOptions, reply)) {
-        commands::StoreSensorOptionsReply(store_, profile, reply);
-    }
-    if (commands_.Read(commands::kCmdReadPowerOptions, reply)) {
-        commands::StorePowerOptionsReply(store_, profile, reply);
+    if (lightMode) {
+        Update(0, [&](DeviceState& s) { s.light_mode = *lightMode; });
     }
 }
 

@@ -11,6 +11,7 @@ namespace {
 // descriptions and the defaults of a new profile use others (10 s, 5 min), so the key
 // takes every one of them.
 constexpr int64_t kHighestSleepUnits = 255;
+constexpr int64_t kHighestOptionByte = 255;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -104,7 +105,8 @@ KeyRule RuleOfKey(const std::string& key, const DeviceFacts& facts) {
     if (key == "dpi_index") {
         return RangeRule(0, std::clamp(facts.stage_count, 1, kStageSlots) - 1);
     }
-    if (key == "dpi_count") {
+    // Both hold the number of stages; the mouse reports one value for the two.
+    if (key == "dpi_count" || key == "dpi_flag") {
         return RangeRule(1, kStageSlots);
     }
     if (key == SettingOf(SettingId::kSleep).keys.front()) {
@@ -112,6 +114,10 @@ KeyRule RuleOfKey(const std::string& key, const DeviceFacts& facts) {
     }
     if (const std::optional<KeyRule> owned = RuleOfOwnedKey(key, facts)) {
         return *owned;
+    }
+    // Option bits: every bit of the one byte the key fills, the options' and the others.
+    if (const Setting* owner = OwnerOf(key); owner != nullptr && owner->kind == SettingKind::kOptionBits) {
+        return RangeRule(0, kHighestOptionByte);
     }
     return RangeRule(0, kLargestStoredValue);
 }

@@ -1,6 +1,7 @@
 #include "sim/Simulation.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/Folders.h"
 
@@ -40,8 +41,13 @@ Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFil
     : transport_(std::make_shared<SimulatedTransport>(DemoProducts(modes))),
       state_file_(std::move(stateFile)) {
     if (!state_file_.empty()) {
-        if (auto text = platform::ReadFile(state_file_)) {
-            transport_->LoadState(*text);
+        const std::optional<std::string> text = platform::ReadFile(state_file_);
+        if (text && !transport_->LoadState(*text)) {
+            // Kept for the user to look at; the fresh state is saved in its place.
+            moved_aside_ = platform::MoveBrokenFileAside(state_file_);
+            if (moved_aside_.empty()) {
+                state_file_.clear();  // never overwrite what could not be kept
+            }
         }
     }
 }

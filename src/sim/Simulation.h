@@ -18,8 +18,8 @@ std::vector<SimProductConfig> DemoProducts(const std::vector<ModeEntry>& modes);
 
 class Simulation {
 public:
-    // An empty `stateFile` keeps nothing between runs. A missing or malformed file starts
-    // from the defaults.
+    // An empty `stateFile` keeps nothing between runs. A missing file starts from the
+    // defaults; so does a damaged one, which is first moved aside (MovedAside).
     Simulation(const std::vector<ModeEntry>& modes, std::string stateFile);
     ~Simulation();  // saves
     Simulation(const Simulation&) = delete;
@@ -28,10 +28,14 @@ public:
     std::shared_ptr<SimulatedTransport> Transport() const { return transport_; }
     // Writes the state file now; false when there is none or it cannot be written.
     bool Save() const;
+    // Where a state file that could not be read was kept ("<file>.broken-<time>"); empty
+    // when the file was read or missing.
+    const std::string& MovedAside() const { return moved_aside_; }
 
 private:
     std::shared_ptr<SimulatedTransport> transport_;
     std::string state_file_;
+    std::string moved_aside_;
 };
 
 }  // namespace whisker::sim

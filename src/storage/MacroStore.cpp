@@ -83,13 +83,16 @@ int SettingsDatabase::AddMacroEvent(const MacroEvent& e) {
         {e.macro_id, e.type, e.record_index, e.desc, e.value, e.delay_time});
 }
 
-void SettingsDatabase::AddMacroEvents(const std::vector<MacroEvent>& events) {
+bool SettingsDatabase::AddMacroEvents(const std::vector<MacroEvent>& events) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
     for (const MacroEvent& event : events) {
-        AddMacroEvent(event);  // a failing row does not stop the others
+        if (AddMacroEvent(event) == 0) {
+            transaction.Rollback();
+            return false;
+        }
     }
-    transaction.End();
+    return transaction.End();
 }
 
 int SettingsDatabase::ListMacroEvents(int macroId, std::vector<MacroEvent>& list) {

@@ -36,7 +36,9 @@ std::string DisplayProfileName(const std::string& storedName, const std::string&
         // matches exactly when the name's UTF-8 bytes start with the word's bytes.
         const std::string candidate(defaultWord);
         if (storedName.compare(0, candidate.size(), candidate) == 0) {
-            return word + " " + storedName.substr(candidate.size());
+            // "Profile 1" keeps its one blank before the number.
+            const std::string rest = storedName.substr(candidate.size());
+            return word + (rest.empty() || rest[0] == ' ' ? "" : " ") + rest;
         }
     }
     return storedName;

@@ -1,4 +1,6 @@
 // Profiles (t_profile_data) and their configuration keys (t_configdata).
+#include <sqlite3.h>
+
 #include <mutex>
 
 #include "storage/SQLiteAutoTransaction.h"
@@ -15,21 +17,21 @@ ProfileId SettingsDatabase::AddProfile(const std::string& name, const std::strin
     SQLiteAutoTransaction transaction(this);
     const ProfileId profile =
         RunInsert("INSERT INTO t_profile_data (name, status, app, type) VALUES (?, 0, ?, 0)", {name, app});
-    if (profile != 0) {
-        InsertDefaultConfiguration(profile);
-    }
-    // A commit that failed took the profile with it.
-    return transaction.End() ? profile : 0;
+    const bool rows = profile != 0 && InsertDefaultConfiguration(profile);
+    // A commit that failed, or a row that failed, takes the profile with it.
+    return transaction.End() && rows ? profile : 0;
 }
 
-void SettingsDatabase::InsertDefaultConfiguration(ProfileId profile) {
+bool SettingsDatabase::InsertDefaultConfiguration(ProfileId profile) {
     std::size_t count = 0;
     const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
     for (std::size_t i = 0; i < count; ++i) {
-        // A failed row does not stop the others.
-        RunCommand("INSERT INTO t_configdata (profile, key, value) VALUES (?, ?, ?)",
-                   {profile, std::string(defaults[i].key), std::string(defaults[i].value)});
+        if (!RunCommand("INSERT INTO t_configdata (profile, key, value) VALUES (?, ?, ?)",
+                        {profile, std::string(defaults[i].key), std::string(defaults[i].value)})) {
+            return false;
+        }
     }
+    return true;
 }
 
 bool SettingsDatabase::RenameProfile(ProfileId profile, const std::string& name) {
@@ -68,6 +70,25 @@ ProfileId SettingsDatabase::GetActiveProfile() {
 bool SettingsDatabase::SetConfigValue(ProfileId profile, const std::string& key, const std::string& value) {
     return RunCommand("UPDATE t_configdata SET value = ? WHERE profile = ? AND key = ?",
                       {value, profile, key});
+}
+
+bool SettingsDatabase::SetConfigValues(ProfileId profile,
+                                       const std::vector<std::pair<std::string, std::string>>& values) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    SQLiteAutoTransaction transaction(this);
+    if (!transaction.IsActive() && !InTransaction()) {
+        if (!IsOpen()) {
+            NoteFailure(SQLITE_MISUSE);  // counted like any other statement without a file
+        }
+        return false;  // BEGIN failed (and was counted): nothing is written one by one
+    }
+    for (const auto& [key, value] : values) {
+        if (!SetConfigValue(profile, key, value)) {
+            transaction.Rollback();
+            return false;
+        }
+    }
+    return transaction.End();
 }
 
 bool SettingsDatabase::GetConfigValue(ProfileId profile, const std::string& key, std::string& value) {

@@ -18,11 +18,17 @@ public:
     SQLiteAutoTransaction(const SQLiteAutoTransaction&) = delete;
     SQLiteAutoTransaction& operator=(const SQLiteAutoTransaction&) = delete;
 
-    // Only when not active: issues BEGIN; true when it succeeded.
+    // Only when not active: issues BEGIN IMMEDIATE (the write lock is taken at once, so a
+    // second process waits at the start instead of failing half-way); true when it
+    // succeeded. A BEGIN that fails is reported to the connection's NoteFailure.
     bool Begin();
     // Commits when this object began the transaction; true when the commit succeeded,
-    // and true when the object joined an outer transaction (which then decides).
+    // and true when the object joined an outer transaction (which then decides). When a
+    // statement inside failed (SQLiteDB::NoteFailure), rolls everything back instead and
+    // returns false: a multi-row write is kept whole or not at all.
     bool End();
+    // Throws away what the transaction wrote (an outer one it joined is marked failed).
+    void Rollback();
     bool IsActive() const { return active_; }
 
 private:

@@ -81,6 +81,17 @@ bool SQLiteDB::InTransaction() const {
     return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0;
 }
 
+void SQLiteDB::NoteFailure(int code) {
+    if (InTransaction()) {
+        failed_in_transaction_ = true;
+    }
+    OnFailure(code);
+}
+
+std::string SQLiteDB::LastErrorText() const {
+    return handle_ == nullptr ? std::string() : std::string(sqlite3_errmsg(handle_));
+}
+
 void SQLiteDB::Interrupt() {
     if (handle_ != nullptr) {
         sqlite3_interrupt(handle_);

@@ -40,11 +40,23 @@ public:
     // Asks a running statement of another thread to stop (used at process exit).
     void Interrupt();
 
+    // Told of every statement of the owner that failed, with SQLite's code. A failure
+    // inside a transaction makes that transaction end in a rollback
+    // (SQLiteAutoTransaction), so a multi-row write is never half kept.
+    void NoteFailure(int code);
+    bool FailedInTransaction() const { return failed_in_transaction_; }
+    void ClearTransactionFailure() { failed_in_transaction_ = false; }
+    // SQLite's text for the last failure on this connection ("" without one).
+    std::string LastErrorText() const;
+
 protected:
     sqlite3* Handle() const { return handle_; }
+    // For owners that tell the user: called by NoteFailure.
+    virtual void OnFailure(int code) { (void)code; }
 
 private:
     sqlite3* handle_ = nullptr;
+    bool failed_in_transaction_ = false;
 };
 
 }  // namespace whisker

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/Folders.h"
 #include "platform/TraceLog.h"
 #include "storage/BrokenFile.h"
@@ -47,23 +49,128 @@ void BindAll(SQLiteStatement& statement, SettingsDatabase::Params params) {
 // counts: a busy or unreadable file is left alone.
 enum class Health { Good, Damaged, Unknown };
 
-Health CheckHealth(SQLiteDB& database) {
+// Failed store operations of this thread: the device worker and the UI thread each learn
+// of their own.
+thread_local uint64_t tFailures = 0;
+thread_local std::string tLastFailure;
+// The recent failures with their numbers: what a check reports is the first failure since
+// it began (the cause), not the last (often only "not open" after it).
+constexpr std::size_t kKeptFailures = 16;
+thread_local std::vector<std::pair<uint64_t, std::string>> tRecentFailures;
+
+void CountFailure(std::string text) {
+    ++tFailures;
+    TraceLog(2, "%s", text.c_str());
+    // A repeat of the same failure is one entry: the many statements of a job that all
+    // fail alike do not push the cause out.
+    if (tRecentFailures.empty() || tRecentFailures.back().second != text) {
+        if (tRecentFailures.size() == kKeptFailures) {
+            tRecentFailures.erase(tRecentFailures.begin());
+        }
+        tRecentFailures.emplace_back(tFailures, text);
+    }
+    tLastFailure = std::move(text);
+}
+
+// The user's text for a failed statement: the file, the cause and what to do about it.
+std::string FailureText(const std::string& path, int code, const std::string& detail) {
+    const std::string file = "the settings database " + path;
+    const std::string why = detail.empty() ? std::string() : " (" + detail + ")";
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return file + " is held by another program" + why +
+                   "; close the other program or try again in a moment";
+        case SQLITE_READONLY:
+            return file + " cannot be written" + why + "; check the permissions of the file and its folder";
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return file + " cannot be opened" + why +
+                   "; check that the file and its folder exist and are readable and writable";
+        case SQLITE_FULL:
+            return file + " could not be written: the disk is full; free some space and try again";
+        case SQLITE_IOERR:
+            return file + " could not be read or written" + why + "; check the disk";
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return file + " is damaged" + why + "; start Whisker again to keep it aside and begin a new one";
+        case SQLITE_MISUSE:
+            return path.empty() ? std::string("no settings database is open") : file + " is not open";
+        default:
+            return file + " failed" + why;
+    }
+}
+
+// Tables an existing file must hold; a missing one is created again.
+constexpr const char* kTables[] = {"t_configdata", "t_profile_data", "t_key_macro_data", "t_key_otherdata",
+                                   "t_macro_data", "t_macrorecord",  "t_light_data",     "t_key_light_data"};
+
+// `code` receives SQLite's code when the health is unknown.
+Health CheckHealth(SQLiteDB& database, int* code) {
     SQLiteStatement check;
     const int prepared = database.Prepare(check, "PRAGMA quick_check");
     if (IsDamage(prepared)) {
         return Health::Damaged;
     }
     if (prepared != SQLITE_OK) {
+        *code = prepared;
         return Health::Unknown;
     }
-    const int code = check.Step();
-    if (code == SQLITE_ROW) {
+    const int stepped = check.Step();
+    if (stepped == SQLITE_ROW) {
         return check.ColumnText(0) == "ok" ? Health::Good : Health::Damaged;
     }
-    return IsDamage(code) ? Health::Damaged : Health::Unknown;
+    *code = stepped;
+    return IsDamage(stepped) ? Health::Damaged : Health::Unknown;
 }
 
 }  // namespace
+
+std::string DatabaseOpenReport::Notice() const {
+    std::string notice;
+    if (damaged && !brokenFileKeptAs.empty()) {
+        notice =
+            "the settings database was damaged and has been replaced by a new one; the damaged file "
+            "is kept as " +
+            brokenFileKeptAs;
+    }
+    if (!restoredTables.empty()) {
+        std::string names;
+        for (const std::string& t : restoredTables) {
+            names += (names.empty() ? "" : ", ") + t;
+        }
+        notice += std::string(notice.empty() ? "" : "; ") + "the settings database lacked " + names +
+                  ", which now holds the default values again";
+    }
+    return notice;
+}
+
+uint64_t SettingsDatabase::FailuresOnThisThread() {
+    return tFailures;
+}
+
+std::string SettingsDatabase::LastFailureOnThisThread() {
+    return tLastFailure;
+}
+
+std::string SettingsDatabase::FirstFailureOnThisThreadAfter(uint64_t count) {
+    for (const auto& [number, text] : tRecentFailures) {
+        if (number > count) {
+            return text;
+        }
+    }
+    return tLastFailure;
+}
+
+void SettingsDatabase::OnFailure(int code) {
+    CountFailure(FailureText(path_, code, LastErrorText()));
+}
+
+void SettingsDatabase::NoteOpenFailure(const std::string& path, const std::string& cause) {
+    CountFailure("the settings database " + path + " cannot be opened (" + cause +
+                 "); check that the file and its folder exist and are readable and writable");
+}
 
 SettingsDatabase& GetSettingsDatabase() {
     // Function-local statics are initialised once, thread-safely, and destroyed at exit,
@@ -85,9 +192,21 @@ bool SettingsDatabase::OpenProductDatabase(const std::string& dataFolder, const 
         path_ = path;
         if (platform::IsRegularFile(path_)) {
             result = sameFile || OpenExistingFile(path_, &local);
+        } else if (platform::IsDirectory(path_)) {
+            // Never replaced: it may hold something of the user's.
+            local.failure = "the settings database " + path_ + " is a folder, not a file; move it away";
+            CountFailure(local.failure);
         } else {
             result = CreateNewFile(path_);
             local.created = result;
+        }
+        if (!result && local.failure.empty()) {
+            const std::string cause = IsOpen() ? LastErrorText() : std::string("no access");
+            NoteOpenFailure(path_, cause.empty() ? std::string("no access") : cause);
+            local.failure = tLastFailure;
+        }
+        if (!result && IsOpen()) {
+            Close();
         }
         opened_ = result;
     }
@@ -108,11 +227,23 @@ bool SettingsDatabase::OpenExistingFile(const std::string& path, DatabaseOpenRep
     if (!Open(path, kOpenExisting)) {
         return false;
     }
-    if (CheckHealth(*this) != Health::Damaged) {
-        // A file that cannot be read just now (another process holds it) is kept open:
-        // later operations wait for it or fail quietly.
-        if (CountTables() != 0) {
-            return true;
+    int code = SQLITE_OK;
+    const Health health = CheckHealth(*this, &code);
+    if (health == Health::Unknown) {
+        // A file that cannot be read just now (another process holds it, or no read
+        // access) is left as it is, and the open fails saying why.
+        NoteFailure(code);
+        report->failure = LastFailureOnThisThread();
+        return false;
+    }
+    if (health == Health::Good) {
+        const int tables = CountTables();
+        if (tables < 0) {
+            report->failure = LastFailureOnThisThread();
+            return false;
+        }
+        if (tables != 0) {
+            return RestoreMissingTables(report->restoredTables);
         }
         // An empty file (a creation that never finished) gets the schema it lacks.
         report->created = true;
@@ -138,10 +269,49 @@ bool SettingsDatabase::ApplySchema() {
     std::size_t count = 0;
     const char* const* statements = schema::CreateStatements(&count);
     bool ok = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        ok = Execute(statements[i]) == SQLITE_OK && ok;
+    for (std::size_t i = 0; i < count && ok; ++i) {
+        const int code = Execute(statements[i]);
+        if (code != SQLITE_OK) {
+            NoteFailure(code);
+            ok = false;
+        }
     }
     return transaction.End() && ok;
+}
+
+bool SettingsDatabase::RestoreMissingTables(std::vector<std::string>& restored) {
+    std::vector<std::string> missing;
+    for (const char* table : kTables) {
+        bool found = false;
+        if (!RunQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)},
+                      [&found](const SQLiteStatement&) { found = true; })) {
+            return true;  // unreadable just now: later operations say so
+        }
+        if (!found) {
+            missing.emplace_back(table);
+        }
+    }
+    if (missing.empty()) {
+        return true;
+    }
+    SQLiteAutoTransaction transaction(this);
+    bool ok = ApplySchema();
+    if (std::find(missing.begin(), missing.end(), "t_configdata") != missing.end()) {
+        std::vector<ProfileId> profiles;
+        ok = RunQuery("SELECT profile FROM t_profile_data", {},
+                      [&profiles](const SQLiteStatement& row) { profiles.push_back(row.ColumnInt(0)); }) &&
+             ok;
+        for (ProfileId p : profiles) {
+            ok = InsertDefaultConfiguration(p) && ok;
+        }
+    }
+    if (!transaction.End() || !ok) {
+        return false;
+    }
+    TraceLog(2, "settings database %s lacked %d tables; created them again", path_.c_str(),
+             static_cast<int>(missing.size()));
+    restored = missing;
+    return true;
 }
 
 int SettingsDatabase::CountTables() {
@@ -182,9 +352,18 @@ void SettingsDatabase::SetCurrentDeviceType(int deviceType) {
 bool SettingsDatabase::RunCommand(const char* sql, Params params) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteStatement statement;
-    Prepare(statement, sql);
+    const int prepared = Prepare(statement, sql);
+    if (prepared != SQLITE_OK) {
+        NoteFailure(prepared);
+        return false;
+    }
     BindAll(statement, params);
-    return Succeeded(statement.Step());
+    const int code = statement.Step();
+    if (!Succeeded(code)) {
+        NoteFailure(code);
+        return false;
+    }
+    return true;
 }
 
 int SettingsDatabase::RunInsert(const char* sql, Params params) {
@@ -199,14 +378,22 @@ int SettingsDatabase::RunInsert(const char* sql, Params params) {
 bool SettingsDatabase::RunQuery(const char* sql, Params params, const RowReader& reader) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteStatement statement;
-    Prepare(statement, sql);
+    const int prepared = Prepare(statement, sql);
+    if (prepared != SQLITE_OK) {
+        NoteFailure(prepared);
+        return false;
+    }
     BindAll(statement, params);
     int code = statement.Step();
     while (code == SQLITE_ROW) {
         reader(statement);
         code = statement.Step();
     }
-    return code == SQLITE_DONE;
+    if (code != SQLITE_DONE) {
+        NoteFailure(code);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace whisker

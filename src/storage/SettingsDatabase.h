@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -19,14 +20,24 @@ struct DatabaseOpenReport {
     // Where the damaged file was moved to; empty when it could not be moved (the open
     // then fails and the file stays as it was).
     std::string brokenFileKeptAs;
+    // Tables the existing file lacked and received again (empty, or with the default rows
+    // of every profile for t_configdata).
+    std::vector<std::string> restoredTables;
+    // Why the open failed, for the user (file, cause, what to do); empty when it did not.
+    std::string failure;
+
+    // One line for the user about a recovery ("" when there was none to tell of).
+    std::string Notice() const;
 };
 
 // The process-wide settings store: the open product database, its lock and every store
 // operation. Both the UI thread and the device worker use it; each operation holds the
 // recursive lock for its whole duration, so statements of the two never interleave.
 //
-// Texts are UTF-8. Failures are silent, as false, 0 or empty results: a product whose
-// database cannot be opened simply has no stored settings.
+// Texts are UTF-8. An operation that fails returns false, 0 or an empty result and is
+// counted for the calling thread, with a text for the user naming the file, the cause and
+// what to do (StoreCheck). A write that fails changes nothing: multi-row writes run in
+// one transaction that is rolled back on the first failure.
 class SettingsDatabase : public SQLiteDB {
 public:
     SettingsDatabase() = default;
@@ -47,6 +58,14 @@ public:
     int CurrentDeviceType() const;
     void SetCurrentDeviceType(int deviceType);
 
+    // Failed store operations of the calling thread so far (any database object), and
+    // the text of the last one. Compare two readings to learn whether what ran between
+    // them failed (StoreCheck does).
+    static uint64_t FailuresOnThisThread();
+    static std::string LastFailureOnThisThread();
+    // The text of the first failure counted after FailuresOnThisThread() was `count`.
+    static std::string FirstFailureOnThisThreadAfter(uint64_t count);
+
     // For callers that run several operations as one unit. Recursive.
     void Lock() { mutex_.lock(); }
     void Unlock() { mutex_.unlock(); }
@@ -63,6 +82,8 @@ public:
     // Updates an existing row only: a key the profile has no row for stays absent, and
     // the result is still true.
     bool SetConfigValue(ProfileId profile, const std::string& key, const std::string& value);
+    // Several keys of one profile in one transaction: all are stored or none.
+    bool SetConfigValues(ProfileId profile, const std::vector<std::pair<std::string, std::string>>& values);
     bool GetConfigValue(ProfileId profile, const std::string& key, std::string& value);
     std::string ReadProfileName(ProfileId profile);
 
@@ -99,9 +120,8 @@ public:
                      int delayTime);
     int ListMacros(std::vector<Macro>& list);
     int AddMacroEvent(const MacroEvent& event);
-    // Inserts the events in list order in one transaction; a failing row does not stop
-    // the others.
-    void AddMacroEvents(const std::vector<MacroEvent>& events);
+    // Inserts the events in list order in one transaction: all of them or none.
+    bool AddMacroEvents(const std::vector<MacroEvent>& events);
     // Sorted by record_index.
     int ListMacroEvents(int macroId, std::vector<MacroEvent>& list);
     // Removes the macro and its events together. Key assignments that point at it stay.
@@ -128,6 +148,11 @@ private:
     bool ApplySchema();
     // Tables in the file; -1 when that cannot be read.
     int CountTables();
+    // Gives an existing file the tables it lacks (and t_configdata the default rows of
+    // every profile); their names go into `restored`. False when that failed.
+    bool RestoreMissingTables(std::vector<std::string>& restored);
+    void OnFailure(int code) override;
+    void NoteOpenFailure(const std::string& path, const std::string& cause);
 
     // The statement pattern of every operation: lock, prepare, bind in order, step.
     // A command succeeds on SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
@@ -136,7 +161,7 @@ private:
     int RunInsert(const char* sql, Params params);
     // Calls `reader` for each row; false when the statement failed.
     bool RunQuery(const char* sql, Params params, const RowReader& reader);
-    void InsertDefaultConfiguration(ProfileId profile);
+    bool InsertDefaultConfiguration(ProfileId profile);
 
     mutable std::recursive_mutex mutex_;
     std::string path_;
@@ -146,6 +171,18 @@ private:
 
 // The process's store, created on first use.
 SettingsDatabase& GetSettingsDatabase();
+
+// Whether the store operations of the calling thread failed since the check was made.
+class StoreCheck {
+public:
+    StoreCheck() : start_(SettingsDatabase::FailuresOnThisThread()) {}
+    bool Failed() const { return SettingsDatabase::FailuresOnThisThread() != start_; }
+    // The user's text of the first failure since the check began (file, cause, what to do).
+    std::string What() const { return SettingsDatabase::FirstFailureOnThisThreadAfter(start_); }
+
+private:
+    uint64_t start_;
+};
 
 // Holds the store lock for a scope.
 class StoreLock {

@@ -194,7 +194,7 @@ TEST_F(ServedProcessTest, TwoClientsAtOnceLoseNoWriteAndTheWindowKeepsTheLast) {
     // Only the window's simulator ran: a client on its own would have saved the state file.
     EXPECT_FALSE(fs::exists(state_));
 
-    const nlohmann::json stored = CtlJson("--json get");
+    const nlohmann::json stored = CtlJson("--json get --raw");
     EXPECT_EQ(stored["dpi_count"], "4");
     EXPECT_EQ(stored["dpi_group1_value"], std::to_string(a.dpi));
     EXPECT_EQ(stored["dpi_index"], std::to_string(b.stage - 1));

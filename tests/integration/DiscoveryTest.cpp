@@ -30,7 +30,7 @@ private:
 
 using DiscoveryTest = SimFixture;
 
-TEST_F(DiscoveryTest, CableIsPreferredAndTheReceiverIsNotQueried) {
+TEST_F(DiscoveryTest, BothConnectionsAreQueriedAndTheCableIsPreferredForTheSameProduct) {
     sim->Unplug(kM2, Connection::kCable);
     TraceCapture trace;
     Rescan(kM1Type);
@@ -41,8 +41,9 @@ TEST_F(DiscoveryTest, CableIsPreferredAndTheReceiverIsNotQueried) {
     EXPECT_EQ(entries[0].device_type, kM1Type);
     EXPECT_EQ(entries[0].device_id, "WKM1");
     EXPECT_EQ(entries[1].mode, kModeReceiver);
-    EXPECT_EQ(entries[1].device_type, 0);
-    EXPECT_EQ(sim->Counters(kM1, Connection::kReceiver)->frames, 0);
+    EXPECT_EQ(entries[1].device_type, kM1Type);
+    EXPECT_EQ(entries[1].online, link::kOnline);
+    EXPECT_EQ(sim->Counters(kM1, Connection::kReceiver)->frames, 1);
     EXPECT_EQ(manager->CurrentMode(), kModeUsbCable);
     ASSERT_TRUE(manager->CurrentDevice());
     EXPECT_EQ(manager->CurrentDevice()->path, entries[0].path);
@@ -52,12 +53,14 @@ TEST_F(DiscoveryTest, CableIsPreferredAndTheReceiverIsNotQueried) {
         "Step 1: Quick scan - collecting basic device info",
         "  Found [0]: VID=0x1209, PID=0x0007, Mode=USB",
         "  Found [1]: VID=0x1209, PID=0x0008, Mode=2.4G",
-        "Step 2: USB device found, SKIP reading 2.4G details (reduce HID traffic)",
+        "Step 2: reading the details of every device",
         "  [0] USB device - reading details...",
         "  [0] DeviceId: WKM1, DeviceType: 1001",
         "  [0] Final: VID=0x1209, PID=0x0007, Type=1001, Mode=0",
-        "  [1] 2.4G device - SKIP (USB exists)",
-        "  [1] Final: VID=0x1209, PID=0x0008, Type=0, Mode=1",
+        "  [1] 2.4G device - reading details...",
+        "  [1] 2.4G state: Online",
+        "  [1] DeviceId: WKM1, DeviceType: 1001",
+        "  [1] Final: VID=0x1209, PID=0x0008, Type=1001, Mode=1",
         "========== EnumerateDevice Complete! Total=2, HasUSB=YES ==========",
     };
     EXPECT_EQ(trace.Lines(), expected);
@@ -78,9 +81,10 @@ TEST_F(DiscoveryTest, ReceiverAloneWithItsMouseOffKeepsTypeZero) {
     EXPECT_EQ(manager->CurrentMode(), -1);
     EXPECT_FALSE(manager->CurrentDevice());
     const auto lines = trace.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "  [0] 2.4G state: Online"), lines.end());
+    EXPECT_EQ(entries[0].online, link::kOffline);  // the link is down: the row says so
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  [0] 2.4G state: Offline"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  [0] DeviceId: , DeviceType: 0"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Step 2: No USB device, will read 2.4G device details"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Step 2: reading the details of every device"),
               lines.end());
 }
 
@@ -105,7 +109,10 @@ TEST_F(DiscoveryTest, ReceiverAloneWithItsMouseOnIsTheCurrentDevice) {
     const auto receiver = std::find_if(entries.begin(), entries.end(),
                                        [](const link::DeviceRecord& r) { return r.mode == kModeReceiver; });
     ASSERT_NE(receiver, entries.end());
-    EXPECT_EQ(receiver->device_type, 0) << "a cable-connected M2 keeps the radio quiet";
+    // Another product's cable does not hide the M1 on its receiver.
+    EXPECT_EQ(receiver->device_type, kM1Type);
+    EXPECT_EQ(receiver->online, link::kOnline);
+    EXPECT_EQ(manager->CurrentMode(), kModeReceiver);
 
     sim->Unplug(kM2, Connection::kCable);
     Rescan(kM1Type);

@@ -355,9 +355,22 @@ TEST_F(SessionFirmwareTest, ImagesArriveWholeWithTheirProgress) {
 TEST_F(SessionFirmwareTest, WithoutUpgradeInterfaceNothingIsTransferred) {
     ReceiverOnly();
     Run(kJobInitialRead);
-    EXPECT_EQ(Run(JobRequest::FirmwareUpdate(Image(96))).failure, JobFailure::kNoDevice);
+    // Over the receiver the transfer is refused before anything is sent, and a refused
+    // transfer never shows as done.
+    EXPECT_EQ(Run(JobRequest::FirmwareUpdate(Image(96))).failure, JobFailure::kNeedsCable);
     EXPECT_FALSE(sim->LastUpgrade(kM1));
-    EXPECT_EQ(Progress(), std::vector<int>{100});
+    EXPECT_TRUE(Progress().empty());
+}
+
+TEST_F(SessionFirmwareTest, AnImageBeyondTheBlockNumbersIsRefusedWhole) {
+    sim->Unplug(kM2, Connection::kCable);
+    Run(kJobInitialRead);
+    ForgetTrace();
+    // 65536 blocks of 16 bytes are all 16-bit block numbers address; one more would wrap.
+    EXPECT_EQ(Run(JobRequest::FirmwareUpdate(Image(65536 * 16 + 1))).failure, JobFailure::kImageTooLarge);
+    EXPECT_TRUE(WrittenTo("").empty());
+    EXPECT_FALSE(sim->LastUpgrade(kM1));
+    EXPECT_TRUE(Progress().empty());
 }
 
 }  // namespace
@@ -393,9 +406,10 @@ TEST_F(SessionJobsTest, EveryJobSendsItsCommands) {
     };
     const JobFailure ok = JobFailure::kNone;
     const Case cases[] = {
-        // Discovery and the information read; settings are read once only.
-        {kJobDeviceArrived, {0x10, 0x10}, ok},
-        {kJobDeviceRemoved, {0x10, 0x10}, ok},
+        // Discovery (M1's cable and its receiver) and the information read; settings are
+        // read once only.
+        {kJobDeviceArrived, {0x10, 0x10, 0x10}, ok},
+        {kJobDeviceRemoved, {0x10, 0x10, 0x10}, ok},
         {kJobOpenDevice, {0x10}, ok},
         {kJobWriteKeys, {0x09}, ok},
         // The profile has no lighting row for the mode yet: nothing to send.

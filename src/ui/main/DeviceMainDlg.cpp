@@ -111,6 +111,12 @@ void DeviceMainDlg::AttachSession(session::DeviceSession* session, SettingsDatab
     services_.Attach(session, store);
 }
 
+void DeviceMainDlg::AttachUpdates(update::UpdateAgent* agent) {
+    updates_.reset();
+    if (agent != nullptr)
+        updates_ = std::make_unique<WindowUpdates>(*this, *agent);
+}
+
 DevicePage* DeviceMainDlg::PageOfItem(int item) const {
     auto found = devicePages_.find(item);
     return found == devicePages_.end() ? nullptr : found->second.get();
@@ -619,6 +625,8 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             RefreshTexts();
             return MDialog::OnWindowMessage(message, wParam, lParam);
         default: {
+            if (updates_ && updates_->OnWindowMessage(message, wParam, lParam))
+                return 0;
             intptr_t result = 0;
             if (RoutePageMessage(message, wParam, lParam, result))
                 return result;
@@ -643,6 +651,7 @@ bool DeviceMainDlg::OnKeyDown(int key, int) {
 }
 
 void DeviceMainDlg::DestroyWindow() {
+    updates_.reset();
     tray_.Remove();
     trayMenu_.reset();
     services_.Destroy();

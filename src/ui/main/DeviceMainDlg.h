@@ -11,6 +11,7 @@
 #include "ui/main/TrayIcon.h"
 #include "ui/main/WindowPageServices.h"
 #include "ui/main/WindowSessionEvents.h"
+#include "ui/main/WindowUpdates.h"
 #include "ui/pages/common/DevicePage.h"
 #include "ui/pages/settings/SettingsPage.h"
 #include "ui/toolkit/MDialog.h"
@@ -43,6 +44,11 @@ public:
     // state on its own thread only.
     // `store`: the session's settings database, which the pages write their changes to.
     void AttachSession(session::DeviceSession* session, SettingsDatabase* store = nullptr);
+    // The update client the settings and device information pages ask (null: none, the
+    // pages say that no update address is configured). It must outlive the window or be
+    // detached with null first.
+    void AttachUpdates(update::UpdateAgent* agent);
+    WindowUpdates* Updates() const { return updates_.get(); }
     // Where WindowSessionEvents leaves job results for this window.
     std::shared_ptr<JobResultBox> JobResults() const { return jobResults_; }
     // Shows the session's state now: device state, tiles, battery, profile, page or home.
@@ -118,6 +124,7 @@ private:
     int currentPage_ = kItemHome;
     std::string websiteUrl_;
     std::string softwareVersion_;
+    std::unique_ptr<WindowUpdates> updates_;
 };
 
 }  // namespace whisker::ui

@@ -54,6 +54,9 @@ enum MainMessage : unsigned {
     kMsgTray = 1690,         // tray callback, mouse message in lParam
     kMsgOutside = 1691,      // from outside: with lParam 610 the application ends
     kMsgOutsideQuit = 610,
+    kMsgUpdatePrompt = 1692,    // a check found a newer version (wParam: 1 software, 2 firmware)
+    kMsgUpdateStatus = 1693,    // the update agent's status changed (wParam: the kind that ended, or 0)
+    kMsgUpdateProgress = 1694,  // progress of an update (wParam: stage text, lParam: percent)
     kMsgBringForward = 1695,    // a later start asked the window to show itself
     kMsgEndAllowed = 1696,      // the work that held up the end of the application is over
     kMsgSessionChanged = 1697,  // the device session's state changed (lParam: the aspects)

@@ -1,5 +1,7 @@
 #include "ui/main/GuiHost.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QScreen>
 
@@ -16,6 +18,7 @@
 #include "ui/toolkit/Messages.h"
 #include "ui/toolkit/Skin.h"
 #include "ui/toolkit/Theme.h"
+#include "update/UpdateAgent.h"
 
 namespace whisker::ui {
 
@@ -58,6 +61,17 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     hostOptions.start_worker = true;
     hostOptions.watch_hotplug = true;
     host::SessionHost session(hostOptions);
+    if (const std::string kept = session.SimulationStateMovedAside(); !kept.empty()) {
+        std::fprintf(stderr,
+                     "whisker: the simulator's state file %s could not be read; it was kept as %s and the "
+                     "simulated mice start afresh\n",
+                     hostOptions.state_file.c_str(), kept.c_str());
+    }
+
+    // Checks and downloads on a thread of their own; only a verified image goes to the worker.
+    update::UpdateSettings updateSettings = update::LoadUpdateSettings(session.Catalogue());
+    updateSettings.check_after_read = !options.simulate;
+    update::UpdateAgent updates(session.Session(), session.Manager(), session.Events(), updateSettings);
 
     const WindowPlan plan = PlanMainWindow(PrimaryScreenFacts(), QSize(kDesignWidth, kDesignHeight));
     DeviceMainDlg window;
@@ -74,6 +88,7 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     WindowSessionEvents sessionEvents(poster, dpiIndicator.GetPoster(), window.JobResults());
     session.Events().AddListener(&sessionEvents);
     window.AttachSession(&session.Session(), &session.Store());
+    window.AttachUpdates(&updates);
     // The performance page shows the stage the user makes current there as well.
     window.Services().SetDpiIndicator(dpiIndicator.GetPoster());
     window.SetEndGuard([&session] { return !session.Session().FirmwareTransferRunning(); });

@@ -21,6 +21,18 @@ MouseDescription WindowPageServices::Description() const {
 uint64_t WindowPageServices::PostWrite(session::JobRequest request) {
     if (session_ == nullptr)
         return 0;
+    // A page stores its change on this thread before it sends it: when that (or any store
+    // access since the last write) failed, nothing goes to the mouse and the notice says
+    // what failed.
+    if (store_check_.Failed()) {
+        session::JobResult refused;
+        refused.job = request.job;
+        refused.failure = session::JobFailure::kStore;
+        refused.detail = store_check_.What();
+        store_check_ = StoreCheck();
+        Notice().Show(refused);
+        return 0;
+    }
     const uint64_t ticket = session_->PostJob(std::move(request));
     if (ticket == 0)
         return 0;

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "storage/SettingsDatabase.h"
 #include "ui/dialogs/SavingNotice.h"
 #include "ui/pages/common/PageServices.h"
 
@@ -33,9 +34,9 @@ public:
     uint64_t PostWrite(session::JobRequest request) override;
     uint64_t PostJob(session::JobRequest request) override;
     int Ask(int titleText, int messageText, AskButtons buttons) override;
+    void ShowDpiIndicator(int dpi) override;
     // Posted to the window as a change of the session's state in `aspects`.
     void StoreChanged(unsigned aspects) override;
-    void ShowDpiIndicator(int dpi) override;
     // The DPI indicator's poster (DpiIndicatorDlg::kMsgShowValue); none leaves it unshown.
     void SetDpiIndicator(DUI::WindowPoster indicator) { indicator_ = std::move(indicator); }
 
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<SaveWaitDlg> notice_;
     DUI::WindowPoster indicator_;
     std::set<uint64_t> writes_;  // tickets of writes whose result is still to come
+    StoreCheck store_check_;     // store failures of the UI thread since the last write
 };
 
 }  // namespace whisker::ui

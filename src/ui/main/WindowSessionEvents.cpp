@@ -32,6 +32,16 @@ void WindowSessionEvents::JobFinished(const session::JobResult& result) {
     }
 }
 
+void WindowSessionEvents::Progress(int textId, int percent) {
+    const int64_t value = (static_cast<int64_t>(textId) << 32) | static_cast<uint32_t>(percent);
+    if (lastProgress_.exchange(value) != value)
+        poster_.Post(kMsgUpdateProgress, static_cast<DUI::WPARAM>(textId), static_cast<DUI::LPARAM>(percent));
+}
+
+void WindowSessionEvents::UpdatePrompt(int kind) {
+    poster_.Post(kMsgUpdatePrompt, static_cast<DUI::WPARAM>(kind), 1);
+}
+
 void WindowSessionEvents::ClosePopups() {
     poster_.Post(kMsgClosePopups, 0, 0);
 }

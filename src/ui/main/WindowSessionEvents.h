@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,19 +36,23 @@ public:
 
     void StateChanged(unsigned aspects) override;
     void JobFinished(const session::JobResult& result) override;
-    void Progress(int, int) override {}
+    // Update and firmware transfer progress, as kMsgUpdateProgress when the value changed.
+    void Progress(int textId, int percent) override;
     void DpiIndicator(int dpi) override;
     void MacroRefused(int, int, int) override {}
     void DeviceMessage(int titleTextId, int messageTextId) override;
     void ClosePopups() override;
     void StopMacroRecording() override {}
-    void UpdatePrompt(int) override {}
+    void UpdatePrompt(int kind) override;
     void UpdateDialogClosed() override {}
 
 private:
     DUI::WindowPoster poster_;
     DUI::WindowPoster indicator_;
     std::shared_ptr<JobResultBox> results_;
+    // The progress last posted (text id and percent in one word), so that a transfer of
+    // thousands of reports posts about a hundred messages.
+    std::atomic<int64_t> lastProgress_{-1};
 };
 
 }  // namespace whisker::ui

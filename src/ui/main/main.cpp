@@ -5,6 +5,7 @@
 
 #include "WhiskerVersion.h"
 #include "app/Startup.h"
+#include "platform/Folders.h"
 #include "ui/main/GuiHost.h"
 
 namespace {
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("whisker %s\n", whisker::kVersion);
         return 0;
+    }
+    // Without the catalogue, skins and language packs the window would open empty.
+    if (const std::string missing = whisker::platform::MissingInstallationFiles();
+        !missing.empty() && !options.quit) {
+        std::fprintf(stderr, "whisker: %s\n", missing.c_str());
+        return 1;
     }
     whisker::ui::GuiHost host(argc, argv);
     const whisker::StartupOutcome outcome = whisker::RunApplication(arguments, host);

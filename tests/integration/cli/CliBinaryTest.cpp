@@ -44,6 +44,8 @@ TEST_F(CliBinaryTest, SettingSurvivesIntoTheNextProcess) {
     ASSERT_EQ(Exec(Sim() + "get report-rate", out), 0);
     EXPECT_EQ(out, "report-rate: 1000Hz\n");
     ASSERT_EQ(Exec(Sim() + "--json get report-rate", out), 0);
+    EXPECT_EQ(nlohmann::json::parse(out)["report-rate"], 1000);
+    ASSERT_EQ(Exec(Sim() + "--json get --raw report-rate", out), 0);
     EXPECT_EQ(nlohmann::json::parse(out)["report_rate"], "1");
 }
 

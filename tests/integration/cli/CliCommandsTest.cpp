@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "CliFixture.h"
@@ -64,7 +65,7 @@ TEST_F(CliCommandsTest, ProfileImportOfBadFilesChangesNothing) {
     }
     EXPECT_EQ(Run({"profile", "switch", "5"}).code, 1);
     EXPECT_EQ(Stored(), before);
-    EXPECT_EQ(Run({"--json", "profile", "list"}).Json()[0]["name"], "Profile  1");
+    EXPECT_EQ(Run({"--json", "profile", "list"}).Json()[0]["name"], "Profile 1");
 }
 
 TEST_F(CliCommandsTest, ButtonFunctionsReachTheKeyTable) {
@@ -140,6 +141,31 @@ TEST_F(CliCommandsTest, BindingAMacroSendsItBeforeTheKeyTable) {
     EXPECT_EQ(Run({"--json", "button", "list"}).Json()[3]["function"], "macro Greet");
 }
 
+// Each profile's macros go with it: a switch sends the macro of every macro button.
+TEST_F(CliCommandsTest, ProfileSwitchSendsTheProfilesOwnMacros) {
+    WriteFileBytes(dir / "greet.xml", kMacroFile);
+    std::string other = kMacroFile;
+    other.replace(other.find("Greet"), 5, "Other");
+    other.replace(other.find("value=\"72\""), 10, "value=\"65\"");
+    WriteFileBytes(dir / "other.xml", other);
+    ASSERT_EQ(Run({"macro", "import", dir / "greet.xml"}).code, 0);
+    ASSERT_EQ(Run({"macro", "import", dir / "other.xml"}).code, 0);
+
+    ASSERT_EQ(Run({"profile", "switch", "2"}).code, 0);
+    ASSERT_EQ(Run({"button", "set", "4", "macro", "Greet"}).code, 0);
+    const std::string greet = Dump()["macros"]["4"];
+    ASSERT_EQ(Run({"profile", "switch", "1"}).code, 0);
+    ASSERT_EQ(Run({"button", "set", "4", "macro", "Other"}).code, 0);
+    const std::string second = Dump()["macros"]["4"];
+    ASSERT_NE(greet, second);
+
+    ASSERT_EQ(Run({"profile", "switch", "2"}).code, 0);
+    EXPECT_EQ(Dump()["macros"]["4"], greet);
+    EXPECT_EQ(Run({"--json", "button", "list"}).Json()[4]["function"], "macro Greet");
+    ASSERT_EQ(Run({"profile", "switch", "1"}).code, 0);
+    EXPECT_EQ(Dump()["macros"]["4"], second);
+}
+
 TEST_F(CliCommandsTest, MacroLibraryCommands) {
     WriteFileBytes(dir / "greet.xml", kMacroFile);
     ASSERT_EQ(Run({"macro", "import", dir / "greet.xml"}).code, 0);
@@ -208,7 +234,8 @@ TEST_F(CliCommandsTest, LightingSetsTheActiveEffect) {
 TEST_F(CliCommandsTest, FirmwareFlashTransfersTheImage) {
     EXPECT_EQ(Dump()["firmware_image_sha256"], "");
     WriteFileBytes(dir / "fw.bin", std::string(300, '\x5A'));
-    const Result r = Run({"firmware", "flash", dir / "fw.bin"});
+    // An image without a signature goes only when the developer insists.
+    const Result r = Run({"firmware", "flash", "--allow-unsigned", "--yes", dir / "fw.bin"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("100%"));
     EXPECT_EQ(Dump()["firmware_image_sha256"].get<std::string>().size(), 64u);
@@ -249,6 +276,27 @@ TEST_F(CliCommandsTest, SimCommandsDriveTheVirtualMouse) {
     EXPECT_THAT(err.str(), HasSubstr("--simulate"));
 }
 
+// A damaged state file is kept aside, the user is told, and a fresh simulated mouse runs.
+TEST_F(CliCommandsTest, DamagedSimulatorStateIsKeptAsideAndReported) {
+    const std::string damaged = "{\"products\": [ {\"name\": ";
+    WriteFileBytes(state, damaged);
+    const Result r = Run({"--json", "info"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("could not be read; it was kept as " + state + ".broken-"));
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind("sim.json.broken-", 0) == 0) {
+            kept.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(kept[0]), damaged);
+    // The fresh state was saved in its place: the next run reads it without a word.
+    const Result next = Run({"info"});
+    EXPECT_EQ(next.code, 0);
+    EXPECT_EQ(next.err, "");
+}
+
 // Scripts read --json output: every command prints exactly one JSON document.
 TEST_F(CliCommandsTest, JsonOutputIsOneDocumentForEveryCommand) {
     WriteFileBytes(dir / "greet.xml", kMacroFile);
@@ -278,7 +326,7 @@ TEST_F(CliCommandsTest, JsonOutputIsOneDocumentForEveryCommand) {
         {"macro", "delete", "N"},
         {"lighting", "show"},
         {"lighting", "set", "steady"},
-        {"firmware", "flash", dir / "fw.bin"},
+        {"firmware", "flash", "--allow-unsigned", "--yes", dir / "fw.bin"},
         {"sim", "press-dpi"},
         {"sim", "dump"},
         {"reset", "--yes"},

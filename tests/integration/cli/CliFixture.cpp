@@ -34,7 +34,7 @@ nlohmann::json CliFixture::Dump(const char* type) {
 }
 
 nlohmann::json CliFixture::Stored(const char* type) {
-    const Result r = Run({"--product", type, "--json", "get"});
+    const Result r = Run({"--product", type, "--json", "get", "--raw"});
     EXPECT_EQ(r.code, 0) << r.err;
     return r.Json();
 }

@@ -34,7 +34,7 @@ protected:
     Result Run(std::vector<std::string> args, std::function<void(cli::CliContext&)> afterOpen = {});
     // The simulated M1 (or the product of `type`), as `sim dump` prints it.
     nlohmann::json Dump(const char* type = kCliM1);
-    // The active profile's configuration keys, as `get --json` prints them.
+    // The active profile's configuration keys, as `get --json --raw` prints them.
     nlohmann::json Stored(const char* type = kCliM1);
 
     ScopedXdgHome home;

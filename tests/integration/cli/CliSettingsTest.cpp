@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <sstream>
 
 #include "CliFixture.h"
 #include "commands/ConversionTables.h"
@@ -39,12 +40,12 @@ TEST_F(CliSettingsTest, InfoJsonNamesTheCurrentMouse) {
 TEST_F(CliSettingsTest, ProductSelectsAmongConnectedMiceAndAbsentOneGivesExit2) {
     const Result devices = Run({"--json", "devices"});
     ASSERT_EQ(devices.code, 0);
-    // Both cables and M1's receiver; with a cable present the receiver is not asked who it is.
+    // Both cables and M1's receiver, which is asked who is behind it even beside the cables.
     std::vector<std::string> products;
     for (const nlohmann::json& d : devices.Json()) {
         products.push_back(d["product"].get<std::string>() + "/" + std::to_string(d["mode"].get<int>()));
     }
-    EXPECT_THAT(products, ::testing::UnorderedElementsAre("Whisker M1/0", "Whisker M2/0", "/1"));
+    EXPECT_THAT(products, ::testing::UnorderedElementsAre("Whisker M1/0", "Whisker M2/0", "Whisker M1/1"));
 
     EXPECT_EQ(Run({"--product", kCliM2, "--json", "info"}).Json()["device_id"], "WKM2");
     EXPECT_EQ(Run({"--product", "4242", "info"}).code, 1);
@@ -55,6 +56,35 @@ TEST_F(CliSettingsTest, ProductSelectsAmongConnectedMiceAndAbsentOneGivesExit2) 
     EXPECT_THAT(gone.err, HasSubstr("Whisker M2"));
     ASSERT_EQ(Run({"--product", kCliM2, "sim", "replug"}).code, 0);
     EXPECT_EQ(Run({"--product", kCliM2, "info"}).code, 0);
+}
+
+// The remembered product stays the one commands act on: when it is gone, a command uses
+// the mouse that is there and says so, and the next one goes back to the remembered one.
+TEST_F(CliSettingsTest, AnAbsentRememberedProductIsNamedAndStaysChosen) {
+    ASSERT_EQ(Run({"--product", kCliM1, "info"}).code, 0);
+    const Result unplugged = Run({"sim", "unplug"});
+    ASSERT_EQ(unplugged.code, 0);
+    EXPECT_EQ(unplugged.out, "Whisker M1: cable unplugged\n");
+    ASSERT_EQ(Run({"sim", "unplug", "--receiver"}).code, 0);
+
+    const Result other = Run({"--json", "info"});
+    ASSERT_EQ(other.code, 0) << other.err;
+    EXPECT_EQ(other.Json()["product"], "Whisker M2");
+    EXPECT_THAT(other.err, HasSubstr("Whisker M1 is not connected; using Whisker M2"));
+    EXPECT_EQ(Run({"--json", "info"}).Json()["product"], "Whisker M2");  // still not switched
+
+    // Plain replug puts back what the unplugs took, for the remembered product.
+    const Result replugged = Run({"sim", "replug"});
+    ASSERT_EQ(replugged.code, 0) << replugged.err;
+    EXPECT_EQ(replugged.out, "Whisker M1: cable and receiver plugged in\n");
+    const Result back = Run({"--json", "info"});
+    EXPECT_EQ(back.Json()["product"], "Whisker M1");
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(Run({"--json", "devices"}).Json().size(), 3u);
+
+    // Only --product changes the choice.
+    ASSERT_EQ(Run({"--product", kCliM2, "info"}).code, 0);
+    EXPECT_EQ(Run({"--json", "info"}).Json()["product"], "Whisker M2");
 }
 
 // Each friendly setting: typed in the user's terms, stored as the key page or the
@@ -119,14 +149,39 @@ TEST_F(CliSettingsTest, DpiStagesGoThroughTheSensorsRulesAndSayWhenAdjusted) {
     EXPECT_EQ(mouse["dpi_codes"][2], commands::DpiToCode(17, 24000));
 }
 
-TEST_F(CliSettingsTest, GetJsonMapsRawKeysToStoredText) {
-    const Result r = Run({"--json", "get", "dpi-stage", "report-rate", "version"});
+TEST_F(CliSettingsTest, GetJsonUsesTheNamesAndTypedValuesOfGet) {
+    ASSERT_EQ(Run({"set", "sensor-options", "1,3"}).code, 0);
+    const Result r = Run({"--json", "get"});
     ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json got = r.Json();
+    // Every name `get` prints, and nothing else.
+    std::vector<std::string> names;
+    std::istringstream text(Run({"get"}).out);
+    for (std::string line; std::getline(text, line);) {
+        names.push_back(line.substr(0, line.find(':')));
+    }
+    ASSERT_EQ(got.size(), names.size()) << got.dump();
+    for (const std::string& name : names) {
+        EXPECT_TRUE(got.contains(name)) << name;
+    }
+    EXPECT_EQ(got["dpi"], nlohmann::json({400, 800, 1600, 3200, 6400, 11000}));
+    EXPECT_EQ(got["dpi-stage"], 3);
+    EXPECT_EQ(got["dpi-colors"][0], "#FF0000");
+    EXPECT_EQ(got["report-rate"], 1000);
+    EXPECT_EQ(got["lift-off"], 1);
+    EXPECT_EQ(got["sensor-options"], nlohmann::json({1, 3}));
+    EXPECT_EQ(got["wake-on-motion"], true);
+
+    // Configuration keys come as numbers too; --raw keeps the stored text of each.
+    const nlohmann::json raw = Run({"--json", "get", "report_rate", "dpi_count"}).Json();
+    EXPECT_EQ(raw, nlohmann::json({{"report_rate", 1}, {"dpi_count", 6}}));
+    const nlohmann::json stored =
+        Run({"--json", "get", "--raw", "dpi-stage", "report-rate", "version"}).Json();
     const nlohmann::json expected = {{"dpi_index", Stored()["dpi_index"]},
                                      {"report_rate", Stored()["report_rate"]},
                                      {"report_rate_wireless", Stored()["report_rate_wireless"]},
                                      {"version", "1.0.1"}};
-    EXPECT_EQ(r.Json(), expected);
+    EXPECT_EQ(stored, expected);
 }
 
 // Bad input: exit 1, a message that says what is allowed, and neither the store nor the
@@ -149,8 +204,12 @@ TEST_F(CliSettingsTest, BadValuesAreRefusedAndChangeNothing) {
         {{"set", "dpi_group1_value", "4294968896"}, "from 50 to 42000"},
         {{"set", "response-time", "268"}, "4 to 20"},
         {{"set", "button_respondtime", "4294967308"}, "from 4 to 20"},
-        {{"set", "sensor_flag", "2147483648"}, "from 0 to 2147483647"},
+        {{"set", "sensor_flag", "2147483648"}, "from 0 to 255"},
+        {{"set", "sensor_flag", "256"}, "from 0 to 255"},
         {{"set", "report_rate", "3"}, "one of 8, 4, 2, 1"},
+        {{"set", "report_rate", "77"}, "one of 8, 4, 2, 1"},
+        {{"set", "dpi_flag", "99"}, "from 1 to 6"},
+        {{"set", "dpi_count", "0"}, "from 1 to 6"},
         {{"set", "dpi", "1,2,3,4,5,6,7"}, "1 to 6 values"},
         {{"set", "report-rate", "8000Hz"}, "125Hz, 250Hz, 500Hz, 1000Hz"},
         {{"set", "dpi-stage", "9"}, "from 1 to"},

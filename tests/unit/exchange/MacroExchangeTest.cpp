@@ -107,9 +107,9 @@ TEST_F(MacroExchangeTest, AbsentValuesReadAsZeroOrEmpty) {
     EXPECT_EQ(Describe(added[0].macro_id), "sparse|0|0|0|0\nfirst|1|0|0|0\n|2|0|7|0");
 }
 
-// A macro that cannot be stored takes its events with it instead of leaving them under
-// id 0, where they would belong to no macro.
-TEST_F(MacroExchangeTest, EventsOfAMacroThatFailedToStoreAreSkipped) {
+// A library is stored whole or not at all: a macro that cannot be stored takes the whole
+// import with it, and no event is left under id 0, where it would belong to no macro.
+TEST_F(MacroExchangeTest, ALibraryWithAMacroThatFailedToStoreImportsNothing) {
     {
         RawDatabase raw(store_.Path());
         raw.Exec(
@@ -123,12 +123,10 @@ TEST_F(MacroExchangeTest, EventsOfAMacroThatFailedToStoreAreSkipped) {
 <macro_item macro_name="good2"><record_item><item index="0" value="4"/></record_item></macro_item>
 </macro>)");
     const std::vector<Macro> added = ImportMacroLibrary(store_, path);
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[0].name, "good1");
-    EXPECT_EQ(added[1].name, "good2");
+    EXPECT_TRUE(added.empty());
     RawDatabase raw(store_.Path());
-    EXPECT_EQ(raw.Single("SELECT count(*) FROM t_macrorecord WHERE macro_id = 0"), "0");
-    EXPECT_EQ(raw.Single("SELECT count(*) FROM t_macrorecord"), "2");
+    EXPECT_EQ(raw.Single("SELECT count(*) FROM t_macro_data"), "0");
+    EXPECT_EQ(raw.Single("SELECT count(*) FROM t_macrorecord"), "0");
 }
 
 TEST_F(MacroExchangeTest, BrokenOrForeignFilesImportNothing) {

@@ -108,7 +108,7 @@ TEST_F(ProfileExchangeTest, ExportThenImportRestoresEveryExportedField) {
     ASSERT_TRUE(ExportProfile(store_, 1, true, path));
     ExpectExchangeLayout(path);
     const std::string text = ReadFileBytes(path);
-    EXPECT_NE(text.find("<profileinfo name=\"Profile  1\">"), std::string::npos) << "the name as shown";
+    EXPECT_NE(text.find("<profileinfo name=\"Profile 1\">"), std::string::npos) << "the name as shown";
     EXPECT_EQ(text.find("report_rate_wireless"), std::string::npos);
     EXPECT_EQ(text.find("mouse_speed"), std::string::npos);
 

@@ -94,6 +94,24 @@ TEST(FoldersTest, ModuleFolderPrefersOverrideThenEnvironmentThenExecutableFolder
     EXPECT_EQ(ModuleFolder(), "/opt/whisker/");
 }
 
+TEST(FoldersTest, ModuleFolderSearchesBesideTheExecutableThenTheRelativeShareFolder) {
+    ScopedEnv unset("WHISKER_MODULE_FOLDER", std::nullopt);
+    const std::vector<std::string> folders = ModuleFolderCandidates();
+    ASSERT_GE(folders.size(), 2u);
+    const std::string bin = ExecutableFolder();
+    EXPECT_EQ(folders[0], bin);
+    // <prefix>/bin/ -> <prefix>/share/whisker/, before any folder compiled in.
+    EXPECT_EQ(folders[1], fs::path(bin).parent_path().parent_path().string() + "/share/whisker/");
+    EXPECT_EQ(MissingInstallationFiles(), "");
+
+    // A folder without config.xml is reported with every folder searched.
+    ScopedTempDir empty;
+    SetModuleFolderOverride(empty.Path());
+    const std::string missing = MissingInstallationFiles();
+    SetModuleFolderOverride(std::nullopt);
+    EXPECT_NE(missing.find("no config.xml in " + empty.Path()), std::string::npos) << missing;
+}
+
 TEST(FoldersTest, CreateFolderTreeCreatesEveryMissingLevel) {
     ScopedTempDir temp;
     const std::string deep = temp / "one/two/three/four";

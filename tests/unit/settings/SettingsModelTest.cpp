@@ -504,9 +504,13 @@ TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
         {"sleep_light", 256, Facts(17), nullptr},
         {"move_wakeup", 1, Facts(17), "1"},
         {"move_wakeup", 257, Facts(17), nullptr},
-        {"sensor_flag", 2147483647, Facts(17), "2147483647"},
+        {"sensor_flag", 255, Facts(17), "255"},  // the option bits and the byte's other bits
+        {"sensor_flag", 256, Facts(17), nullptr},
         {"sensor_flag", 2147483648LL, Facts(17), nullptr},
         {"sensor_flag", -1, Facts(17), nullptr},
+        {"dpi_flag", 6, Facts(17), "6"},  // the stage count, as dpi_count
+        {"dpi_flag", 99, Facts(17), nullptr},
+        {"dpi_flag", 0, Facts(17), nullptr},
         {"dpi_flag", 4294967302LL, Facts(17), nullptr},
         {"version", 2, Facts(17), nullptr, ErrorKind::kNotSent},
     };

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(ProfileContextTest, FirstUseCreatesFourProfilesWithTheProductsDpiValues) {
     Select(1001);
-    EXPECT_EQ(context_.EnsureProfiles(), "Profile  1");
+    EXPECT_EQ(context_.EnsureProfiles(), "Profile 1");
     EXPECT_EQ(context_.CurrentProfile(), 1);
     EXPECT_EQ(store_.GetActiveProfile(), 1);
 
@@ -70,10 +70,10 @@ TEST_F(ProfileContextTest, LaterRunsKeepTheProfilesAndRepairAMissingActiveOne) {
 TEST_F(ProfileContextTest, ProfilesAreNamedInTheCurrentLanguageAndShownInAnother) {
     SetCurrentLanguage(1031);
     Select(1002);
-    EXPECT_EQ(context_.EnsureProfiles(), "Profil  1");
+    EXPECT_EQ(context_.EnsureProfiles(), "Profil 1");
     EXPECT_EQ(store_.ReadProfileName(2), "Profil 2");
     SetCurrentLanguage(kLcidEnglish);
-    EXPECT_EQ(context_.ShowProfileName(), "Profile  1");
+    EXPECT_EQ(context_.ShowProfileName(), "Profile 1");
     EXPECT_EQ(store_.ReadProfileName(1), "Profil 1") << "showing never changes the stored name";
 }
 
@@ -88,18 +88,19 @@ TEST(DisplayProfileName, DefaultWordsOfEveryLanguageBecomeTheCurrentWord) {
         const char* word;
         const char* shown;
     } kCases[] = {
-        {"Profile 1", "Profile", "Profile  1"},
-        {"Profile 1", "Profil", "Profil  1"},
-        {"配置 2", "Profile", "Profile  2"},
-        {"Beállítások 3", "Profile", "Profile  3"},
+        {"Profile 1", "Profile", "Profile 1"},
+        {"Profile 1", "Profil", "Profil 1"},
+        {"配置 2", "Profile", "Profile 2"},
+        {"Beállítások 3", "Profile", "Profile 3"},
         {"Beállítá 3", "Profile", "Beállítá 3"},  // shorter than the word: no match
-        {"Profil 4", "Profile", "Profile  4"},
-        {" Ustawienia 1", "Profile", "Profile  1"},
+        {"Profil 4", "Profile", "Profile 4"},
+        {" Ustawienia 1", "Profile", "Profile 1"},
         {"Ustawienia 1", "Profile", "Ustawienia 1"},  // the Polish word starts with a blank
-        {"การตั้งค่า 2", "設定", "設定  2"},
-        {"Cấu hình 1", "Profile", "Profile  1"},
+        {"การตั้งค่า 2", "設定", "設定 2"},
+        {"Cấu hình 1", "Profile", "Profile 1"},
         {"My Profile", "Profile", "My Profile"},  // the word later in the name is not a default name
         {"Profiles", "Profile", "Profile s"},
+        {"Profile", "Profil", "Profil"},
         {"Profile 1", "", "Profile 1"},  // no text 61 in the pack
         {"", "Profile", ""},
         {"🎮 Profile", "Profile", "🎮 Profile"},

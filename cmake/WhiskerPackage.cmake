@@ -1,0 +1,50 @@
+# The Debian package: the same files `cmake --install` puts under a prefix, for /usr. The
+# udev rule then lands in /usr/lib/udev/rules.d, the desktop file, metainfo, icon, manual
+# page and completion in their usual folders under /usr/share.
+#
+#   cmake --preset release -B build/release -DCMAKE_INSTALL_PREFIX=/usr
+#   cmake --build build/release --target package
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "whisker")
+set(CPACK_PACKAGE_VENDOR "Whisker developers")
+set(CPACK_PACKAGE_CONTACT "Whisker developers <whisker@invalid.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for gaming mice")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Whisker configures gaming mice that reach the computer over a USB cable or a\n"
+    "2.4 GHz receiver: button assignments, DPI stages, report rate, lighting, macros\n"
+    "and profiles. It has a graphical program (whisker), a command line for\n"
+    "scripts (whiskerctl) and a built-in simulated mouse to try it without a mouse.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://whisker.invalid/")
+# The shared libraries the executables link (Qt, hidapi, SQLite, ...) become the package's
+# dependencies; udev applies the rule.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's manual page, compressed as the command line's is.
+if(WHISKER_BUILD_GUI)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/whisker.1.gz
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/whisker.1 > ${CMAKE_BINARY_DIR}/whisker.1.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/whisker.1)
+  add_custom_target(whisker_man ALL DEPENDS ${CMAKE_BINARY_DIR}/whisker.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/whisker.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+# The Debian changelog of a package built from the sources.
+string(TIMESTAMP WHISKER_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${CMAKE_BINARY_DIR}/package/changelog
+     "whisker (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+     "  * Built from the Whisker sources.\n\n"
+     " -- ${CPACK_PACKAGE_CONTACT}  ${WHISKER_PACKAGE_DATE}\n")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/package/changelog > ${CMAKE_BINARY_DIR}/package/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/package/changelog)
+add_custom_target(whisker_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/whisker)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+set(CPACK_STRIP_FILES ON)
+# Only the programs and their files: no tests, benchmarks or static libraries.
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+include(CPack)

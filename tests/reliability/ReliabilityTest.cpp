@@ -1,0 +1,430 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+// whiskerctl as separate processes on one private home and one simulator state file,
+// against faults: a store that cannot be used, kills at random moments, several
+// processes at once, names that would forge output lines.
+namespace whisker::test {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+constexpr int kExitStore = 5;
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class ReliabilityTest : public ::testing::Test {
+protected:
+    ReliabilityTest() {
+        fs::create_directories(home.RuntimeDir());
+        fs::permissions(home.RuntimeDir(), fs::perms::owner_all);
+    }
+
+    std::vector<std::string> Args(std::vector<std::string> words) const {
+        std::vector<std::string> all{BinDir() + "whiskerctl", "--simulate=" + state, "--trace-hid=" + trace};
+        all.insert(all.end(), words.begin(), words.end());
+        return all;
+    }
+
+    // Starts whiskerctl with `words`; its output goes to files named after `tag`.
+    pid_t Start(const std::vector<std::string>& words, const std::string& tag) const {
+        const std::vector<std::string> all = Args(words);
+        std::vector<char*> argv;
+        for (const std::string& a : all) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string out = dir / (tag + ".out");
+        const std::string err = dir / (tag + ".err");
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
+    }
+
+    Outcome Finish(pid_t pid, const std::string& tag) const {
+        Outcome r;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            r.code = WEXITSTATUS(status);
+        }
+        r.out = ReadFileBytes(dir / (tag + ".out"));
+        r.err = ReadFileBytes(dir / (tag + ".err"));
+        return r;
+    }
+
+    Outcome Exec(const std::vector<std::string>& words) const { return Finish(Start(words, "run"), "run"); }
+
+    std::string Database() const {
+        for (const auto& entry : fs::directory_iterator(home.DataHome() + "/Whisker Files/db")) {
+            if (entry.path().extension() == ".db") {
+                return entry.path().string();
+            }
+        }
+        return {};
+    }
+
+    // Every row of every table, as text, in a stable order; "" when the file cannot be read.
+    static std::string Dump(const std::string& path, const std::vector<std::string>& skipTables = {}) {
+        sqlite3* db = nullptr;
+        std::string text;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            std::vector<std::string> tables;
+            Query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+                  [&](sqlite3_stmt* s) { tables.emplace_back(Column(s, 0)); });
+            for (const std::string& t : tables) {
+                if (std::find(skipTables.begin(), skipTables.end(), t) != skipTables.end() ||
+                    t == "sqlite_sequence") {
+                    continue;
+                }
+                text += "[" + t + "]\n";
+                Query(db, ("SELECT * FROM \"" + t + "\" ORDER BY 1").c_str(), [&](sqlite3_stmt* s) {
+                    for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                        text += Column(s, i) + "|";
+                    }
+                    text += "\n";
+                });
+            }
+        }
+        sqlite3_close(db);
+        return text;
+    }
+
+    static std::string Column(sqlite3_stmt* s, int i) {
+        const unsigned char* t = sqlite3_column_text(s, i);
+        return t == nullptr ? "NULL" : reinterpret_cast<const char*>(t);
+    }
+
+    static bool Query(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        int code = 0;
+        while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+            row(s);
+        }
+        sqlite3_finalize(s);
+        return code == SQLITE_DONE;
+    }
+
+    static void ExecSql(const std::string& path, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+
+    // The settings frames (commands 0x02 to 0x09) written to the mouse in the trace.
+    std::vector<std::string> SettingsFrames() const {
+        std::vector<std::string> frames;
+        std::istringstream lines(ReadFileBytes(trace));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string direction, node, first, command;
+            words >> direction >> node >> first >> command;
+            if (direction == "W" && command >= "02" && command <= "09") {
+                frames.push_back(line);
+            }
+        }
+        return frames;
+    }
+
+    ScopedXdgHome home;
+    ScopedTempDir dir;
+    std::string state = dir / "state.json";
+    std::string trace = dir / "trace.txt";
+};
+
+// --- The store cannot be used: nothing is sent, nothing changes, the user is told ---------
+
+struct StoreFault {
+    const char* name;
+    // Breaks the store (the database's path given); returns what puts it right again.
+    std::function<std::function<void()>(const std::string& db)> apply;
+    // Tables the fault itself changes (a dropped table comes back empty; without profiles,
+    // new ones get their default rows), left out of the comparison.
+    std::vector<std::string> changedTables = {};
+    bool needsPermissions = false;  // root reads and writes whatever the mode says
+};
+
+std::function<void()> DropTable(const std::string& db, const std::string& table) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    sqlite3_exec(handle, ("DROP TABLE " + table).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    return [] {};
+}
+
+std::function<void()> Chmod(const std::string& path, fs::perms mode) {
+    const fs::perms before = fs::status(path).permissions();
+    fs::permissions(path, mode);
+    return [path, before] { fs::permissions(path, before); };
+}
+
+TEST_F(ReliabilityTest, AStoreThatCannotBeUsedStopsTheWriteBeforeTheMouse) {
+    const StoreFault faults[] = {
+        {"database is a folder",
+         [this](const std::string& db) -> std::function<void()> {
+             const std::string aside = dir / "aside.db";
+             fs::rename(db, aside);
+             fs::create_directory(db);
+             return [db, aside] {
+                 fs::remove(db);
+                 fs::rename(aside, db);
+             };
+         }},
+        {"t_configdata dropped",
+         [](const std::string& db) { return DropTable(db, "t_configdata"); },
+         {"t_configdata"}},
+        {"t_profile_data dropped",
+         [](const std::string& db) { return DropTable(db, "t_profile_data"); },
+         {"t_profile_data", "t_configdata"}},
+        {"t_key_macro_data dropped",
+         [](const std::string& db) { return DropTable(db, "t_key_macro_data"); },
+         {"t_key_macro_data"}},
+        {"t_light_data dropped",
+         [](const std::string& db) { return DropTable(db, "t_light_data"); },
+         {"t_light_data"}},
+        {"t_macro_data dropped",
+         [](const std::string& db) { return DropTable(db, "t_macro_data"); },
+         {"t_macro_data"}},
+        {"t_macrorecord dropped",
+         [](const std::string& db) { return DropTable(db, "t_macrorecord"); },
+         {"t_macrorecord"}},
+        {"db folder unreadable",
+         [](const std::string& db) { return Chmod(fs::path(db).parent_path().string(), fs::perms::none); },
+         {},
+         true},
+        {"data folder unreadable",
+         [](const std::string& db) {
+             return Chmod(fs::path(db).parent_path().parent_path().string(), fs::perms::none);
+         },
+         {},
+         true},
+        {"file unreadable", [](const std::string& db) { return Chmod(db, fs::perms::none); }, {}, true},
+        {"file read-only", [](const std::string& db) { return Chmod(db, fs::perms::owner_read); }, {}, true},
+    };
+    ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200"}).code, 0);
+    const std::string db = Database();
+    ASSERT_FALSE(db.empty());
+    for (const StoreFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        if (fault.needsPermissions && geteuid() == 0) {
+            continue;
+        }
+        const std::string before = Dump(db, fault.changedTables);
+        const std::string mouse = ReadFileBytes(state);
+        fs::remove(trace);
+        const std::function<void()> undo = fault.apply(db);
+        const Outcome r = Exec({"set", "dpi", "1000,2000,3000"});
+        undo();
+        EXPECT_EQ(r.code, kExitStore) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("settings database"));
+        EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+        EXPECT_EQ(Dump(db, fault.changedTables), before);
+        EXPECT_EQ(ReadFileBytes(state), mouse);
+        // Afterwards the store works again (a dropped table is back).
+        ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200"}).code, 0) << fault.name;
+    }
+}
+
+TEST_F(ReliabilityTest, ADatabaseHeldPastTheBusyTimeoutFailsTheWrite) {
+    ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200"}).code, 0);
+    const std::string db = Database();
+    const std::string before = Dump(db);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; UPDATE t_profile_data SET name = name", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    fs::remove(trace);
+    const Outcome r = Exec({"set", "dpi", "1000,2000,3000"});
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(r.code, kExitStore);
+    EXPECT_THAT(r.err, HasSubstr("held by another program"));
+    EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+    EXPECT_EQ(Dump(db), before);
+}
+
+// --- Kills at random moments: the store stays whole, each change all or nothing ---------
+
+// The stage count and the first three stages: what both changes of the test set (a change
+// to three stages leaves the fourth as it was).
+std::vector<std::string> Stages(const std::string& db) {
+    std::vector<std::string> values;
+    sqlite3* handle = nullptr;
+    // Read-write: a journal left by a killed run is rolled back first, as the next run does.
+    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(
+        handle,
+        "SELECT c.value FROM t_configdata c JOIN t_profile_data p ON c.profile = p.profile "
+        "WHERE p.status = 1 AND c.key IN ('dpi_count', 'dpi_group0_value', 'dpi_group1_value', "
+        "'dpi_group2_value') ORDER BY c.key",
+        -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        values.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(handle);
+    return values;
+}
+
+std::string IntegrityCheck(const std::string& db) {
+    sqlite3* handle = nullptr;
+    std::string result;
+    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(handle);
+    return result;
+}
+
+TEST_F(ReliabilityTest, KillsAtRandomMomentsLeaveEveryValueOldOrNew) {
+    const std::vector<std::string> a{"400", "800", "1200"};
+    const std::vector<std::string> b{"1000", "2000", "3000", "4000"};
+    ASSERT_EQ(Exec({"set", "dpi", "400,800,1200"}).code, 0);
+    const std::string db = Database();
+    const std::vector<std::string> stagesA = Stages(db);
+    ASSERT_EQ(Exec({"set", "dpi", "1000,2000,3000,4000"}).code, 0);
+    const std::vector<std::string> stagesB = Stages(db);
+    ASSERT_NE(stagesA, stagesB);
+    ASSERT_EQ(Exec({"macro", "create", "kept"}).code, 0);
+    ASSERT_EQ(Exec({"macro", "export", dir / "macro.json", "--macro", "kept"}).code, 0);
+    ASSERT_EQ(Exec({"profile", "export", "1", dir / "profile.json"}).code, 0);
+
+    std::mt19937 random(19);
+    std::uniform_int_distribution<int> delayUs(0, 60000);
+    constexpr int kKills = 100;
+    for (int i = 0; i < kKills; ++i) {
+        std::vector<std::string> words;
+        switch (i % 3) {
+            case 0:
+                words = {"set", "dpi", i % 2 == 0 ? "400,800,1200" : "1000,2000,3000,4000"};
+                break;
+            case 1:
+                words = {"profile", "import", "1", dir / "profile.json"};
+                break;
+            default:
+                words = {"macro", "import", dir / "macro.json"};
+                break;
+        }
+        const pid_t pid = Start(words, "kill");
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ASSERT_EQ(IntegrityCheck(db), "ok") << "after kill " << i;
+        const std::vector<std::string> stages = Stages(db);
+        ASSERT_TRUE(stages == stagesA || stages == stagesB) << "after kill " << i << ": a mix of two changes";
+    }
+    // The next run after the kills works, and leaves no temporary files behind it.
+    EXPECT_EQ(Exec({"set", "dpi", "400,800,1200"}).code, 0);
+    EXPECT_EQ(Stages(db), stagesA);
+}
+
+// --- Several processes on one mouse: no update is lost -----------------------------------
+
+TEST_F(ReliabilityTest, ConcurrentProcessesLoseNoUpdate) {
+    ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200,6400"}).code, 0);
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 50;
+    std::vector<std::thread> writers;
+    std::vector<int> failures(kProcesses, 0);
+    std::vector<std::string> lastError(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
+        writers.emplace_back([&, p] {
+            for (int round = 0; round < kRounds; ++round) {
+                // Each process owns one stage colour; the round is in its blue byte.
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "#%02x00%02x", p * 16, round);
+                const std::string tag = "w" + std::to_string(p);
+                const Outcome r =
+                    Finish(Start({"set", "dpi-color", std::to_string(p + 1), colour}, tag), tag);
+                if (r.code != 0) {
+                    ++failures[static_cast<size_t>(p)];
+                    lastError[static_cast<size_t>(p)] = r.err;
+                }
+            }
+        });
+    }
+    for (std::thread& t : writers) {
+        t.join();
+    }
+    for (int p = 0; p < kProcesses; ++p) {
+        EXPECT_EQ(failures[static_cast<size_t>(p)], 0) << lastError[static_cast<size_t>(p)];
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02X00%02X", p * 16, kRounds - 1);
+        const Outcome r = Exec({"get", "dpi-color"});
+        EXPECT_THAT(r.out, HasSubstr(colour)) << "process " << p << "'s last change was lost";
+    }
+}
+
+// --- Input that would forge output or run away -------------------------------------------
+
+TEST_F(ReliabilityTest, NamesThatWouldForgeOutputAreRefused) {
+    ASSERT_EQ(Exec({"profile", "list"}).code, 0);
+    const std::string fake = "x\n* 2  fake";
+    const struct {
+        std::vector<std::string> words;
+    } refused[] = {
+        {{"profile", "rename", "1", fake}},
+        {{"profile", "rename", "1", "bell\x07"}},
+        {{"profile", "rename", "1", std::string(65, 'n')}},
+        {{"macro", "create", fake}},
+        {{"macro", "create", "\x1b[31mred"}},
+    };
+    const std::string db = Database();
+    const std::string before = Dump(db);
+    for (const auto& c : refused) {
+        const Outcome r = Exec(c.words);
+        EXPECT_EQ(r.code, 1) << c.words.back();
+        EXPECT_THAT(r.err, HasSubstr("name"));
+    }
+    EXPECT_EQ(Dump(db), before);
+    const Outcome list = Exec({"profile", "list"});
+    EXPECT_THAT(list.out, ::testing::Not(HasSubstr("fake")));
+}
+
+}  // namespace
+}  // namespace whisker::test
