@@ -1,14 +1,12 @@
 #include "ui/pages/macro/MacroPage.h"
+#include "ui/pages/common/ExchangeFileDialog.h"
 
 #include <QEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QStandardPaths>
 #include <algorithm>
 #include <utility>
 
@@ -841,21 +839,9 @@ std::string ChooseMacroFile(DUI::MDialog* parent, MacroFileDialog kind, const st
     if (FileAnswer())
         return FileAnswer()(kind, suggestedName);
     const bool exporting = kind == MacroFileDialog::kExport;
-    if (LastFolder().isEmpty())
-        LastFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(parent ? parent->GetSafeHwnd() : nullptr,
-                       QString::fromStdString(GetText(exporting ? m::kTextExport : m::kTextImport)),
-                       LastFolder(), QString::fromLatin1(kFileFilter));
-    dialog.setAcceptMode(exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(exporting ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("xml"));
-    if (exporting)
-        dialog.selectFile(QString::fromStdString(suggestedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    LastFolder() = QFileInfo(path).absolutePath();
-    return path.toStdString();
+    const ExchangeFileRequest request{GetText(exporting ? m::kTextExport : m::kTextImport),
+                                      QString::fromLatin1(kFileFilter), exporting, suggestedName};
+    return AskForExchangeFile(parent, request, LastFolder());
 }
 
 ScopedMacroFileAnswer::ScopedMacroFileAnswer(MacroFileAnswer answer) : previous_(std::move(FileAnswer())) {

@@ -1,13 +1,11 @@
 #include "ui/pages/profile/ProfileDlg.h"
+#include "ui/pages/common/ExchangeFileDialog.h"
 
 #include <algorithm>
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
 
@@ -279,21 +277,9 @@ std::string ChooseProfileFile(DUI::MDialog* parent, ProfileFileDialog kind,
     if (FileAnswer())
         return FileAnswer()(kind, suggestedName);
     const bool exporting = kind == ProfileFileDialog::kExport;
-    if (LastFolder().isEmpty())
-        LastFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(parent ? parent->GetSafeHwnd() : nullptr,
-                       QString::fromStdString(GetText(exporting ? texts::kExport : texts::kImport)),
-                       LastFolder(), QString::fromLatin1(kFileFilter));
-    dialog.setAcceptMode(exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(exporting ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("xml"));
-    if (exporting)
-        dialog.selectFile(QString::fromStdString(suggestedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    LastFolder() = QFileInfo(path).absolutePath();
-    return path.toStdString();
+    const ExchangeFileRequest request{GetText(exporting ? texts::kExport : texts::kImport),
+                                      QString::fromLatin1(kFileFilter), exporting, suggestedName};
+    return AskForExchangeFile(parent, request, LastFolder());
 }
 
 ScopedProfileFileAnswer::ScopedProfileFileAnswer(ProfileFileAnswer answer)

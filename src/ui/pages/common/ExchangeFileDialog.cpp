@@ -1,0 +1,29 @@
+#include "ui/pages/common/ExchangeFileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "ui/toolkit/MDialog.h"
+
+namespace whisker::ui {
+
+std::string AskForExchangeFile(DUI::MDialog* parent, const ExchangeFileRequest& request,
+                               QString& lastFolder) {
+    if (lastFolder.isEmpty())
+        lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(parent ? parent->GetSafeHwnd() : nullptr, QString::fromStdString(request.title),
+                       lastFolder, request.filter);
+    dialog.setAcceptMode(request.exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.exporting ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("xml"));
+    if (request.exporting)
+        dialog.selectFile(QString::fromStdString(request.suggestedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    lastFolder = QFileInfo(path).absolutePath();
+    return path.toStdString();
+}
+
+}  // namespace whisker::ui
