@@ -80,7 +80,12 @@ def check_prefix(prefix, root, label):
             fail(label + ": installed whisker ended at once (exit %d): %s %s" % (proc.returncode, out, err))
         if served is None:
             fail(label + ": whiskerctl found no mouse while the installed window ran", result)
+        # whiskerctl may have run on its own before the window took the mouse: ask the window
+        # to end until it listens (or the deadline passes).
         quit_result = run([window, "--quit"], env)
+        while quit_result.returncode != 0 and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.2)
+            quit_result = run([window, "--quit"], env)
         if quit_result.returncode != 0:
             fail(label + ": whisker --quit found no running window", quit_result)
         proc.wait(timeout=30)
