@@ -1,6 +1,5 @@
 #include "update/HttpClient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,10 +7,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 
 #include "WhiskerVersion.h"
 #include "platform/TraceLog.h"
+#include "update/CurlLibrary.h"
 
 namespace whisker::update {
 
@@ -20,13 +19,9 @@ namespace {
 constexpr long kMaxRedirects = 3;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // What one request collects while it runs.
 struct Transfer {
+    const CurlLibrary* lib = nullptr;
     CURL* curl = nullptr;
     size_t cap = 0;
     size_t received = 0;
@@ -50,7 +45,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    t->lib->easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
         t->badStatus = true;
         return 0;
@@ -150,48 +145,55 @@ HttpResult Perform(const HttpOptions& options, const std::string& url, Transfer&
         result.detail = "only https addresses are used";
         return result;
     }
-    GlobalInit();
-    CURL* curl = curl_easy_init();
+    std::string missing;
+    const CurlLibrary* lib = CurlLibrary::Load(missing);
+    if (lib == nullptr) {
+        result.error = HttpError::kOther;
+        result.detail = missing;
+        return result;
+    }
+    CURL* curl = lib->easy_init();
     if (curl == nullptr) {
         result.error = HttpError::kOther;
         result.detail = "libcurl could not start a request";
         return result;
     }
+    t.lib = lib;
     t.curl = curl;
     t.stallLimit = std::chrono::milliseconds(options.stall_timeout_ms);
     t.lastMove = std::chrono::steady_clock::now();
     char errorText[CURL_ERROR_SIZE] = {};
     const std::string agent = std::string("Whisker/") + kVersion;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.ca_file.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
+        lib->easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
     }
     if (options.proxy) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy->c_str());
+        lib->easy_setopt(curl, CURLOPT_PROXY, options.proxy->c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout_ms));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout_ms));
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
+    lib->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    const CURLcode code = lib->easy_perform(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_off_t announced = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    lib->easy_cleanup(curl);
     t.curl = nullptr;
 
     result.error = ErrorOf(code, t);
@@ -205,7 +207,7 @@ HttpResult Perform(const HttpOptions& options, const std::string& url, Transfer&
     if (t.stalled) {
         result.detail = "nothing arrived for " + std::to_string(options.stall_timeout_ms) + " ms";
     } else if (!result.Ok()) {
-        result.detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        result.detail = errorText[0] != '\0' ? errorText : lib->easy_strerror(code);
     }
     if (!result.Ok()) {
         TraceLog(2, "update request failed: %s", DescribeHttpResult(result).c_str());

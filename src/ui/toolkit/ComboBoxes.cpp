@@ -11,8 +11,54 @@
 
 namespace DUI {
 
+namespace {
+
+// The inner box of MComboBox. The field around it is drawn by MComboBox, so the box
+// paints only its current text. Its popup list gets the skin's colours when it first
+// opens: a style sheet set at start on every box of a page costs about a megabyte of
+// style machinery, most of it for lists that are never opened.
+class SkinnedComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    // The text keeps clear of the field's left edge and of the arrow in its right 30 units.
+    void SetScale(double scaleX) {
+        scaleX_ = scaleX;
+        update();
+    }
+
+    void showPopup() override {
+        if (!popupStyled_) {
+            popupStyled_ = true;
+            // Set on the box, not the list: the box's style draws the list's items.
+            setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: #1C2029; color: #E8EBF1; "
+                                         "border: 1px solid #2B313D; selection-background-color: %1;"
+                                         " selection-color: #0B0D11; outline: 0; padding: 2px; }")
+                              .arg(theme::Accent().name()));
+        }
+        QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(isEnabled() ? theme::Text() : theme::Disabled());
+        painter.setFont(font());
+        const QRect textArea =
+            rect().adjusted(static_cast<int>(10 * scaleX_), 0, -static_cast<int>(30 * scaleX_), 0);
+        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(currentText(), Qt::ElideRight, textArea.width()));
+    }
+
+private:
+    double scaleX_ = 1.0;
+    bool popupStyled_ = false;
+};
+
+}  // namespace
+
 MComboBox::MComboBox(MDialog* owner, int id, QWidget* container, bool highlightable)
-    : MControl(owner, id, container), box_(new QComboBox(this)), highlightable_(highlightable) {
+    : MControl(owner, id, container), box_(new SkinnedComboBox(this)), highlightable_(highlightable) {
     box_->setObjectName(QStringLiteral("box"));
     box_->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(box_);
@@ -23,7 +69,6 @@ MComboBox::MComboBox(MDialog* owner, int id, QWidget* container, bool highlighta
     box_->setAttribute(Qt::WA_Hover);
     box_->installEventFilter(this);
     SetImage("img_combo.png", 4);
-    Restyle();
 }
 
 bool MComboBox::eventFilter(QObject* watched, QEvent* event) {
@@ -63,20 +108,6 @@ void MComboBox::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6 * ScaleY(),
                                 6 * ScaleY());
     }
-}
-
-void MComboBox::Restyle() {
-    // The arrow sits in the field's right 30 units, which also open the list.
-    box_->setStyleSheet(
-        QStringLiteral(
-            "QComboBox { background: transparent; color: #E8EBF1; border: none; padding: 0 %2px; }"
-            "QComboBox::drop-down { border: none; width: %3px; }"
-            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-            "QComboBox QAbstractItemView { background: #1C2029; color: #E8EBF1; border: 1px solid #2B313D;"
-            " selection-background-color: %1; selection-color: #0B0D11; outline: 0; padding: 2px; }")
-            .arg(theme::Accent().name())
-            .arg(static_cast<int>(10 * ScaleX()))
-            .arg(static_cast<int>(30 * ScaleX())));
 }
 
 int MComboBox::AddString(const std::string& text, intptr_t itemData) {
@@ -140,7 +171,7 @@ void MComboBox::Choose(int index) {
 void MComboBox::OnScaled() {
     box_->setGeometry(rect());
     box_->setFont(ScaledFont());
-    Restyle();
+    static_cast<SkinnedComboBox*>(box_)->SetScale(ScaleX());
 }
 
 }  // namespace DUI

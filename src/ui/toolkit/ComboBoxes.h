@@ -40,7 +40,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Restyle();
     QComboBox* box_;
     bool highlightable_;
     bool highlight_ = false;

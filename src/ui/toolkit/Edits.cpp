@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QRegularExpressionValidator>
 
 #include "ui/toolkit/Painting.h"
@@ -15,9 +16,14 @@ MEdit::MEdit(MDialog* owner, int id, QWidget* container, bool numbersOnly)
     editor_->setObjectName(QStringLiteral("editor"));
     editor_->setFrame(false);
     editor_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    editor_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #E8EBF1; "
-                                          "selection-background-color: %1; selection-color: #0B0D11; }")
-                               .arg(theme::Accent().name()));
+    // Colours by palette rather than a style sheet, which would bring the style sheet
+    // machinery to every page with a field. The field's surface is drawn by this control.
+    QPalette colours = editor_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, theme::Text());
+    colours.setColor(QPalette::Highlight, theme::Accent());
+    colours.setColor(QPalette::HighlightedText, QColor(0x0B, 0x0D, 0x11));
+    editor_->setPalette(colours);
     if (numbersOnly) {
         editor_->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), editor_));
