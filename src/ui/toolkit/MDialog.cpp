@@ -566,12 +566,13 @@ int MDialog::OnNcActivate(bool) {
 void MDialog::OnPaint(QPainter& painter) {
     if (!widget_ || widget_->testAttribute(Qt::WA_TranslucentBackground))
         return;
+    // The window is opaque: what a background image with rounded corners leaves uncovered
+    // would show the toolkit's light default colour, so it gets the skin's window colour,
+    // which also sits behind every dialog of the main window.
+    painter.fillRect(widget_->rect(), theme::Window());
     const ImageSet background = MakeImageSet(backgroundImage_, 1);
-    if (background.Empty()) {
-        painter.fillRect(widget_->rect(), theme::Window());
-    } else {
+    if (!background.Empty())
         background.image->Draw(painter, widget_->rect(), 0, 1, false, scaleY_);
-    }
 }
 
 void MDialog::OnClose() {
