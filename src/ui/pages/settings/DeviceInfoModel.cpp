@@ -18,18 +18,28 @@ DeviceVersionLines VersionLinesOf(const session::DeviceState& state, const std::
     DeviceVersionLines lines{firmwareLabel, driverLabel, false, false};
     if (!state.device_present)
         return lines;
+    // The connection in use: the cable when the mouse is on both its cable and its
+    // receiver (the session prefers the cable then), whatever order the list has.
+    const session::ListedDevice* inUse = nullptr;
     for (const session::ListedDevice& device : state.devices) {
         if (device.device_type != state.device_type)
             continue;
-        const std::string line = firmwareLabel + ": " + ReleaseVersionText(device.release);
-        if (device.mode == kModeReceiver) {
-            lines.driver = line;
-            lines.driverUpdate = true;
-        } else {
-            lines.firmware = line;
-            lines.firmwareUpdate = true;
+        if (device.mode != kModeReceiver && device.online) {
+            inUse = &device;
+            break;
         }
-        break;
+        if (inUse == nullptr)
+            inUse = &device;
+    }
+    if (inUse == nullptr)
+        return lines;
+    const std::string line = firmwareLabel + ": " + ReleaseVersionText(inUse->release);
+    if (inUse->mode == kModeReceiver) {
+        lines.driver = line;
+        lines.driverUpdate = true;
+    } else {
+        lines.firmware = line;
+        lines.firmwareUpdate = true;
     }
     return lines;
 }

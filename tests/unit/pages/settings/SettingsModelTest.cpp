@@ -200,6 +200,12 @@ TEST(DeviceInfoModelTest, TheConnectionDecidesWhichLineShowsTheVersionAndWhichBu
     EXPECT_FALSE(lines.firmwareUpdate);
     EXPECT_TRUE(lines.driverUpdate);
 
+    // On its receiver and its cable at once, listed receiver first: the cable is in use.
+    state.devices.push_back({1001, kModeUsbCable, 1, 0x0107, 0, 0});
+    lines = ui::VersionLinesOf(state, "Firmware", "Driver");
+    EXPECT_EQ(lines.firmware, "Firmware: V1.07");
+    EXPECT_EQ(lines.driver, "Driver");
+
     state.device_present = false;
     lines = ui::VersionLinesOf(state, "Firmware", "Driver");
     EXPECT_EQ(lines.firmware, "Firmware");
