@@ -129,7 +129,10 @@ bool DeviceMainDlg::SettingsShown() const {
 int DeviceMainDlg::OnInitDialog() {
     MDialog::OnInitDialog();
     AddTrayIcon();
-    const CatalogueContents catalogue = ReadCatalogue(GetModuleFolder());
+    CatalogueContents ownCatalogue;
+    if (catalogue_ == nullptr)
+        ownCatalogue = ReadCatalogue(GetModuleFolder());
+    const CatalogueContents& catalogue = catalogue_ ? *catalogue_ : ownCatalogue;
     // The program's own version, the one `whisker --version` prints.
     softwareVersion_ = kVersion;
     if (catalogue.software)

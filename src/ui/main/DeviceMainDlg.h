@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/ProductCatalogue.h"
 #include "session/DeviceSession.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/TrayIcon.h"
@@ -38,6 +39,9 @@ public:
     // and the end follows once kMsgEndAllowed arrives.
     void SetEndGuard(std::function<bool()> mayEnd) { endGuard_ = std::move(mayEnd); }
     bool EndDeferred() const { return endDeferred_; }
+    // The product catalogue the window lists its mice from, as the host read it; set before
+    // Create. Without one (a window made on its own) the window reads the catalogue itself.
+    void SetCatalogue(const CatalogueContents* catalogue) { catalogue_ = catalogue; }
     // The device session the window shows and sends its requests to (the GUI host's);
     // without one the window shows the catalogue's mice offline. Its events reach the
     // window as posted messages (kMsgSessionChanged), so the window reads the session's
@@ -112,6 +116,7 @@ private:
     bool endRequested_ = false;
     bool endDeferred_ = false;
     std::function<bool()> endGuard_;
+    const CatalogueContents* catalogue_ = nullptr;
     session::DeviceSession* session_ = nullptr;
     session::SessionView shownView_ = session::SessionView::kHome;
     void OpenChosenDevice();

@@ -75,6 +75,7 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
 
     const WindowPlan plan = PlanMainWindow(PrimaryScreenFacts(), QSize(kDesignWidth, kDesignHeight));
     DeviceMainDlg window;
+    window.SetCatalogue(&session.Catalogue());
     window.Create(nullptr, DUI::Manager::GetDeviceName(), kMainWindowStyle, 0,
                   QRect(QPoint(0, 0), plan.windowSize));
     window.CenterWindow();
