@@ -56,7 +56,11 @@ int SliderBase::PosAt(double x) const {
 }
 
 void SliderBase::DragTo(double x) {
-    const int pos = PosAt(x);
+    DragToPos(PosAt(x));
+}
+
+void SliderBase::DragToPos(int wanted) {
+    const int pos = std::clamp(wanted, min_, max_);
     if (pos == pos_)
         return;
     pos_ = pos;
@@ -95,7 +99,23 @@ void SliderBase::keyPressEvent(QKeyEvent* event) {
         MControl::keyPressEvent(event);
         return;
     }
+    // A held key repeats some 30 times a second; its steps go out as a drag's would, so
+    // the owner can hold writes back until the key is let go.
+    if (event->isAutoRepeat()) {
+        keyHeld_ = true;
+        DragToPos(pos_ + step);
+        return;
+    }
     MoveTo(pos_ + step);
+}
+
+void SliderBase::keyReleaseEvent(QKeyEvent* event) {
+    if (keyHeld_ && !event->isAutoRepeat()) {
+        keyHeld_ = false;
+        Notify(kNotifyClick, pos_);
+        return;
+    }
+    MControl::keyReleaseEvent(event);
 }
 
 void SliderBase::paintEvent(QPaintEvent*) {

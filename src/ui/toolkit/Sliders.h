@@ -5,8 +5,9 @@
 #include "ui/toolkit/MControl.h"
 
 // Horizontal sliders. While the thumb is dragged they notify 8 with the position; when it
-// is released (or moved with the arrow keys) they notify 2. Setting a position from code
-// never notifies.
+// is released they notify 2. An arrow key pressed once moves one step and notifies 2; an
+// arrow key held down moves like a drag (8 per repeated step) and notifies 2 when it is
+// let go. Setting a position from code never notifies.
 namespace DUI {
 
 class SliderBase : public MControl {
@@ -31,16 +32,19 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QRectF Track() const;
     int PosAt(double x) const;
     void DragTo(double x);
+    void DragToPos(int pos);
 
     int min_ = 0;
     int max_ = 100;
     int pos_ = 0;
     bool dragging_ = false;
+    bool keyHeld_ = false;  // an arrow key repeats: the release ends it as a drag's release
     ImageSet thumb_;
     ImageSet bar_;
 };

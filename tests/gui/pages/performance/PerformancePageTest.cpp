@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -419,6 +420,42 @@ TEST_F(PerformancePageTest, DraggingTheSliderSendsAtMostOneFramePer50MsAndTheFin
     EXPECT_EQ(Stored("dpi_group2_value"), std::to_string(final));
     EXPECT_EQ(Stages()->GetStageValue(2), final);
     EXPECT_EQ(FrameStageDpi(LastFrame(0x03), 2), final);
+}
+
+TEST_F(PerformancePageTest, AHeldArrowKeyMovesTheSliderLikeADragAndOnePressMovesOneStep) {
+    ASSERT_TRUE(Open());
+    Stages()->Choose(1);
+    ASSERT_TRUE(Idle());
+    auto* slider = Control<DUI::DPISlider>(Page::kIdSlider);
+    slider->setFocus();
+    const int start = slider->GetPos();
+    const size_t before = Frames(0x03).size();
+
+    // One press: one step, one frame.
+    QTest::sendKeyEvent(QTest::KeyAction::Press, slider, Qt::Key_Right, QString(), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::KeyAction::Release, slider, Qt::Key_Right, QString(), Qt::NoModifier);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(slider->GetPos(), start + 1);
+    EXPECT_EQ(Frames(0x03).size(), before + 1);
+
+    // Held: the first press and 40 repeats (as the keyboard sends them, a release and a
+    // press each) arrive faster than the mouse needs them; then the key is let go.
+    QTest::sendKeyEvent(QTest::KeyAction::Press, slider, Qt::Key_Right, QString(), Qt::NoModifier);
+    for (int i = 0; i < 40; ++i) {
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(slider, &up);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(slider, &down);
+    }
+    QTest::sendKeyEvent(QTest::KeyAction::Release, slider, Qt::Key_Right, QString(), Qt::NoModifier);
+    ASSERT_TRUE(Idle());
+
+    EXPECT_EQ(slider->GetPos(), start + 42);
+    // The first press, at most one held-back write, and the release: not one per repeat.
+    EXPECT_LE(Frames(0x03).size(), before + 4);
+    const int final = commands::DpiOfSliderPosition(17, slider->GetPos());
+    EXPECT_EQ(Stored("dpi_group1_value"), std::to_string(final));
+    EXPECT_EQ(FrameStageDpi(LastFrame(0x03), 1), final);
 }
 
 TEST_F(PerformancePageTest, TheDesktopsMouseSettingsOpenWithItsArgumentsOrTheSectionIsHidden) {
