@@ -39,6 +39,8 @@ public:
 
     // Makes the window over `parent`, centred on it.
     bool Create(DUI::MDialog* parent);
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
     // Runs the box modally until the close button or Escape.
     int Run() { return ShowModal(); }
 

@@ -38,6 +38,8 @@ public:
     // Makes the window, hidden, without a parent: it must be able to show while the main
     // window sits in the tray. False when it exists already.
     bool Create();
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
 
     // Whether the product's description lets the indicator show ("show_dpitips"). While
     // off, Show does nothing, and turning it off hides a value already on screen.

@@ -45,6 +45,8 @@ public:
     bool TwoButtons() const { return kind_ == kMessageTwoButtons; }
     // Makes the window over `parent` (may be nullptr), centred on it.
     bool Create(DUI::MDialog* parent);
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
     // Runs the box until a button, Escape or a close ends it; kMessageOk or kMessageCancel.
     // A one-button box only informs, so every way of closing it answers kMessageOk.
     int Run();

@@ -34,6 +34,8 @@ public:
 
     // Makes the window, hidden, over `mainWindow`. False when it exists already.
     bool Create(DUI::MDialog* mainWindow);
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
 
     // A write was posted: "Saving settings…" with the running bar, centred on the main
     // window, hidden again after the period. UI thread only.

@@ -39,6 +39,8 @@ public:
 
     // Makes the window over `parent`, centred on it, and shows it.
     bool Create(DUI::MDialog* parent);
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
 
     // A stage (a language text) and its percentage. The firmware transfer's stage makes the
     // window wait for the end.

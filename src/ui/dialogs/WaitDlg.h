@@ -24,6 +24,10 @@ public:
     explicit WaitDlg(std::string text);
 
     bool Create(DUI::MDialog* parent);
+
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+
+    using DUI::MDialog::Create;
     // Runs until Close; kClosed, or 0 when the window was destroyed instead. Returns at
     // once when Close came first.
     int Run();

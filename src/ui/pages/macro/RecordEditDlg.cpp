@@ -35,17 +35,17 @@ bool RecordEditDlg::Create(DUI::MDialog* parent) {
 }
 
 void RecordEditDlg::InitUI(const QRect&) {
-    auto* caption = CreateIn<DUI::MText>(nullptr, kIdCaption, QRect(20, 6, 280, 30));
+    auto* caption = Create<DUI::MText>(kIdCaption, QRect(20, 6, 280, 30));
     caption->SetTitle(GetText(macro::kTextInsertKey));
     caption->SetFont(15, true);
 
-    auto* close = CreateIn<DUI::MButton>(nullptr, kIdClose, QRect(320, 6, 30, 30), DUI::MButton::Look::Image);
+    auto* close = Create<DUI::MButton>(kIdClose, QRect(320, 6, 30, 30), DUI::MButton::Look::Image);
     close->SetImage("sysbtn_close.png", 4);
     close->SetTooltip(GetText(kTextClose));
 
-    auto* label = CreateIn<DUI::MText>(nullptr, kIdLabel, QRect(20, 52, 60, 36));
+    auto* label = Create<DUI::MText>(kIdLabel, QRect(20, 52, 60, 36));
     label->SetTitle(GetText(macro::kTextKey));
-    auto* field = CreateIn<DUI::MEdit>(nullptr, kIdKey, QRect(84, 52, 256, 36), false);
+    auto* field = Create<DUI::MEdit>(kIdKey, QRect(84, 52, 256, 36), false);
     field->SetImage("img_edit.png", 4);
     field->SetTextColor(kWhite);
     field->SetAlignment(Qt::AlignCenter);
@@ -54,7 +54,7 @@ void RecordEditDlg::InitUI(const QRect&) {
     field->SetReadOnly(true);
     field->Editor()->setPlaceholderText(QString::fromStdString(GetText(macro::kTextPressAKey)));
 
-    auto* ok = CreateIn<DUI::MButton>(nullptr, kIdOk, QRect(220, 102, 120, 36), DUI::MButton::Look::Filled);
+    auto* ok = Create<DUI::MButton>(kIdOk, QRect(220, 102, 120, 36), DUI::MButton::Look::Filled);
     ok->SetTitle(GetText(kTextOk));
 }
 

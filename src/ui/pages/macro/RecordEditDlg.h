@@ -31,6 +31,8 @@ public:
 
     // Makes the window over `parent`, centred on it.
     bool Create(DUI::MDialog* parent);
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
     // Runs it modally; the key taken, if any.
     input::CapturedKey Run();
     const input::CapturedKey& Key() const { return key_; }

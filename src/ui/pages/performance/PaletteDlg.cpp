@@ -66,24 +66,24 @@ bool MousePaletteDlg::Create(DUI::MDialog* parent) {
 }
 
 void MousePaletteDlg::InitUI(const QRect&) {
-    auto* caption = CreateIn<DUI::MText>(nullptr, kIdCaption, QRect(20, 8, 260, 30));
+    auto* caption = Create<DUI::MText>(kIdCaption, QRect(20, 8, 260, 30));
     caption->SetTitle(GetText(kTextCaption));
     caption->SetFont(15, true);
 
-    auto* close = CreateIn<DUI::MButton>(nullptr, kIdClose, QRect(290, 8, 30, 30), DUI::MButton::Look::Image);
+    auto* close = Create<DUI::MButton>(kIdClose, QRect(290, 8, 30, 30), DUI::MButton::Look::Image);
     close->SetImage("sysbtn_close.png", 4);
     close->SetTooltip(GetText(kTextClose));
 
-    auto* palette = CreateIn<DUI::MPalette>(nullptr, kIdPalette, QRect(20, 46, 290, 120));
+    auto* palette = Create<DUI::MPalette>(kIdPalette, QRect(20, 46, 290, 120));
     palette->SetTooltip(GetText(kTextCaption));
 
     // The preview, then each field after its label, so that every field is named by it.
-    CreateIn<DUI::CArea>(nullptr, kIdPreview, QRect(20, 178, 56, 32), true);
+    Create<DUI::CArea>(kIdPreview, QRect(20, 178, 56, 32), true);
     for (int i = 0; i < 3; ++i) {
         const int left = 88 + 78 * i;
-        auto* label = CreateIn<DUI::MText>(nullptr, kIdRedLabel + i, QRect(left, 178, 22, 32));
+        auto* label = Create<DUI::MText>(kIdRedLabel + i, QRect(left, 178, 22, 32));
         label->SetTitle(kComponentLabels[i]);
-        auto* field = CreateIn<DUI::MEdit>(nullptr, kIdRed + i, QRect(left + 22, 178, 50, 32), true);
+        auto* field = Create<DUI::MEdit>(kIdRed + i, QRect(left + 22, 178, 50, 32), true);
         field->SetImage("img_edit.png", 4);
         field->SetLimitText(3);
         field->SetAlignment(Qt::AlignCenter);
@@ -91,16 +91,14 @@ void MousePaletteDlg::InitUI(const QRect&) {
     }
 
     for (int i = 0; i < kPresetCount; ++i) {
-        auto* preset =
-            CreateIn<DUI::CColorButton>(nullptr, kIdFirstPreset + i, QRect(22 + 37 * i, 224, 30, 30));
+        auto* preset = Create<DUI::CColorButton>(kIdFirstPreset + i, QRect(22 + 37 * i, 224, 30, 30));
         preset->SetColor(kPresets[i].colour);
         preset->SetGroupName("DEFAULTCOLOR");
         const std::string name = GetText(kPresets[i].name_text);
         preset->SetTooltip(name.empty() ? HexName(kPresets[i].colour) : name);
     }
 
-    auto* accept =
-        CreateIn<DUI::MButton>(nullptr, kIdAccept, QRect(105, 270, 120, 36), DUI::MButton::Look::Outline);
+    auto* accept = Create<DUI::MButton>(kIdAccept, QRect(105, 270, 120, 36), DUI::MButton::Look::Outline);
     accept->SetImage("img_button.png", 4);
     accept->SetTitle(GetText(kTextAccept));
 

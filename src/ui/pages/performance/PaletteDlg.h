@@ -31,6 +31,8 @@ public:
 
     // Makes the window over `parent`, centred on it.
     bool Create(DUI::MDialog* parent);
+    // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
+    using DUI::MDialog::Create;
     // Runs it until accepted (the chosen colour) or closed (0).
     uint32_t Run();
     // The colour chosen so far; 0 once closed without accepting.
