@@ -20,4 +20,17 @@ std::string GetDownloadFolder();
 // not reported here: opening a database reports them later.
 bool CreateDataFolders();
 
+// $XDG_CONFIG_HOME/<application name>/: the registry file.
+std::string GetConfigFolder();
+
+// The first of the user's folders (configuration, data, databases) that cannot be used,
+// created where missing: "the configuration folder '<path>' cannot be read and written
+// (check its permissions)"; empty when all can. A program stops on it rather than keep
+// its settings somewhere else.
+std::string UnusableUserFolder();
+
+// Removes what killed runs left behind in the user's folders: the temporary files of the
+// registry file's atomic writes (platform::RemoveStaleTemporaries).
+void RemoveLeftoversOfKilledRuns();
+
 }  // namespace whisker

@@ -23,6 +23,7 @@ StartupDecisions PrepareRun() {
     // A folder that cannot be created is not reported here: opening the settings
     // database fails later and says so.
     CreateDataFolders();
+    RemoveLeftoversOfKilledRuns();
     return decisions;
 }
 

@@ -116,7 +116,8 @@ private:
         const bool custom = c.Store().GetKeyAssignment(c.Profile(), key.key_value, a);
         const std::string function = custom ? DescribeAssignment(a) : GetText(key.defaultText);
         if (code == kExitOk || c.Json()) {
-            c.Print(std::to_string(key.key_value) + "  " + GetText(key.name) + ": " + function,
+            c.Print(std::to_string(key.key_value) + "  " + Printable(GetText(key.name)) + ": " +
+                        Printable(function),
                     nlohmann::json{{"button", key.key_value},
                                    {"name", GetText(key.name)},
                                    {"function", function},
@@ -159,8 +160,8 @@ private:
             return kExitOk;
         }
         for (const nlohmann::json& b : list) {
-            c.Out() << b["button"].get<int>() << "  " << b["name"].get<std::string>() << ": "
-                    << b["function"].get<std::string>() << "\n";
+            c.Out() << b["button"].get<int>() << "  " << Printable(b["name"].get<std::string>()) << ": "
+                    << Printable(b["function"].get<std::string>()) << "\n";
         }
         return kExitOk;
     }

@@ -42,21 +42,6 @@ void CliSessionEvents::MacroRefused(int keyIndex, int macroId, int events) {
          << " events) is longer than the mouse can hold; it was not sent to button " << keyIndex << "\n";
 }
 
-std::string NameProblem(const std::string& what, const std::string& name) {
-    if (name.empty()) {
-        return "a " + what + " name cannot be empty";
-    }
-    if (name.size() > kMaxNameBytes) {
-        return "a " + what + " name takes at most " + std::to_string(kMaxNameBytes) + " bytes";
-    }
-    for (const unsigned char ch : name) {
-        if (ch < 0x20 || ch == 0x7F) {
-            return "a " + what + " name cannot hold control characters such as line breaks";
-        }
-    }
-    return {};
-}
-
 std::string Printable(const std::string& text) {
     std::string shown;
     for (const unsigned char ch : text) {
@@ -80,7 +65,7 @@ void CliSessionEvents::StoreNotice(const std::string& text, bool settingsLost) {
     if (settingsLost) {
         settings_lost_ = true;
     }
-    err_ << "whiskerctl: " << text << "\n";
+    err_ << "whiskerctl: " << Printable(text) << "\n";
 }
 
 CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal,
@@ -112,7 +97,8 @@ void CliContext::Print(const std::string& text, const std::string& json) {
 }
 
 int CliContext::UsageError(const std::string& message) {
-    err_ << "whiskerctl: " << message << "\n";
+    // The message often quotes what the user gave: escaped like every stored text.
+    err_ << "whiskerctl: " << Printable(message) << "\n";
     return kExitUsage;
 }
 

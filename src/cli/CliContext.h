@@ -15,6 +15,7 @@
 #include "host/SessionHost.h"
 #include "session/DeviceSession.h"
 #include "session/SessionEvents.h"
+#include "settings/ExchangeRules.h"
 #include "storage/SettingsDatabase.h"
 
 namespace whisker::sim {
@@ -79,14 +80,13 @@ private:
     std::atomic<int> last_tenth_{-1};  // of the progress lines printed without a terminal
 };
 
-// The longest profile or macro name, in bytes of UTF-8.
-inline constexpr std::size_t kMaxNameBytes = 64;
+// The rule of profile and macro names is the settings model's (settings/ExchangeRules.h).
+using settings::kMaxNameBytes;
+using settings::NameProblem;
 
-// Why `name` cannot be a profile or macro name ("" when it can): empty, longer than
-// kMaxNameBytes, or holding control characters (a line break would forge list lines).
-std::string NameProblem(const std::string& what, const std::string& name);
-
-// `text` for a terminal: control characters as \n, \t, \x1b, ...
+// `text` for a terminal: control characters as \n, \t, \x1b, ... Every command prints
+// stored or given text (names, macro rows, device strings, file names) through it, so
+// nothing a file or another program wrote reaches the terminal as a control sequence.
 std::string Printable(const std::string& text);
 
 class CliContext {

@@ -47,10 +47,11 @@ public:
         for (const nlohmann::json& d : list) {
             c.Out() << std::left << std::setw(20)
                     << (d["product"].get<std::string>().empty() ? std::string("(not identified)")
-                                                                : d["product"].get<std::string>())
+                                                                : Printable(d["product"].get<std::string>()))
                     << std::setw(7) << d["device_type"].get<int>() << std::setw(10)
                     << (d["mode"].get<int>() == kModeUsbCable ? "usb" : "receiver") << std::setw(8)
-                    << (d["online"].get<bool>() ? "yes" : "no") << d["release"].get<std::string>() << "\n";
+                    << (d["online"].get<bool>() ? "yes" : "no") << Printable(d["release"].get<std::string>())
+                    << "\n";
         }
         return kExitOk;
     }

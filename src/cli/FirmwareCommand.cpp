@@ -1,6 +1,4 @@
 #include <CLI/CLI.hpp>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "cli/Command.h"
@@ -96,22 +94,40 @@ private:
 
     int Flash(CliContext& c) {
         const std::string path = c.Path(image_);
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
-            return c.UsageError("cannot read '" + image_ + "'");
-        }
-        if (image.empty()) {
-            return c.UsageError("'" + image_ + "' is missing or empty");
-        }
-        if (image.size() > commands::kMaxUpgradeImage) {
-            return c.UsageError("'" + image_ + "' is larger than the mouse's upgrade interface takes (" +
+        // Kind and size are checked before a byte is read: a device such as /dev/zero or a
+        // file larger than the upgrade interface addresses is never read at all.
+        platform::BoundedFile file = platform::ReadBoundedFile(path, commands::kMaxUpgradeImage);
+        if (file.refusal == platform::FileRefusal::kTooLarge) {
+            return c.UsageError("'" + Printable(image_) +
+                                "' is larger than the mouse's upgrade interface takes (" +
                                 std::to_string(commands::kMaxUpgradeImage) + " bytes)");
         }
-        const std::optional<std::string> statement = platform::ReadFile(path + ".sig");
+        if (file.refusal != platform::FileRefusal::kNone) {
+            return c.UsageError(
+                platform::DescribeRefusal(file.refusal, Printable(image_), commands::kMaxUpgradeImage));
+        }
+        std::vector<uint8_t> image(file.bytes.begin(), file.bytes.end());
+        file.bytes.clear();
+        if (image.empty()) {
+            return c.UsageError("'" + Printable(image_) + "' is empty");
+        }
+        // The statement beside it: a missing one is no statement, any other refusal (a
+        // directory, a device, more than a statement holds) is a statement that fails.
+        std::optional<std::string> statement;
+        const platform::BoundedFile sig = platform::ReadBoundedFile(path + ".sig", update::kStatementCap);
+        if (sig.refusal == platform::FileRefusal::kNone) {
+            statement = sig.bytes;
+        } else if (sig.refusal != platform::FileRefusal::kMissing) {
+            c.Err() << "whiskerctl: "
+                    << platform::DescribeRefusal(sig.refusal, Printable(image_) + ".sig",
+                                                 update::kStatementCap)
+                    << "; nothing was written\n";
+            return kExitUpdate;
+        }
         if (!statement && !allowUnsigned_) {
             c.Err()
-                << "whiskerctl: '" << image_ << "' has no signature beside it ('" << image_
+                << "whiskerctl: '" << Printable(image_) << "' has no signature beside it ('"
+                << Printable(image_)
                 << ".sig'); nothing was written. --allow-unsigned --yes writes an unsigned image anyway\n";
             return kExitUpdate;
         }
@@ -133,12 +149,12 @@ private:
                     ? update::VerifyFirmwareImage(image, *statement, *settings.public_key, target)
                     : update::UpdateProblem{update::UpdateError::kNoKey, "no valid signing key is pinned"};
             if (!problem.Ok()) {
-                c.Err() << "whiskerctl: '" << image_ << "' refused: " << problem.detail
+                c.Err() << "whiskerctl: '" << Printable(image_) << "' refused: " << problem.detail
                         << "; nothing was written\n";
                 return kExitUpdate;
             }
         } else {
-            c.Err() << "whiskerctl: warning: writing the unsigned image '" << image_
+            c.Err() << "whiskerctl: warning: writing the unsigned image '" << Printable(image_)
                     << "'; a wrong image can leave the mouse unusable\n";
         }
         const size_t size = image.size();

@@ -33,7 +33,7 @@ public:
         std::string unused;
         for (const std::string& k : keys_) {
             if (!IsFriendlySetting(k) && !c.Store().GetConfigValue(c.Profile(), k, unused)) {
-                return c.UsageError("unknown setting '" + k + "'");
+                return c.UsageError("unknown setting '" + Printable(k) + "'");
             }
         }
         if (raw_) {
@@ -43,7 +43,7 @@ public:
                 if (c.Store().GetConfigValue(c.Profile(), key, stored)) {
                     values[key] = stored;
                     if (!c.Json()) {
-                        c.Out() << key << ": " << stored << "\n";
+                        c.Out() << Printable(key) << ": " << Printable(stored) << "\n";
                     }
                 }
             }
@@ -62,7 +62,7 @@ public:
             return kExitOk;
         }
         for (const std::string& name : names) {
-            c.Out() << name << ": " << FormatSetting(c, name) << "\n";
+            c.Out() << Printable(name) << ": " << FormatSetting(c, name) << "\n";
         }
         return kExitOk;
     }

@@ -51,11 +51,11 @@ public:
         for (const nlohmann::json& r : rates) {
             rateText += (rateText.empty() ? "" : ", ") + std::to_string(r.get<int>()) + "Hz";
         }
-        c.Out() << "product:      " << info["product"].get<std::string>() << " (type " << s.device_type
-                << ")\n"
+        c.Out() << "product:      " << Printable(info["product"].get<std::string>()) << " (type "
+                << s.device_type << ")\n"
                 << "mode:         " << (info["mode"].get<int>() == kModeReceiver ? "receiver" : "usb") << "\n"
-                << "device id:    " << info["device_id"].get<std::string>() << "\n"
-                << "firmware:     " << s.firmware_text << "\n"
+                << "device id:    " << Printable(info["device_id"].get<std::string>()) << "\n"
+                << "firmware:     " << Printable(s.firmware_text) << "\n"
                 << "sensor:       " << s.sensor_code << " (" << s.dpi_min << " to " << s.dpi_max << " DPI)\n"
                 << "report rates: " << rateText << "\n"
                 << "battery:      " << s.battery_level << "% (status " << s.battery_status << ")\n"

@@ -84,8 +84,8 @@ private:
         }
         for (const LightSetting& l : rows) {
             const nlohmann::json j = RowJson(l);
-            c.Out() << (l.status == 1 ? "* " : "  ") << j["mode"].get<std::string>() << " ("
-                    << j["name"].get<std::string>() << ")";
+            c.Out() << (l.status == 1 ? "* " : "  ") << Printable(j["mode"].get<std::string>()) << " ("
+                    << Printable(j["name"].get<std::string>()) << ")";
             if ((l.config_func & kLightUsesBrightness) != 0) {
                 c.Out() << " brightness " << l.brightness;
             }

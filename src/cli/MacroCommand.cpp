@@ -3,6 +3,7 @@
 
 #include "cli/Command.h"
 #include "cli/KeyFunctions.h"
+#include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
 #include "platform/Folders.h"
 
@@ -59,19 +60,32 @@ public:
             return kExitOk;
         }
         if (import_->parsed()) {
-            if (!platform::IsRegularFile(c.Path(file_))) {
-                return c.UsageError("'" + file_ + "' does not exist");
+            if (const platform::FileRefusal refusal =
+                    platform::CheckFileToRead(c.Path(file_), exchange::kMaxExchangeFileBytes);
+                refusal != platform::FileRefusal::kNone) {
+                return c.UsageError(
+                    platform::DescribeRefusal(refusal, Printable(file_), exchange::kMaxExchangeFileBytes) +
+                    "; nothing was changed");
             }
-            const std::vector<Macro> added =
-                library_ ? ImportMacroLibrary(store, c.Path(file_)) : ImportMacro(store, c.Path(file_));
+            std::string problem;
+            const std::vector<Macro> added = library_ ? ImportMacroLibrary(store, c.Path(file_), &problem)
+                                                      : ImportMacro(store, c.Path(file_), &problem);
+            if (c.StoreFailed()) {
+                return c.StoreError();
+            }
+            if (!problem.empty()) {
+                return c.UsageError("'" + Printable(file_) + "' refused: " + problem +
+                                    "; nothing was changed");
+            }
             if (added.empty()) {
-                return c.UsageError("'" + file_ + "' is not a " + (library_ ? "macro library" : "macro") +
-                                    " file; nothing was changed");
+                return c.UsageError("'" + Printable(file_) + "' is not a " +
+                                    (library_ ? "macro library" : "macro") + " file; nothing was changed");
             }
             std::string text;
             nlohmann::json list = nlohmann::json::array();
             for (const Macro& m : added) {
-                text += (text.empty() ? "" : "\n") + ("macro " + std::to_string(m.macro_id) + ": " + m.name);
+                text += (text.empty() ? "" : "\n") +
+                        ("macro " + std::to_string(m.macro_id) + ": " + Printable(m.name));
                 list.push_back({{"id", m.macro_id}, {"name", m.name}});
             }
             c.Print(text, list.dump(2));
@@ -79,9 +93,9 @@ public:
         }
         if (export_->parsed() && library_) {
             if (!ExportMacroLibrary(store, c.Path(file_))) {
-                return c.UsageError("cannot write '" + file_ + "'");
+                return c.UsageError("cannot write '" + Printable(file_) + "'");
             }
-            c.Print("macro library written to " + file_, nlohmann::json{{"file", file_}}.dump(2));
+            c.Print("macro library written to " + Printable(file_), nlohmann::json{{"file", file_}}.dump(2));
             return kExitOk;
         }
         if (export_->parsed() && macro_.empty()) {
@@ -89,16 +103,16 @@ public:
         }
         const std::optional<Macro> macro = FindMacro(store, macro_);
         if (!macro) {
-            return c.UsageError("no macro '" + macro_ + "'; 'whiskerctl macro list' shows them");
+            return c.UsageError("no macro '" + Printable(macro_) + "'; 'whiskerctl macro list' shows them");
         }
         if (show_->parsed()) {
             return Show(c, *macro);
         }
         if (export_->parsed()) {
             if (!ExportMacro(store, macro->macro_id, c.Path(file_))) {
-                return c.UsageError("cannot write '" + file_ + "'");
+                return c.UsageError("cannot write '" + Printable(file_) + "'");
             }
-            c.Print("macro " + macro->name + " written to " + file_,
+            c.Print("macro " + Printable(macro->name) + " written to " + Printable(file_),
                     nlohmann::json{{"id", macro->macro_id}, {"file", file_}}.dump(2));
             return kExitOk;
         }
@@ -138,7 +152,7 @@ private:
             return kExitOk;
         }
         for (const nlohmann::json& m : list) {
-            c.Out() << m["id"].get<int>() << "  " << m["name"].get<std::string>() << " ("
+            c.Out() << m["id"].get<int>() << "  " << Printable(m["name"].get<std::string>()) << " ("
                     << m["events"].get<size_t>() << " events)\n";
         }
         return kExitOk;
@@ -164,9 +178,9 @@ private:
                     << "\n";
             return kExitOk;
         }
-        c.Out() << macro.name << " (id " << macro.macro_id << ")\n";
+        c.Out() << Printable(macro.name) << " (id " << macro.macro_id << ")\n";
         for (const MacroEvent& e : events) {
-            c.Out() << "  " << e.desc << "\n";
+            c.Out() << "  " << Printable(e.desc) << "\n";
         }
         return kExitOk;
     }

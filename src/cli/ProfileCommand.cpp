@@ -3,6 +3,7 @@
 
 #include "cli/Command.h"
 #include "cli/Settings.h"
+#include "exchange/ExchangeFile.h"
 #include "exchange/ProfileExchange.h"
 #include "platform/Folders.h"
 #include "session/DeviceJob.h"
@@ -66,19 +67,28 @@ public:
             if (!ExportProfile(c.Store(), profile, lighting, c.Path(file_))) {
                 return c.UsageError("cannot write '" + file_ + "'");
             }
-            c.Print("profile " + std::to_string(number_) + " written to " + file_,
+            c.Print("profile " + std::to_string(number_) + " written to " + Printable(file_),
                     nlohmann::json{{"number", number_}, {"file", file_}}.dump(2));
             return kExitOk;
         }
-        if (!platform::IsRegularFile(c.Path(file_))) {
-            return c.UsageError("'" + file_ + "' does not exist");
+        if (const platform::FileRefusal refusal =
+                platform::CheckFileToRead(c.Path(file_), exchange::kMaxExchangeFileBytes);
+            refusal != platform::FileRefusal::kNone) {
+            return c.UsageError(
+                platform::DescribeRefusal(refusal, Printable(file_), exchange::kMaxExchangeFileBytes) +
+                "; nothing was changed");
         }
-        const ProfileImportResult result = ImportProfile(c.Store(), profile, lighting, c.Path(file_));
+        const settings::DeviceFacts facts = DeviceFactsOf(c);
+        const ProfileImportResult result = ImportProfile(c.Store(), profile, lighting, c.Path(file_), &facts);
         if (c.StoreFailed()) {
             return c.StoreError();
         }
+        if (!result.problem.empty()) {
+            return c.UsageError("'" + Printable(file_) + "' refused: " + result.problem +
+                                "; nothing was changed");
+        }
         if (!result.imported) {
-            return c.UsageError("'" + file_ + "' is not a profile file; nothing was changed");
+            return c.UsageError("'" + Printable(file_) + "' is not a profile file; nothing was changed");
         }
         // A profile that is not active reaches the mouse when it is switched to.
         const bool active = profile == c.Profile();
@@ -117,7 +127,7 @@ private:
         const session::JobResult result = c.RunWrite(session::JobRequest::SwitchProfile(profile));
         const bool acknowledged = result.Succeeded();
         const std::string name = DisplayProfileName(c.Store().ReadProfileName(profile), ProfileWord());
-        c.Print("active profile: " + std::to_string(number_) + " " + name,
+        c.Print("active profile: " + std::to_string(number_) + " " + Printable(name),
                 nlohmann::json{{"number", number_}, {"name", name}, {"acknowledged", acknowledged}}.dump(2));
         return c.WriteOutcome(result);
     }

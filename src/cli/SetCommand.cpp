@@ -52,7 +52,7 @@ public:
                            .dump(2)
                     << "\n";
         } else if (acknowledged) {
-            c.Out() << key_ << ": " << FormatSetting(c, key_) << "\n";
+            c.Out() << Printable(key_) << ": " << FormatSetting(c, key_) << "\n";
         }
         return c.WriteOutcome(result);
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "WhiskerVersion.h"
+#include "app/AppFolders.h"
 #include "cli/Command.h"
 #include "cli/ServedCommand.h"
 #include "host/SessionHost.h"
@@ -106,7 +107,19 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             err << "whiskerctl: " << missing << "\n";
             return kExitInstallation;
         }
+        if (options.simulate) {
+            if (const std::string problem = host::SimulationStateFileProblem(options.state_file);
+                !problem.empty()) {
+                err << "whiskerctl: " << Printable(problem) << "\n";
+                return kExitUsage;
+            }
+        }
         host::SessionHost::PrepareProcess();
+        // Settings kept anywhere else would be lost to the next run: stop and name the folder.
+        if (const std::string unusable = UnusableUserFolder(); !unusable.empty()) {
+            err << "whiskerctl: " << Printable(unusable) << "; nothing was changed\n";
+            return kExitStore;
+        }
         ServedRequest request;
         request.arguments = arguments;
         request.working_folder = CurrentFolder();

@@ -6,7 +6,9 @@
 namespace whisker::exchange {
 
 bool OpenExchangeFile(XmlDocument& doc, const std::string& path, const char* rootName) {
-    return platform::IsRegularFile(path) && doc.LoadFile(path) && doc.FindNext(rootName) &&
+    const platform::BoundedFile file = platform::ReadBoundedFile(path, kMaxExchangeFileBytes);
+    return file.refusal == platform::FileRefusal::kNone &&
+           doc.SetText(XmlDocument::DecodeFileBytes(file.bytes, nullptr)) && doc.FindNext(rootName) &&
            doc.EnterElement();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "descriptions/XmlDocument.h"
@@ -7,8 +8,13 @@
 // Helpers shared by the profile and macro exchange files.
 namespace whisker::exchange {
 
+// The largest exchange file read. A profile file takes a few kilobytes; a library of a few
+// hundred macros of a few hundred events each still fits.
+inline constexpr std::size_t kMaxExchangeFileBytes = 4 * 1024 * 1024;
+
 // Loads an exchange file and enters its root when it has the expected name. False, with
-// nothing to read, for a missing, malformed or truncated file or another root.
+// nothing to read, for a missing, malformed or truncated file or another root, and for
+// anything but a regular file of at most kMaxExchangeFileBytes (checked before reading).
 bool OpenExchangeFile(XmlDocument& doc, const std::string& path, const char* rootName);
 
 // A new document holding only the UTF-8 declaration, ready for its root element.

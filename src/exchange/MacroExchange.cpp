@@ -1,6 +1,7 @@
 #include "exchange/MacroExchange.h"
 
 #include "descriptions/XmlDocument.h"
+#include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
 #include "storage/SQLiteAutoTransaction.h"
 
@@ -109,10 +110,13 @@ bool ExportMacroLibrary(SettingsDatabase& store, const std::string& path) {
     return doc.IsWellFormed() && doc.SaveFile(path);
 }
 
-std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path) {
+std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path, std::string* problem) {
     std::vector<Macro> added;
     XmlDocument doc;
     if (!exchange::OpenExchangeFile(doc, path, "macro") || !doc.FindNext("macroinfo")) {
+        return added;
+    }
+    if (problem != nullptr && !(*problem = exchange::MacroValuesProblem(doc, false)).empty()) {
         return added;
     }
     StoreLock lock(store);
@@ -127,10 +131,14 @@ std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path)
     return transaction.End() ? added : std::vector<Macro>();
 }
 
-std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path) {
+std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path,
+                                      std::string* problem) {
     std::vector<Macro> added;
     XmlDocument doc;
     if (!exchange::OpenExchangeFile(doc, path, "macro")) {
+        return added;
+    }
+    if (problem != nullptr && !(*problem = exchange::MacroValuesProblem(doc, true)).empty()) {
         return added;
     }
     StoreLock lock(store);

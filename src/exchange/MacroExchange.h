@@ -23,9 +23,14 @@ bool ExportMacroLibrary(SettingsDatabase& store, const std::string& path);
 
 // Import the respective layout, in one transaction; the added macros come back in file
 // order (with their new ids) for the macro lists. A missing, malformed or truncated file,
-// another root or (single layout) a file without `macroinfo` imports nothing. Values are
-// taken as they are, so importing a file twice gives two macros of the same name.
-std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path);
-std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path);
+// another root or (single layout) a file without `macroinfo` imports nothing. Importing a
+// file twice gives two macros of the same name. With `problem`, every name and value is
+// first checked (ExchangeChecks.h) and a file with one out of its rule imports nothing,
+// the reason in `problem`; without, values are taken as they are (the macro page brings
+// them into its ranges itself).
+std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path,
+                               std::string* problem = nullptr);
+std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path,
+                                      std::string* problem = nullptr);
 
 }  // namespace whisker

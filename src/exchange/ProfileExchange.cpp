@@ -5,7 +5,9 @@
 #include "app/TextTable.h"
 #include "descriptions/MouseDescription.h"
 #include "descriptions/XmlDocument.h"
+#include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
+#include "settings/ExchangeRules.h"
 #include "storage/ProfileNames.h"
 #include "storage/SQLiteAutoTransaction.h"
 
@@ -193,11 +195,23 @@ bool ExportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPage
 }
 
 ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
-                                  const std::string& path) {
+                                  const std::string& path, const settings::DeviceFacts* checkValuesFor) {
     ProfileImportResult result;
     XmlDocument doc;
     if (!exchange::OpenExchangeFile(doc, path, "profile") || !doc.FindNext("profileinfo")) {
         return result;
+    }
+    if (checkValuesFor != nullptr) {
+        // The file's name becomes the profile's: it follows the rule of every name.
+        if (const std::string p = settings::NameProblem("profile", exchange::NameFromFileName(path));
+            !p.empty()) {
+            result.problem = "the file's name makes the profile's name, and " + p;
+            return result;
+        }
+        result.problem = exchange::ProfileValuesProblem(doc, lightingPageShown, *checkValuesFor);
+        if (!result.problem.empty()) {
+            return result;
+        }
     }
     StoreLock lock(store);
     SQLiteAutoTransaction transaction(&store);

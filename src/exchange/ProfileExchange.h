@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "settings/SettingsModel.h"
 #include "storage/SettingsDatabase.h"
 
 // The profile exchange file: one profile's button assignments, lighting effects (for
@@ -28,6 +29,9 @@ struct ProfileImportResult {
     // and shows the new name.
     bool imported = false;
     std::string storedName;  // the file's name without ".xml"
+    // With values checked: the first value its rule refuses, attribute and value named;
+    // nothing was changed.
+    std::string problem;
 };
 
 // Reads `path` into `profile`, in one transaction. A missing, malformed or truncated file,
@@ -35,7 +39,12 @@ struct ProfileImportResult {
 // the file; its button assignments are replaced; lighting rows the profile has are updated
 // (only with a lighting page); configuration keys are updated where the file has their
 // element, and sections or settings out of the layout's order are not seen.
+// With `checkValuesFor`, every value is first checked against the settings model for that
+// device (ExchangeChecks.h) and a file with one value out of its rule changes nothing;
+// without, values are stored as the file has them (the profile dialog keeps them in its
+// ranges itself).
 ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
-                                  const std::string& path);
+                                  const std::string& path,
+                                  const settings::DeviceFacts* checkValuesFor = nullptr);
 
 }  // namespace whisker

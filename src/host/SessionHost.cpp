@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Startup.h"
@@ -67,6 +69,26 @@ std::optional<World> World::Decode(const std::string& text) {
         return World{true, text.substr(prefix.size())};
     }
     return std::nullopt;
+}
+
+std::string SimulationStateFileProblem(const std::string& path) {
+    if (path.empty()) {
+        return {};
+    }
+    const std::string shown = "the simulator's state file '" + path + "'";
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            return shown + " is a folder; --simulate=FILE takes a file";
+        }
+        return S_ISREG(info.st_mode) ? std::string() : shown + " is not a regular file";
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!platform::IsDirectory(folder)) {
+        return shown + " cannot be made: its folder '" + folder + "' does not exist";
+    }
+    return {};
 }
 
 void SessionHost::PrepareProcess() {

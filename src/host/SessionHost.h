@@ -47,6 +47,11 @@ struct World {
     static std::optional<World> Decode(const std::string& text);
 };
 
+// Why `path` cannot be the simulator's state file ("" when it can): its folder is missing
+// or not a folder, or the path names a folder, a pipe or a device. The state is read at
+// the start and written at the end, so a path that cannot hold it is refused at once.
+std::string SimulationStateFileProblem(const std::string& path);
+
 struct HostOptions {
     bool simulate = false;
     std::string state_file;  // with simulate; relative paths are taken from the working folder

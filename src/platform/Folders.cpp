@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +284,132 @@ std::optional<std::string> ReadFile(const std::string& path) {
     }
     close(fd);
     return content;
+}
+
+namespace {
+
+FileRefusal RefusalOfMode(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return FileRefusal::kNone;
+    }
+    if (S_ISDIR(mode)) {
+        return FileRefusal::kDirectory;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileRefusal::kFifo;
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return FileRefusal::kDevice;
+    }
+    return FileRefusal::kSocket;
+}
+
+FileRefusal RefusalOfStat(const struct stat& info, std::size_t maxBytes) {
+    const FileRefusal kind = RefusalOfMode(info.st_mode);
+    if (kind != FileRefusal::kNone) {
+        return kind;
+    }
+    return static_cast<uint64_t>(info.st_size) > maxBytes ? FileRefusal::kTooLarge : FileRefusal::kNone;
+}
+
+}  // namespace
+
+FileRefusal CheckFileToRead(const std::string& path, std::size_t maxBytes) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? FileRefusal::kMissing : FileRefusal::kUnreadable;
+    }
+    return RefusalOfStat(info, maxBytes);
+}
+
+BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
+    BoundedFile file;
+    file.refusal = CheckFileToRead(path, maxBytes);
+    if (file.refusal != FileRefusal::kNone) {
+        return file;
+    }
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does not wait for
+    // a writer; the descriptor's own kind and size then decide.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        file.refusal = errno == ENOENT ? FileRefusal::kMissing : FileRefusal::kUnreadable;
+        return file;
+    }
+    struct stat info {};
+    file.refusal = fstat(fd, &info) != 0 ? FileRefusal::kUnreadable : RefusalOfStat(info, maxBytes);
+    char chunk[65536];
+    while (file.refusal == FileRefusal::kNone) {
+        const ssize_t result = read(fd, chunk, sizeof chunk);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result < 0) {
+            file.refusal = FileRefusal::kUnreadable;
+        } else if (result == 0) {
+            break;
+        } else if (file.bytes.size() + static_cast<std::size_t>(result) > maxBytes) {
+            file.refusal = FileRefusal::kTooLarge;  // it grew while it was read
+        } else {
+            file.bytes.append(chunk, static_cast<std::size_t>(result));
+        }
+    }
+    close(fd);
+    if (file.refusal != FileRefusal::kNone) {
+        file.bytes.clear();
+    }
+    return file;
+}
+
+std::string DescribeRefusal(FileRefusal refusal, const std::string& shown, std::size_t maxBytes) {
+    const std::string name = "'" + shown + "'";
+    switch (refusal) {
+        case FileRefusal::kNone:
+            return {};
+        case FileRefusal::kMissing:
+            return name + " does not exist";
+        case FileRefusal::kDirectory:
+            return name + " is a directory, not a file";
+        case FileRefusal::kFifo:
+            return name + " is a pipe (FIFO), not a regular file";
+        case FileRefusal::kDevice:
+            return name + " is a device, not a regular file";
+        case FileRefusal::kSocket:
+            return name + " is not a regular file";
+        case FileRefusal::kTooLarge:
+            return name + " is larger than " + std::to_string(maxBytes) + " bytes";
+        case FileRefusal::kUnreadable:
+            break;
+    }
+    return name + " cannot be read (check its permissions)";
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = ParentFolder(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        // "<pid>-<counter>", digits only.
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string::npos ||
+            rest.find('-', dash + 1) != std::string::npos || dash > 9) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+            unlinkat(dirfd(dir), name.c_str(), 0);
+        }
+    }
+    closedir(dir);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {

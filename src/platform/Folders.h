@@ -50,10 +50,44 @@ std::string MoveBrokenFileAside(const std::string& path);
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
 
+// Why a file given by the user was not read.
+enum class FileRefusal {
+    kNone,
+    kMissing,
+    kDirectory,
+    kFifo,
+    kDevice,  // a character or block device (/dev/zero, a disk)
+    kSocket,
+    kTooLarge,  // larger than the reader's cap
+    kUnreadable,
+};
+
+struct BoundedFile {
+    std::string bytes;
+    FileRefusal refusal = FileRefusal::kNone;
+};
+
+// The whole of a regular file of at most `maxBytes`. The kind and size are checked before
+// a byte is read (a FIFO is opened without waiting for a writer, a device never read), and
+// a file that grows past the cap while it is read is refused all the same.
+BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes);
+
+// Why `path` would be refused by ReadBoundedFile, without reading it.
+FileRefusal CheckFileToRead(const std::string& path, std::size_t maxBytes);
+
+// "'<shown>' is a directory, not a file", "... is larger than <maxBytes> bytes", ...;
+// empty for kNone.
+std::string DescribeRefusal(FileRefusal refusal, const std::string& shown, std::size_t maxBytes);
+
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames
 // it over `path`, so readers see either the old or the new content, never a half-written
 // file. The folder must exist. An existing file keeps its permission bits.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Removes the temporary files WriteFileAtomically leaves beside `path` when its process is
+// killed ("<path>.tmp-<pid>-<n>"), for every pid that is no longer running. Files of a
+// running process are left alone: it may still rename them.
+void RemoveStaleTemporaries(const std::string& path);
 
 // Makes a text safe to use as one file-name component: '/' and NUL become '_', and the
 // names "", "." and ".." become "_", "_." and "_..".

@@ -41,6 +41,8 @@ Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFil
     : transport_(std::make_shared<SimulatedTransport>(DemoProducts(modes))),
       state_file_(std::move(stateFile)) {
     if (!state_file_.empty()) {
+        // A run killed while saving left its temporary file beside the state file.
+        platform::RemoveStaleTemporaries(state_file_);
         const std::optional<std::string> text = platform::ReadFile(state_file_);
         if (text && !transport_->LoadState(*text)) {
             // Kept for the user to look at; the fresh state is saved in its place.

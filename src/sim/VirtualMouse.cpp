@@ -76,6 +76,10 @@ Report VirtualMouse::Execute(const uint8_t* frame, size_t /*length*/, uint8_t li
 uint8_t VirtualMouse::ApplySetting(const uint8_t* frame) {
     const uint8_t* p = frame + kReqPayload;
     MouseSettings& s = settings_;
+    // A value out of range is refused and nothing of the frame is stored.
+    if (const FrameStatus values = CheckValues(frame, identity_.rate_capability); values != kStatusOk) {
+        return values;
+    }
     switch (frame[link::kReqCommand]) {
         case 0x02:
             s.report_rate = p[0];

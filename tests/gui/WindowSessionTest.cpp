@@ -4,16 +4,20 @@
 #include <QMenu>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "SessionWindowFixture.h"
+#include "app/AppFolders.h"
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
+#include "descriptions/ProductCatalogue.h"
 #include "host/SessionHost.h"
+#include "session/DeviceJob.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
@@ -151,6 +155,33 @@ TEST_F(WindowSessionTest, ProfileButtonWithoutAMouseSaysSo) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].titleId, 576);
     EXPECT_EQ(asked[0].messageId, 57);
+}
+
+TEST_F(WindowSessionTest, ADamagedDatabaseAtStartIsToldOnceNamingTheKeptCopy) {
+    // Every product's database is damaged before the worker first opens one.
+    const std::string folder = GetDatabaseFolder();
+    for (const ProductEntry& product : host_->Catalogue().products) {
+        std::ofstream(folder + product.device_attr + "_data1.db") << std::string(4096, 'x');
+    }
+    std::vector<ui::MessageRequest> asked;
+    ui::ScopedMessageAnswer answer([&](const ui::MessageRequest& request) {
+        asked.push_back(request);
+        return ui::kMessageOk;
+    });
+    ASSERT_TRUE(StartWithMouse());
+    const std::string db = host_->Store().Path();
+    ASSERT_TRUE(WaitFor([&] { return !asked.empty(); })) << "the window said nothing";
+    // Once, even when the session reads the mouse again.
+    ASSERT_TRUE(host_->Session().Execute(session::JobRequest::Of(session::kJobInitialRead)).Succeeded());
+    QTest::qWait(50);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, GetText(576));
+    EXPECT_NE(asked[0].message.find(db + ".broken-"), std::string::npos) << asked[0].message;
+    bool keptCopyExists = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        keptCopyExists = keptCopyExists || asked[0].message.find(entry.path().string()) != std::string::npos;
+    }
+    EXPECT_TRUE(keptCopyExists) << "the message names the file the damaged database was kept as";
 }
 
 TEST_F(WindowSessionTest, HiddenStartHasItsTrayIconAndWorkerButShowsNothing) {

@@ -53,7 +53,11 @@ protected:
 
     // Starts whiskerctl with `words`; its output goes to files named after `tag`.
     pid_t Start(const std::vector<std::string>& words, const std::string& tag) const {
-        const std::vector<std::string> all = Args(words);
+        return Spawn(Args(words), tag);
+    }
+
+    // Starts the program `all` names (its path first) as it is.
+    pid_t Spawn(const std::vector<std::string>& all, const std::string& tag) const {
         std::vector<char*> argv;
         for (const std::string& a : all) {
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -85,6 +89,53 @@ protected:
     }
 
     Outcome Exec(const std::vector<std::string>& words) const { return Finish(Start(words, "run"), "run"); }
+
+    // Finish, but a run still going after `seconds` is killed and its code left at -1: a
+    // run that reads what it should have refused does not end in time.
+    Outcome FinishWithin(pid_t pid, const std::string& tag, int seconds) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                Outcome late;
+                late.err = ReadFileBytes(dir / (tag + ".err"));
+                return late;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Outcome r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFileBytes(dir / (tag + ".out"));
+        r.err = ReadFileBytes(dir / (tag + ".err"));
+        return r;
+    }
+
+    // The frames written to the mouse in the trace, of any command; none without a trace.
+    std::vector<std::string> WrittenFrames() const {
+        std::vector<std::string> frames;
+        std::istringstream lines(fs::exists(trace) ? ReadFileBytes(trace) : std::string());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("W ", 0) == 0) {
+                frames.push_back(line);
+            }
+        }
+        return frames;
+    }
+
+    // The names in `folder` that start with `prefix`.
+    static std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::string Database() const {
         for (const auto& entry : fs::directory_iterator(home.DataHome() + "/Whisker Files/db")) {
@@ -361,6 +412,8 @@ TEST_F(ReliabilityTest, KillsAtRandomMomentsLeaveEveryValueOldOrNew) {
     // The next run after the kills works, and leaves no temporary files behind it.
     EXPECT_EQ(Exec({"set", "dpi", "400,800,1200"}).code, 0);
     EXPECT_EQ(Stages(db), stagesA);
+    EXPECT_THAT(NamesStartingWith(dir.Path(), "state.json.tmp-"), ::testing::IsEmpty());
+    EXPECT_THAT(NamesStartingWith(home.ConfigHome() + "/Whisker", "registry.ini.tmp-"), ::testing::IsEmpty());
 }
 
 // --- Several processes on one mouse: no update is lost -----------------------------------
@@ -413,7 +466,10 @@ TEST_F(ReliabilityTest, NamesThatWouldForgeOutputAreRefused) {
         {{"profile", "rename", "1", std::string(65, 'n')}},
         {{"macro", "create", fake}},
         {{"macro", "create", "\x1b[31mred"}},
+        // An imported profile is named after its file.
+        {{"profile", "import", "1", dir / (fake + ".xml")}},
     };
+    ASSERT_EQ(Exec({"profile", "export", "2", dir / (fake + ".xml")}).code, 0);
     const std::string db = Database();
     const std::string before = Dump(db);
     for (const auto& c : refused) {
@@ -424,6 +480,187 @@ TEST_F(ReliabilityTest, NamesThatWouldForgeOutputAreRefused) {
     EXPECT_EQ(Dump(db), before);
     const Outcome list = Exec({"profile", "list"});
     EXPECT_THAT(list.out, ::testing::Not(HasSubstr("fake")));
+}
+
+TEST_F(ReliabilityTest, StoredTextIsPrintedWithItsControlCharactersEscaped) {
+    // Text stored before names had a rule (or by another program) still never reaches the
+    // terminal raw.
+    ASSERT_EQ(Exec({"macro", "create", "plain"}).code, 0);
+    const std::string db = Database();
+    ExecSql(db,
+            "UPDATE t_profile_data SET name = 'x' || char(10) || '* 2  fake' WHERE profile = "
+            "(SELECT MIN(profile) FROM t_profile_data);"
+            "UPDATE t_macro_data SET name = char(27) || '[31mred' || char(10) || '99  forged';"
+            "INSERT INTO t_macrorecord (macro_id, type, record_index, desc, value, delay_time) "
+            "SELECT macro_id, 2, 0, 'key' || char(13) || '  forged row', 4, 0 FROM t_macro_data;");
+    const struct {
+        std::vector<std::string> words;
+        const char* escaped;
+    } cases[] = {
+        {{"profile", "list"}, "x\\n* 2  fake"},
+        {{"macro", "list"}, "\\x1b[31mred\\n99  forged"},
+        {{"macro", "show", "1"}, "key\\x0d  forged row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front() + " " + c.words[1]);
+        const Outcome r = Exec(c.words);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_THAT(r.out, HasSubstr(c.escaped));
+        EXPECT_EQ(r.out.find_first_of(std::string("\x1b\r", 2)), std::string::npos);
+        for (const char* forged : {"\n* 2", "\n99", "\n  forged"}) {
+            EXPECT_THAT(r.out, ::testing::Not(HasSubstr(forged)));
+        }
+    }
+}
+
+// --- Values from files are checked against the settings model ----------------------------
+
+TEST_F(ReliabilityTest, ImportsWithValuesOutsideTheirRuleAreRefusedNamingTheAttribute) {
+    ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200"}).code, 0);
+    ASSERT_EQ(Exec({"profile", "export", "1", dir / "good.xml"}).code, 0);
+    const std::string good = ReadFileBytes(dir / "good.xml");
+    // `good` with the first `<element value="...">` given `value`.
+    const auto with = [&good](const std::string& element, const std::string& value) {
+        std::string text = good;
+        const std::size_t at = text.find("value=\"", text.find("<" + element + " ")) + 7;
+        return text.replace(at, text.find('"', at) - at, value);
+    };
+    const std::string macro =
+        R"(<?xml version="1.0" encoding="UTF-8"?><macro><macroinfo macro_name="m" macro_type="0" )"
+        R"(play_times="99999999999" delay_type="1" delay_time="0"/><macroitems/></macro>)";
+    const struct {
+        const char* kind;
+        std::string text;
+        const char* named;
+    } cases[] = {
+        {"profile", with("DPI2", "abc"), "DPI2 value: 'abc'"},
+        {"profile", with("DPI2", "-400"), "DPI2 value: '-400'"},
+        {"profile", with("DPI2", "99999999999"), "DPI2 value: '99999999999'"},
+        {"profile", with("report_rate", "-1"), "report_rate value: '-1'"},
+        {"profile", with("button_respondtime", "-5"), "button_respondtime value: '-5'"},
+        {"macro", macro, "play_times: '99999999999'"},
+    };
+    const std::string db = Database();
+    const std::string before = Dump(db);
+    const std::string mouse = ReadFileBytes(state);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        WriteFileBytes(dir / "bad.xml", c.text);
+        fs::remove(trace);
+        const Outcome r = Exec(std::string(c.kind) == "profile"
+                                   ? std::vector<std::string>{"profile", "import", "1", dir / "bad.xml"}
+                                   : std::vector<std::string>{"macro", "import", dir / "bad.xml"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr(c.named));
+        EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+        EXPECT_EQ(Dump(db), before);
+        EXPECT_EQ(ReadFileBytes(state), mouse);
+    }
+    // The exported file itself goes in.
+    EXPECT_EQ(Exec({"profile", "import", "1", dir / "good.xml"}).code, 0);
+}
+
+// --- Files that cannot be what they claim are refused before they are read ---------------
+
+TEST_F(ReliabilityTest, FirmwareImagesAreCheckedBeforeReading) {
+    ASSERT_EQ(Exec({"get", "dpi"}).code, 0);
+    WriteFileBytes(dir / "20mb.bin", std::string(20u << 20, '\x5a'));
+    // 8 GiB that take no room: read, they would not fit in memory.
+    const int sparse = open((dir / "8gib.bin").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(ftruncate(sparse, 8ll << 30), 0);
+    close(sparse);
+    ASSERT_EQ(mkfifo((dir / "fifo.bin").c_str(), 0600), 0);  // read, it waits for a writer
+    fs::create_directory(dir / "folder.bin");
+    const struct {
+        std::string image;
+        const char* says;
+    } cases[] = {
+        {dir / "20mb.bin", "larger than the mouse's upgrade interface takes"},
+        {dir / "8gib.bin", "larger than the mouse's upgrade interface takes"},
+        {"/dev/zero", "is a device, not a regular file"},
+        {dir / "fifo.bin", "is a pipe (FIFO), not a regular file"},
+        {dir / "folder.bin", "is a directory, not a file"},
+        {dir / "missing.bin", "does not exist"},
+    };
+    const std::string mouse = ReadFileBytes(state);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        fs::remove(trace);
+        const Outcome r = FinishWithin(
+            Start({"firmware", "flash", c.image, "--allow-unsigned", "--yes"}, "flash"), "flash", 20);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.says));
+        EXPECT_THAT(WrittenFrames(), ::testing::IsEmpty());
+        EXPECT_EQ(ReadFileBytes(state), mouse);
+    }
+}
+
+// --- What killed runs leave behind, and paths that cannot hold the settings --------------
+
+TEST_F(ReliabilityTest, TemporaryFilesOfKilledRunsAreRemovedAtTheNextStart) {
+    ASSERT_EQ(Exec({"get", "dpi"}).code, 0);
+    const pid_t ended = Spawn({"/bin/true"}, "true");
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+    const std::string config = home.ConfigHome() + "/Whisker";
+    for (const std::string& name : {"state.json.tmp-" + dead + "-0", "state.json.tmp-" + alive + "-0"}) {
+        WriteFileBytes(dir / name, "{");
+    }
+    for (const std::string& name : {"registry.ini.tmp-" + dead + "-3", "registry.ini.tmp-" + alive + "-3"}) {
+        WriteFileBytes(config + "/" + name, "[");
+    }
+    ASSERT_EQ(Exec({"get", "dpi"}).code, 0);
+    // A process that still runs may yet rename its file: only the ended one's go.
+    EXPECT_EQ(NamesStartingWith(dir.Path(), "state.json.tmp-"),
+              std::vector<std::string>{"state.json.tmp-" + alive + "-0"});
+    EXPECT_EQ(NamesStartingWith(config, "registry.ini.tmp-"),
+              std::vector<std::string>{"registry.ini.tmp-" + alive + "-3"});
+}
+
+TEST_F(ReliabilityTest, PathsThatCannotHoldTheSettingsAreErrorsNamingThem) {
+    const std::string ctl = BinDir() + "whiskerctl";
+    const std::string config = home.ConfigHome() + "/Whisker";
+    const std::string data = home.DataHome() + "/Whisker Files";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string blocker;  // made a regular file before the run, when not empty
+        int code;
+        std::string says;
+    } cases[] = {
+        {"state file in a missing folder",
+         {ctl, "--simulate=" + (dir / "absent/state.json"), "set", "dpi", "800"},
+         "",
+         1,
+         "its folder '" + (dir / "absent") + "' does not exist"},
+        {"state file naming a folder",
+         {ctl, "--simulate=" + dir.Path(), "set", "dpi", "800"},
+         "",
+         1,
+         "is a folder"},
+        {"configuration folder is a file", Args({"set", "dpi", "800"}), config, 5,
+         "the configuration folder '" + config + "/'"},
+        {"data folder is a file", Args({"set", "dpi", "800"}), data, 5, "the data folder '" + data + "/'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.blocker.empty()) {
+            fs::remove_all(c.blocker);
+            WriteFileBytes(c.blocker, "");
+        }
+        fs::remove(trace);
+        const Outcome r = Finish(Spawn(c.args, "paths"), "paths");
+        if (!c.blocker.empty()) {
+            fs::remove(c.blocker);
+        }
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.says));
+        EXPECT_THAT(WrittenFrames(), ::testing::IsEmpty());
+        EXPECT_FALSE(fs::exists(dir / "absent"));
+        EXPECT_FALSE(fs::exists("db")) << "no database beside the working folder";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/main/DeviceMainDlg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <QCursor>
@@ -497,6 +498,15 @@ void DeviceMainDlg::ClosePopups() {
     }
 }
 
+void DeviceMainDlg::ShowStoreNotices() {
+    for (std::string notice : jobResults_->TakeNotices()) {
+        if (notice.empty() || !shownStoreNotices_.insert(notice).second)
+            continue;  // told once
+        notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
+        ShowMessageText(this, GetText(kTextNotice), notice + ".", kMessageOneButton);
+    }
+}
+
 void DeviceMainDlg::TakeJobResults() {
     for (const session::JobResult& result : jobResults_->TakeAll()) {
         services_.OnJobFinished(result);
@@ -617,6 +627,9 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             return 0;
         case kMsgJobFinished:
             TakeJobResults();
+            return 0;
+        case kMsgStoreNotice:
+            ShowStoreNotices();
             return 0;
         case kMsgClosePopups:
             ClosePopups();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ private:
     void ShowLightingTab(bool shown);
     void ShowProfileDialog();
     void TakeJobResults();
+    // A message box for each store notice not shown yet: what the user must know about
+    // the settings database (a damaged one kept aside under another name).
+    void ShowStoreNotices();
     bool RoutePageMessage(unsigned message, DUI::WPARAM wParam, DUI::LPARAM lParam, intptr_t& result);
     void ToggleMaximize();
     void UpdateMaximizeImage();
@@ -122,6 +126,7 @@ private:
     void OpenChosenDevice();
     WindowPageServices services_{*this};
     std::shared_ptr<JobResultBox> jobResults_ = std::make_shared<JobResultBox>();
+    std::set<std::string> shownStoreNotices_;
     // The device pages by tab item, and every page for routing.
     std::map<int, std::unique_ptr<DevicePage>> devicePages_;
     std::unique_ptr<SettingsPage> settingsPage_;

@@ -63,6 +63,7 @@ enum MainMessage : unsigned {
     kMsgDeviceMessage = 1698,   // the session asks for a message box (wParam title, lParam text)
     kMsgJobFinished = 1699,     // job results wait in the window's JobResultBox
     kMsgClosePopups = 1700,     // what the window shows changes: popups over it go
+    kMsgStoreNotice = 1701,     // a store notice waits in the window's JobResultBox
     kMsgLanguage = 2022,        // texts must be refreshed for a new language
 };
 

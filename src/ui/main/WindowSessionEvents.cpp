@@ -21,6 +21,23 @@ std::vector<session::JobResult> JobResultBox::TakeAll() {
     return std::exchange(results_, {});
 }
 
+void JobResultBox::PutNotice(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back(text);
+}
+
+std::vector<std::string> JobResultBox::TakeNotices() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(notices_, {});
+}
+
+void WindowSessionEvents::StoreNotice(const std::string& text, bool /*settingsLost*/) {
+    if (results_) {
+        results_->PutNotice(text);
+        poster_.Post(kMsgStoreNotice, 0, 0);
+    }
+}
+
 void WindowSessionEvents::JobFinished(const session::JobResult& result) {
     if (results_) {
         results_->Put(result);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "session/SessionEvents.h"
@@ -15,15 +16,19 @@
 namespace whisker::ui {
 
 // Job results on their way from the worker to the window: the worker puts one and posts
-// kMsgJobFinished, the window's thread takes whatever has arrived.
+// kMsgJobFinished, the window's thread takes whatever has arrived. The store's notices (a
+// damaged database kept aside, tables restored) wait here the same way (kMsgStoreNotice).
 class JobResultBox {
 public:
     void Put(const session::JobResult& result);
     std::vector<session::JobResult> TakeAll();
+    void PutNotice(const std::string& text);
+    std::vector<std::string> TakeNotices();
 
 private:
     std::mutex mutex_;
     std::vector<session::JobResult> results_;
+    std::vector<std::string> notices_;
 };
 
 class WindowSessionEvents : public session::SessionEvents {
@@ -45,6 +50,7 @@ public:
     void StopMacroRecording() override {}
     void UpdatePrompt(int kind) override;
     void UpdateDialogClosed() override {}
+    void StoreNotice(const std::string& text, bool settingsLost) override;
 
 private:
     DUI::WindowPoster poster_;

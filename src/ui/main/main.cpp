@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "WhiskerVersion.h"
+#include "app/AppFolders.h"
 #include "app/Startup.h"
+#include "host/SessionHost.h"
 #include "platform/Folders.h"
 #include "ui/main/GuiHost.h"
 
@@ -38,6 +40,20 @@ int main(int argc, char** argv) {
         !missing.empty() && !options.quit) {
         std::fprintf(stderr, "whisker: %s\n", missing.c_str());
         return 1;
+    }
+    if (!options.quit) {
+        // A state file that could not be kept, or user folders the settings cannot go to,
+        // stop the start rather than lose what the user does.
+        if (const std::string problem = whisker::host::SimulationStateFileProblem(options.simulationState);
+            options.simulate && !problem.empty()) {
+            std::fprintf(stderr, "whisker: %s\n", problem.c_str());
+            return 1;
+        }
+        whisker::ReadIdentity();
+        if (const std::string unusable = whisker::UnusableUserFolder(); !unusable.empty()) {
+            std::fprintf(stderr, "whisker: %s\n", unusable.c_str());
+            return 1;
+        }
     }
     whisker::ui::GuiHost host(argc, argv);
     const whisker::StartupOutcome outcome = whisker::RunApplication(arguments, host);

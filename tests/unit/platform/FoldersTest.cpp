@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/TestSupport.h"
@@ -157,6 +160,78 @@ TEST(FoldersTest, FileOperationsFailCleanly) {
     fs::create_directory(temp / "folder");
     EXPECT_FALSE(WriteFileAtomically(temp / "folder", "x"));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(FoldersTest, BoundedReadTakesOnlyRegularFilesWithinTheCapAndChecksBeforeReading) {
+    ScopedTempDir temp;
+    constexpr std::size_t kCap = 1000;
+    WriteFileAtomically(temp / "at-cap", std::string(kCap, 'x'));
+    WriteFileAtomically(temp / "over-cap", std::string(kCap + 1, 'x'));
+    WriteFileAtomically(temp / "empty", "");
+    fs::create_directory(temp / "folder");
+    // Opened for reading, a FIFO without a writer would wait for ever.
+    ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        FileRefusal refusal;
+        const char* says;
+    } cases[] = {
+        {temp / "at-cap", FileRefusal::kNone, ""},
+        {temp / "empty", FileRefusal::kNone, ""},
+        {temp / "over-cap", FileRefusal::kTooLarge, "is larger than 1000 bytes"},
+        {temp / "folder", FileRefusal::kDirectory, "is a directory"},
+        {temp / "fifo", FileRefusal::kFifo, "is a pipe (FIFO)"},
+        {"/dev/zero", FileRefusal::kDevice, "is a device"},
+        {temp / "missing", FileRefusal::kMissing, "does not exist"},
+        {temp / "empty/below", FileRefusal::kMissing, "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CheckFileToRead(c.path, kCap), c.refusal);
+        const BoundedFile file = ReadBoundedFile(c.path, kCap);
+        EXPECT_EQ(file.refusal, c.refusal);
+        EXPECT_EQ(file.bytes.size(), c.refusal == FileRefusal::kNone ? fs::file_size(c.path) : 0u);
+        const std::string text = DescribeRefusal(c.refusal, "name", kCap);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+}
+
+TEST(FoldersTest, TemporaryFilesOfEndedProcessesAreRemovedAndOthersKept) {
+    ScopedTempDir temp;
+    const std::string path = temp / "state.json";
+    WriteFileAtomically(path, "{}");
+    // A process that has ended: its pid is free (until the system hands it out again).
+    const pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+    const std::vector<std::string> removed = {"state.json.tmp-" + dead + "-0",
+                                              "state.json.tmp-" + dead + "-17"};
+    const std::vector<std::string> kept = {
+        "state.json",
+        "state.json.tmp-" + alive + "-0",  // a running process may still rename it
+        "other.json.tmp-" + dead + "-0",   // another file's
+        "state.json.tmp-" + dead,          // not the writer's pattern
+        "state.json.tmp-" + dead + "-0x",
+        "state.json.tmp-abc-0",
+    };
+    for (const std::string& name : removed) {
+        WriteFileAtomically(temp / name, "left");
+    }
+    for (const std::string& name : kept) {
+        WriteFileAtomically(temp / name, "kept");
+    }
+    RemoveStaleTemporaries(path);
+    for (const std::string& name : removed) {
+        EXPECT_FALSE(fs::exists(temp / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(temp / name)) << name;
+    }
 }
 
 TEST(FoldersTest, SafeFileNameYieldsOneHarmlessComponent) {

@@ -136,6 +136,63 @@ TEST_F(VirtualMouseTest, FactoryResetRestoresSettingsAndMacros) {
     EXPECT_EQ(Send(Request(0x0E, 1, 4, {0x42}))[1], 0);
 }
 
+// A value the firmware cannot take fails the frame loudly and leaves the mouse as it was.
+TEST_F(VirtualMouseTest, ValuesOutsideWhatTheMouseTakesAreRefused) {
+    std::vector<uint8_t> stages(25, 0x10);
+    const auto dpi = [&](uint8_t stageByte) {
+        stages[0] = stageByte;
+        return Request(0x03, 1, 0x25, stages);
+    };
+    std::vector<uint8_t> keys(27, 0);
+    keys[0] = 0x10;
+    std::vector<uint8_t> oddKeys = keys;
+    oddKeys[9] = 0x50;  // the fourth slot's class
+    const struct {
+        const char* name;
+        std::vector<uint8_t> frame;
+        uint8_t capability;
+        uint8_t status;
+    } cases[] = {
+        {"1000 Hz", Request(0x02, 1, 1, {0x01}, 65), 0x00, kStatusOk},
+        {"125 Hz", Request(0x02, 1, 1, {0x08}, 65), 0x00, kStatusOk},
+        {"2000 Hz on five rates", Request(0x02, 1, 1, {0x10}, 65), 0x10, kStatusOk},
+        {"8000 Hz on seven rates", Request(0x02, 1, 1, {0x40}, 65), 0x40, kStatusOk},
+        {"2000 Hz on four rates", Request(0x02, 1, 1, {0x10}, 65), 0x00, kStatusBadValue},
+        {"8000 Hz on six rates", Request(0x02, 1, 1, {0x40}, 65), 0x20, kStatusBadValue},
+        {"rate code 255 (a -1 cut to a byte)", Request(0x02, 1, 1, {0xFF}, 65), 0x40, kStatusBadValue},
+        {"rate code 3", Request(0x02, 1, 1, {0x03}, 65), 0x40, kStatusBadValue},
+        {"stage 6 of 6", dpi(0x56), 0x20, kStatusOk},
+        {"stage 1 of 1", dpi(0x01), 0x20, kStatusOk},
+        {"no stages", dpi(0x00), 0x20, kStatusBadValue},
+        {"seven stages", dpi(0x07), 0x20, kStatusBadValue},
+        {"stage 3 of 3", dpi(0x33), 0x20, kStatusBadValue},
+        {"lift-off 2, options on", Request(0x06, 1, 5, {2, 1, 1}, 65), 0x20, kStatusOk},
+        {"lift-off 0", Request(0x06, 1, 5, {0, 0, 0}, 65), 0x20, kStatusBadValue},
+        {"lift-off 3", Request(0x06, 1, 5, {3, 0, 0}, 65), 0x20, kStatusBadValue},
+        {"sensor option 2", Request(0x06, 1, 5, {1, 2, 0}, 65), 0x20, kStatusBadValue},
+        {"power options", Request(0x07, 1, 4, {255, 1, 0, 20}, 65), 0x20, kStatusOk},
+        {"response time 251", Request(0x07, 1, 4, {3, 1, 1, 251}, 65), 0x20, kStatusBadValue},
+        {"response time 3", Request(0x07, 1, 4, {3, 1, 1, 3}, 65), 0x20, kStatusBadValue},
+        {"wake-up switch 2", Request(0x07, 1, 4, {3, 2, 1, 4}, 65), 0x20, kStatusBadValue},
+        {"key table", Request(0x09, 1, 0x0F, keys), 0x20, kStatusOk},
+        {"unknown key class", Request(0x09, 1, 0x0F, oddKeys), 0x20, kStatusBadValue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualMouse fresh{MouseIdentity{"WKM1", 0x0105, 17, c.capability}};
+        const Report reply = fresh.Execute(c.frame.data(), c.frame.size());
+        EXPECT_EQ(reply[1], c.status);
+        if (c.status != kStatusOk) {
+            const MouseSettings factory = MouseSettings::Factory();
+            EXPECT_EQ(fresh.Settings().report_rate, factory.report_rate);
+            EXPECT_EQ(fresh.Settings().dpi_stage, factory.dpi_stage);
+            EXPECT_EQ(fresh.Settings().liftoff, factory.liftoff);
+            EXPECT_EQ(fresh.Settings().power, factory.power);
+            EXPECT_EQ(fresh.Settings().key_table, factory.key_table);
+        }
+    }
+}
+
 TEST_F(VirtualMouseTest, DpiButtonCyclesThroughTheStages) {
     mouse.Settings().dpi_stage = 0x23;  // stage 2 of 3
     EXPECT_EQ(mouse.PressDpiButton()[1], 0x03);
