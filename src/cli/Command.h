@@ -34,6 +34,7 @@ std::unique_ptr<Command> MakeFirmwareCommand();
 std::unique_ptr<Command> MakeUpdateCommand();
 std::unique_ptr<Command> MakeResetCommand();
 std::unique_ptr<Command> MakeSimCommand();
+std::unique_ptr<Command> MakeConfigCommand();
 
 // Every command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> AllCommands();

@@ -125,6 +125,36 @@ std::optional<int> KeyUsage(const std::string& name) {
     return std::nullopt;
 }
 
+}  // namespace
+
+std::string KeyNameOfUsage(int usage) {
+    if (usage >= 0x04 && usage <= 0x1D) {
+        return std::string(1, static_cast<char>('a' + (usage - 0x04)));
+    }
+    if (usage >= 0x1E && usage <= 0x26) {
+        return std::string(1, static_cast<char>('1' + (usage - 0x1E)));
+    }
+    if (usage == 0x27) {
+        return "0";
+    }
+    if (usage >= 0x3A && usage <= 0x45) {
+        return "f" + std::to_string(usage - 0x3A + 1);
+    }
+    for (const KeyName& k : kKeyNames) {
+        if (k.usage == usage) {
+            return k.name;
+        }
+    }
+    for (const ModifierName& m : kModifiers) {
+        if (m.usage == usage) {
+            return m.name;
+        }
+    }
+    return {};
+}
+
+namespace {
+
 std::string CombinationText(const std::string& text) {
     std::string shown;
     std::istringstream parts(text);

@@ -44,6 +44,10 @@ std::string DescribeAssignment(const KeyAssignment& assignment);
 // "ctrl+shift+a" as HID usage and modifier mask; nothing for an unknown key name.
 std::optional<std::pair<int, int>> ParseKeyCombination(const std::string& text);
 
+// The name `key` takes for a HID keyboard usage ("a", "7", "f5", "enter", "ctrl", "rshift");
+// "" for a usage without one.
+std::string KeyNameOfUsage(int usage);
+
 // The macro a user names by its id or its name (the first of that name).
 std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameOrId);
 

@@ -3,9 +3,12 @@
 
 #include "cli/Command.h"
 #include "cli/KeyFunctions.h"
+#include "cli/MacroEvents.h"
+#include "commands/MacroEncoding.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
 #include "platform/Folders.h"
+#include "storage/SQLiteAutoTransaction.h"
 
 // `macro list / show / create / rename / delete / import / export`: the macro library.
 // Macros belong to no profile; one reaches the mouse when a button is bound to it.
@@ -21,8 +24,12 @@ public:
         list_ = sub->add_subcommand("list", "List the macros");
         show_ = sub->add_subcommand("show", "Show a macro's events");
         show_->add_option("MACRO", macro_, "the macro's name or id")->required();
-        create_ = sub->add_subcommand("create", "Add an empty macro");
-        create_->add_option("NAME", name_, "its name")->required();
+        create_ = sub->add_subcommand("create", "Add a macro, empty or with --events");
+        create_->add_option("NAME", name_, "its name (one no other macro has)")->required();
+        create_->add_option("--events", events_,
+                            "its events, e.g. \"r down, 30ms, r up\": KEY down|up (key names as for "
+                            "button set), mouse-left|right|middle|back|forward down|up, and delays such as "
+                            "30ms, separated by commas");
         rename_ = sub->add_subcommand("rename", "Rename a macro");
         rename_->add_option("MACRO", macro_, "the macro's name or id")->required();
         rename_->add_option("NAME", name_, "the new name")->required();
@@ -51,8 +58,35 @@ public:
             if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
                 return c.UsageError(problem);
             }
-            const int id = store.AddMacro(name_);
-            if (id == 0) {
+            if (const int taken = MacroNamed(store, name_); taken != 0) {
+                return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
+                                    std::to_string(taken) + "); choose another name or rename that one");
+            }
+            std::vector<MacroEvent> events;
+            if (create_->count("--events") > 0) {
+                std::string error;
+                const std::optional<std::vector<MacroEvent>> parsed = ParseMacroEvents(events_, error);
+                if (!parsed) {
+                    return c.UsageError("--events: " + error);
+                }
+                events = *parsed;
+            }
+            int id = 0;
+            {
+                StoreLock lock(store);
+                SQLiteAutoTransaction transaction(&store);
+                id = store.AddMacro(name_);
+                for (MacroEvent& e : events) {
+                    e.macro_id = id;
+                }
+                if (id != 0 && !events.empty()) {
+                    store.AddMacroEvents(events);
+                }
+                if (!transaction.End()) {
+                    id = 0;
+                }
+            }
+            if (id == 0 || c.StoreFailed()) {
                 return c.StoreError();
             }
             c.Print("macro " + std::to_string(id) + ": " + name_,
@@ -67,19 +101,37 @@ public:
                     platform::DescribeRefusal(refusal, Printable(file_), exchange::kMaxExchangeFileBytes) +
                     "; nothing was changed");
             }
+            StoreLock lock(store);
+            // The file's own transaction joins this one, so a macro the mouse cannot play
+            // takes the whole import back.
+            SQLiteAutoTransaction transaction(&store);
             std::string problem;
             const std::vector<Macro> added = library_ ? ImportMacroLibrary(store, c.Path(file_), &problem)
                                                       : ImportMacro(store, c.Path(file_), &problem);
             if (c.StoreFailed()) {
+                transaction.Rollback();
                 return c.StoreError();
             }
             if (!problem.empty()) {
-                return c.UsageError("'" + Printable(file_) + "' refused: " + problem +
-                                    "; nothing was changed");
+                transaction.Rollback();
+                return c.UsageError("'" + Printable(file_) + "' refused: " + problem + "; nothing was changed");
             }
             if (added.empty()) {
-                return c.UsageError("'" + Printable(file_) + "' is not a " +
-                                    (library_ ? "macro library" : "macro") + " file; nothing was changed");
+                transaction.Rollback();
+                return c.UsageError("'" + Printable(file_) + "' is not a " + (library_ ? "macro library" : "macro") +
+                                    " file; nothing was changed");
+            }
+            for (const Macro& m : added) {
+                std::vector<MacroEvent> events;
+                store.ListMacroEvents(m.macro_id, events);
+                if (const std::string eventProblem = commands::MacroProblem(events); !eventProblem.empty()) {
+                    transaction.Rollback();
+                    return c.UsageError("macro '" + Printable(m.name) + "' of '" + Printable(file_) +
+                                        "' cannot be sent to the mouse: " + eventProblem + "; nothing was imported");
+                }
+            }
+            if (!transaction.End()) {
+                return c.StoreError();
             }
             std::string text;
             nlohmann::json list = nlohmann::json::array();
@@ -119,6 +171,10 @@ public:
         if (rename_->parsed()) {
             if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
                 return c.UsageError(problem);
+            }
+            if (const int taken = MacroNamed(store, name_); taken != 0 && taken != macro->macro_id) {
+                return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
+                                    std::to_string(taken) + ")");
             }
             if (!store.RenameMacro(macro->macro_id, name_)) {
                 return c.StoreError();
@@ -169,6 +225,7 @@ private:
             }
             c.Out() << nlohmann::json{{"id", macro.macro_id},
                                       {"name", macro.name},
+                                      {"form", FormatMacroEvents(events)},
                                       {"play_type", macro.play_type},
                                       {"play_times", macro.play_times},
                                       {"delay_type", macro.delay_type},
@@ -178,11 +235,22 @@ private:
                     << "\n";
             return kExitOk;
         }
-        c.Out() << Printable(macro.name) << " (id " << macro.macro_id << ")\n";
-        for (const MacroEvent& e : events) {
-            c.Out() << "  " << Printable(e.desc) << "\n";
-        }
+        // The events in the form `macro create --events` takes.
+        c.Out() << Printable(macro.name) << " (id " << macro.macro_id << ")\n"
+                << "  " << FormatMacroEvents(events) << "\n";
         return kExitOk;
+    }
+
+    // The id of the macro called `name`; 0 when there is none.
+    static int MacroNamed(SettingsDatabase& store, const std::string& name) {
+        std::vector<Macro> macros;
+        store.ListMacros(macros);
+        for (const Macro& m : macros) {
+            if (m.name == name) {
+                return m.macro_id;
+            }
+        }
+        return 0;
     }
 
     // The key list shows a bound macro by its name.
@@ -210,6 +278,7 @@ private:
     std::string macro_;
     std::string name_;
     std::string file_;
+    std::string events_;
     bool library_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "exchange/ProfileExchange.h"
 #include "platform/Folders.h"
 #include "session/DeviceJob.h"
+#include "storage/LightingDefaults.h"
 #include "storage/ProfileNames.h"
 
 // `profile list / switch N / rename N NAME / export N FILE / import N FILE`. N is the
@@ -63,6 +64,11 @@ public:
             return kExitOk;
         }
         const bool lighting = c.Description().lightingPageShown;
+        if (lighting) {
+            // Every mode of the product has its row, so that a file carries all of them and
+            // every mode of a file finds its row.
+            SeedProfileLights(c.Store(), profile, c.Description());
+        }
         if (export_->parsed()) {
             if (!ExportProfile(c.Store(), profile, lighting, c.Path(file_))) {
                 return c.UsageError("cannot write '" + file_ + "'");

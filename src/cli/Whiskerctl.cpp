@@ -29,6 +29,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
     commands.push_back(MakeUpdateCommand());
     commands.push_back(MakeResetCommand());
     commands.push_back(MakeSimCommand());
+    commands.push_back(MakeConfigCommand());
     return commands;
 }
 

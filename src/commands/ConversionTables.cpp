@@ -166,6 +166,24 @@ uint8_t UsageOfKey(int keyCode) {
     return 0;
 }
 
+int KeyOfUsage(int usage) {
+    if (usage <= 0) {
+        return 0;
+    }
+    for (const KeyRun& run : kKeyRuns) {
+        const int last = run.first_usage + (run.last_key - run.first_key);
+        if (usage >= run.first_usage && usage <= last) {
+            return run.first_key + (usage - run.first_usage);
+        }
+    }
+    for (const KeyUsage& k : kKeyUsages) {
+        if (k.usage == usage) {
+            return k.key;
+        }
+    }
+    return 0;
+}
+
 int ModifierBit(int codeOrUsage) {
     for (const ModifierRow& m : kModifiers) {
         if (m.key == codeOrUsage || m.usage == codeOrUsage) {

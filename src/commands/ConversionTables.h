@@ -17,6 +17,10 @@ inline constexpr int kKeyOwn302 = 302;
 // codes above); 0 for a key the mouse cannot send.
 uint8_t UsageOfKey(int keyCode);
 
+// The key code that UsageOfKey maps onto `usage` (the first in the tables: letters, digits
+// and F-keys of the main block, left modifiers); 0 for none.
+int KeyOfUsage(int usage);
+
 // Bit of a modifier in the HID modifier byte, from its key code or its HID usage. Any
 // other value comes back unchanged (0 gives 0), so a plain usage passes through.
 int ModifierBit(int codeOrUsage);

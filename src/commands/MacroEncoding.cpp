@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "commands/ConversionTables.h"
 
@@ -43,6 +44,44 @@ std::optional<MacroRecord> RecordOf(const MacroEvent& e) {
 }
 
 }  // namespace
+
+std::string MacroProblem(const std::vector<MacroEvent>& events) {
+    size_t played = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const MacroEvent& e = events[i];
+        const std::string which = "event " + std::to_string(i + 1);
+        switch (e.type) {
+            case kEventDelay:
+                if (e.value < 0) {
+                    return which + " is a delay of " + std::to_string(e.value) + " ms";
+                }
+                continue;
+            case kEventKeyDown:
+            case kEventKeyUp:
+                if (!IsMacroModifierKey(e.value) && UsageOfKey(e.value) == 0) {
+                    return which + " is key code " + std::to_string(e.value) +
+                           ", which the mouse cannot send";
+                }
+                break;
+            case kEventButtonDown:
+            case kEventButtonUp:
+                if (std::find(std::begin(kMacroButtons), std::end(kMacroButtons), e.value) ==
+                    std::end(kMacroButtons)) {
+                    return which + " is mouse button " + std::to_string(e.value) +
+                           ", which the mouse does not have";
+                }
+                break;
+            default:
+                return which + " has the unknown type " + std::to_string(e.type);
+        }
+        ++played;
+    }
+    if (played > kMaxMacroRecords) {
+        return std::to_string(played) + " key and button events; the mouse holds at most " +
+               std::to_string(kMaxMacroRecords) + " in one macro";
+    }
+    return {};
+}
 
 std::vector<MacroRecord> EncodeMacroForDevice(const std::vector<MacroEvent>& events) {
     std::vector<MacroRecord> records;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/SettingsFrames.h"
@@ -24,6 +25,9 @@ enum MacroEventType {
     kEventButtonUp = 5,
 };
 
+// The mouse buttons a macro event presses or releases, by their value.
+inline constexpr int kMacroButtons[] = {1, 2, 4, 8, 16};  // left, right, middle, back, forward
+
 using MacroRecord = std::array<uint8_t, 4>;
 
 // Events in record_index order. Delay rows add up into the delay of the record before
@@ -35,6 +39,12 @@ std::vector<MacroRecord> EncodeMacroForDevice(const std::vector<MacroEvent>& eve
 // 15 packets of 27 bytes: the key index and 101 records.
 inline constexpr int kMaxMacroPackets = 15;
 inline constexpr size_t kMaxMacroRecords = (kMaxMacroPackets * link::kPayloadSize - 1) / 4;
+
+// Why the mouse cannot play `events` ("" when it can): an event of an unknown type, a key
+// it has no HID usage for, a button it does not have, a negative delay, or more key and
+// button events than one macro of the mouse holds (kMaxMacroRecords). Events are counted
+// from 1 in the text.
+std::string MacroProblem(const std::vector<MacroEvent>& events);
 
 // The frames of command 0x08 for the records of the button at `keyIndex`; nothing when
 // they need more packets than the firmware can count.

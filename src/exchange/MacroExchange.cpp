@@ -74,6 +74,30 @@ bool AddImportedMacro(const XmlDocument& doc, SettingsDatabase& store, Macro& ma
 
 }  // namespace
 
+namespace exchange {
+
+bool AppendMacroItem(XmlDocument& doc, SettingsDatabase& store, const Macro& macro) {
+    if (!AppendMacro(doc, "macro_item", macro) || !doc.EnterElement()) {
+        return false;
+    }
+    AppendEvents(doc, "record_item", store, macro.macro_id);
+    return doc.LeaveElement();
+}
+
+bool ImportMacroItem(XmlDocument& doc, SettingsDatabase& store, Macro& macro) {
+    if (!AddImportedMacro(doc, store, macro)) {
+        return false;
+    }
+    doc.EnterElement();
+    if (doc.FindNext("record_item")) {
+        ImportEvents(doc, store, macro.macro_id);
+    }
+    doc.LeaveElement();
+    return true;
+}
+
+}  // namespace exchange
+
 bool ExportMacro(SettingsDatabase& store, int macroId, const std::string& path) {
     XmlDocument doc;
     if (!exchange::StartExchangeFile(doc) || !doc.AppendElement("macro") || !doc.EnterElement()) {
@@ -101,10 +125,7 @@ bool ExportMacroLibrary(SettingsDatabase& store, const std::string& path) {
         std::vector<Macro> macros;
         store.ListMacros(macros);
         for (const Macro& macro : macros) {
-            AppendMacro(doc, "macro_item", macro);
-            doc.EnterElement();
-            AppendEvents(doc, "record_item", store, macro.macro_id);
-            doc.LeaveElement();
+            exchange::AppendMacroItem(doc, store, macro);
         }
     }
     return doc.IsWellFormed() && doc.SaveFile(path);
@@ -145,15 +166,9 @@ std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string
     SQLiteAutoTransaction transaction(&store);
     while (doc.FindNext("macro_item")) {
         Macro macro;
-        if (!AddImportedMacro(doc, store, macro)) {
-            continue;
+        if (exchange::ImportMacroItem(doc, store, macro)) {
+            added.push_back(macro);
         }
-        doc.EnterElement();
-        if (doc.FindNext("record_item")) {
-            ImportEvents(doc, store, macro.macro_id);
-        }
-        doc.LeaveElement();
-        added.push_back(macro);
     }
     return transaction.End() ? added : std::vector<Macro>();
 }

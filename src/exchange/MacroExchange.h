@@ -33,4 +33,20 @@ std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path,
 std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string& path,
                                       std::string* problem = nullptr);
 
+class XmlDocument;
+
+namespace exchange {
+
+// The library layout's `macro_item` with its `record_item` events, appended after the
+// current element, for files that carry macros beside other things (profile files). The
+// cursor stays on the new `macro_item`, so the caller may add attributes of its own.
+bool AppendMacroItem(XmlDocument& doc, SettingsDatabase& store, const Macro& macro);
+
+// Adds the macro of the current `macro_item` element (attributes as a library file's) and
+// the events of its `record_item`. False when the macro could not be added; then none of
+// its events are.
+bool ImportMacroItem(XmlDocument& doc, SettingsDatabase& store, Macro& macro);
+
+}  // namespace exchange
+
 }  // namespace whisker

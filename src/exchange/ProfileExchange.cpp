@@ -1,5 +1,8 @@
 #include "exchange/ProfileExchange.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "app/TextTable.h"
@@ -7,6 +10,7 @@
 #include "descriptions/XmlDocument.h"
 #include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
+#include "exchange/MacroExchange.h"
 #include "settings/ExchangeRules.h"
 #include "storage/ProfileNames.h"
 #include "storage/SQLiteAutoTransaction.h"
@@ -23,6 +27,11 @@ const char* const kMouseSettings[] = {
     "button_respondtime", "report_rate", "sensor_flag", "liftoff_height",  "scroll_flag",
     "e-sports_flag",      "sleep_light", "move_wakeup", "move_closelight",
 };
+
+// A key assignment of this type plays the macro its macro_value names.
+constexpr int kMacroFunctionType = 4;
+// The longest macro name, in bytes of UTF-8.
+constexpr std::size_t kMaxMacroNameBytes = 64;
 
 std::string StageKey(int stage, const char* what) {
     return "dpi_group" + std::to_string(stage) + "_" + what;
@@ -93,6 +102,106 @@ void WriteMouseSettings(XmlDocument& doc, SettingsDatabase& store, ProfileId pro
         AppendWithAttributes(doc, key, {{"value", ConfigText(store, profile, key)}});
     }
     doc.LeaveElement();
+}
+
+// The macros the profile's buttons play, in the order the buttons name them first.
+std::vector<int> BoundMacros(SettingsDatabase& store, ProfileId profile) {
+    std::vector<KeyAssignment> keys;
+    store.ListKeyAssignments(profile, keys);
+    std::vector<int> ids;
+    for (const KeyAssignment& k : keys) {
+        if (k.macro_type == kMacroFunctionType &&
+            std::find(ids.begin(), ids.end(), k.macro_value) == ids.end()) {
+            ids.push_back(k.macro_value);
+        }
+    }
+    return ids;
+}
+
+// After `Mouse`, where readers that do not know it never look: each macro a button plays,
+// as a library file holds it, with the id the button items name.
+void WriteMacros(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    std::vector<Macro> macros;
+    for (const int id : BoundMacros(store, profile)) {
+        Macro macro;
+        if (store.GetMacro(id, macro)) {
+            macros.push_back(macro);
+        }
+    }
+    if (macros.empty()) {
+        return;
+    }
+    doc.AppendElement("Macros");
+    doc.EnterElement();
+    for (const Macro& macro : macros) {
+        exchange::AppendMacroItem(doc, store, macro);
+        doc.SetAttribute("macro_id", std::to_string(macro.macro_id));
+    }
+    doc.LeaveElement();
+}
+
+// `name`, or with " (2)", " (3)", ... when the library already has it; the base is cut (at
+// a character boundary) so that the result stays a valid macro name.
+std::string UniqueMacroName(const std::set<std::string>& taken, const std::string& name) {
+    if (taken.count(name) == 0) {
+        return name;
+    }
+    for (int n = 2;; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        std::string base = name;
+        const std::size_t room = kMaxMacroNameBytes - suffix.size();
+        if (base.size() > room) {
+            std::size_t end = room;
+            while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) {
+                --end;  // back to the first byte of the character that does not fit
+            }
+            base.erase(end);
+        }
+        if (taken.count(base + suffix) == 0) {
+            return base + suffix;
+        }
+    }
+}
+
+// Adds the macros the file carries and points the profile's buttons at them. A button
+// whose macro the file does not carry keeps the id it names (files of older versions).
+void ReadMacros(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+    if (!doc.FindNext("Macros")) {
+        return;
+    }
+    std::vector<Macro> library;
+    store.ListMacros(library);
+    std::set<std::string> taken;
+    for (const Macro& m : library) {
+        taken.insert(m.name);
+    }
+    std::map<int, Macro> added;  // the file's id -> the macro made of it
+    doc.EnterElement();
+    while (doc.FindNext("macro_item")) {
+        const int fileId = IntAttribute(doc, "macro_id");
+        Macro macro;
+        if (added.count(fileId) != 0 || !exchange::ImportMacroItem(doc, store, macro)) {
+            continue;
+        }
+        const std::string name = UniqueMacroName(taken, macro.name);
+        if (name != macro.name) {
+            store.RenameMacro(macro.macro_id, name);
+            macro.name = name;
+        }
+        taken.insert(name);
+        added[fileId] = macro;
+    }
+    doc.LeaveElement();
+    std::vector<KeyAssignment> keys;
+    store.ListKeyAssignments(profile, keys);
+    for (KeyAssignment& k : keys) {
+        const auto it = added.find(k.macro_value);
+        if (k.macro_type == kMacroFunctionType && it != added.end()) {
+            k.macro_value = it->second.macro_id;
+            k.macro_desc = it->second.name;
+            store.SetKeyAssignment(k);
+        }
+    }
 }
 
 void ReadKeys(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
@@ -190,6 +299,7 @@ bool ExportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPage
         }
         WriteDpi(doc, store, profile);
         WriteMouseSettings(doc, store, profile);
+        WriteMacros(doc, store, profile);
     }
     return doc.IsWellFormed() && doc.SaveFile(path);
 }
@@ -225,6 +335,7 @@ ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bo
     }
     ReadDpi(doc, store, profile);
     ReadMouseSettings(doc, store, profile);
+    ReadMacros(doc, store, profile);
     result.imported = transaction.End();
     return result;
 }

@@ -15,8 +15,13 @@
 //                                 color_value1 .. color_value7/>...</Lightitems>
 //     <Mouse_DPI dpi_flag dpi_index dpi_count><DPI1 value color/> .. <DPI6/></Mouse_DPI>
 //     <Mouse><button_respondtime value/> ... <move_closelight value/></Mouse>
-// Element names are case-sensitive as written. Macros themselves do not travel: a button
-// bound to a macro keeps only the macro's id.
+//     <Macros><macro_item macro_id macro_name ...><record_item><item .../></record_item>
+//             </macro_item>...</Macros>
+// Element names are case-sensitive as written. The macros the buttons play travel in
+// `Macros`, last, where readers that do not know it never look; `macro_id` is the id the
+// button items name. On import each becomes a new macro (a name the library has already
+// gets " (2)", " (3)", ...) and the buttons play it; without `Macros` (older files) a
+// button keeps the id the file names.
 namespace whisker {
 
 // Writes `profile` to `path` (UTF-8 without byte-order mark, one element per line, CR LF).
@@ -36,9 +41,11 @@ struct ProfileImportResult {
 
 // Reads `path` into `profile`, in one transaction. A missing, malformed or truncated file,
 // or one without `profile` and `profileinfo`, changes nothing. The profile is renamed after
-// the file; its button assignments are replaced; lighting rows the profile has are updated
-// (only with a lighting page); configuration keys are updated where the file has their
-// element, and sections or settings out of the layout's order are not seen.
+// the file; its button assignments are replaced and the macros they play added; lighting
+// rows the profile has are updated (only with a lighting page; callers give the profile its
+// rows first, SeedProfileLights, so that every mode in the file finds its row);
+// configuration keys are updated where the file has their element, and sections or
+// settings out of the layout's order are not seen.
 // With `checkValuesFor`, every value is first checked against the settings model for that
 // device (ExchangeChecks.h) and a file with one value out of its rule changes nothing;
 // without, values are stored as the file has them (the profile dialog keeps them in its

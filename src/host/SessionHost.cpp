@@ -14,6 +14,7 @@
 #include "device_link/HotplugMonitor.h"
 #include "platform/Folders.h"
 #include "platform/TraceLog.h"
+#include "settings/Preferences.h"
 #include "sim/Simulation.h"
 
 namespace whisker::host {
@@ -125,8 +126,8 @@ SessionHost::SessionHost(HostOptions options) : options_(std::move(options)) {
     if (world_.simulated) {
         // Without the lock the state file is neither read nor written: another process
         // has it, and its changes must not be overwritten.
-        simulation_ = std::make_unique<sim::Simulation>(catalogue_.modes,
-                                                        OwnsMouse() ? world_.state_file : std::string());
+        simulation_ = std::make_unique<sim::Simulation>(
+            catalogue_.modes, OwnsMouse() ? world_.state_file : std::string(), platform::ModuleFolder());
         transport_ = simulation_->Transport();
     } else {
         transport_ = std::make_shared<link::HidapiTransport>();
@@ -142,6 +143,17 @@ SessionHost::SessionHost(HostOptions options) : options_(std::move(options)) {
     session::SessionOptions sessionOptions;
     sessionOptions.modes = catalogue_.modes;
     sessionOptions.transport = transport_;
+    if (options_.watch_hotplug) {
+        // A host that sees mice connect (the window's) writes the active profile to each one
+        // that does, while the preference is on; it is read at each connection, so a change
+        // counts from the next one. A command run on its own cannot tell a mouse that has
+        // just been plugged in from one in use since its last run, and writing at every run
+        // would undo what was changed on the mouse itself meanwhile (its DPI button): it
+        // reads the mouse as before.
+        sessionOptions.apply_on_connect = [] {
+            return settings::ReadPreference(settings::PreferenceId::kApplyOnConnect);
+        };
+    }
     session_ = std::make_unique<session::DeviceSession>(*manager_, store_, events_, sessionOptions);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -99,6 +100,10 @@ struct SessionOptions {
     // Where the upgrade interface is looked for; without it firmware updates find none.
     std::shared_ptr<link::HidTransport> transport;
     int upgrade_answer_timeout_ms = 1000;
+    // Asked when a mouse connects (the read that opens the session, and a mouse plugged in
+    // while it runs): true writes the active profile to it (the whole-profile write) in
+    // place of reading its settings into the store. Without it the settings are read.
+    std::function<bool()> apply_on_connect;
 };
 
 // Takes the update jobs off the worker: the software check (23), the firmware check (24,
@@ -210,7 +215,10 @@ private:
     void SetListedDevice(int deviceType, int mode, int online);
 
     // Read-back.
-    bool ReadMouseState();
+    // `readSettings` false: the mouse's settings are not read into the store (the store's
+    // profile goes to the mouse instead).
+    bool ReadMouseState(bool readSettings = true);
+    bool ApplyOnConnect() const;
     bool ReadMouseStateOnReconnect();
     bool ReadDeviceInformation(bool retry, link::ReportFrame& reply);
     void ApplyDeviceInformation(const link::ReportFrame& reply, bool withBattery);

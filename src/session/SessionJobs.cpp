@@ -147,7 +147,17 @@ void DeviceSession::DeviceReadSequence() {
     }
     ProfileSetup();
     RefreshDevicePages(false);
-    if (ReadMouseState()) {
+    // A mouse that connects may hold anything (another computer's settings, a reset): with
+    // the preference on it gets the active profile once, and the store is not overwritten.
+    // A store made just now holds factory values only: then the mouse's own settings are
+    // read into it, not overwritten with those.
+    const bool freshStore = profiles_.TakeProfilesCreated();
+    const bool apply = ApplyOnConnect() && !freshStore;
+    if (ReadMouseState(!apply)) {
+        if (apply) {
+            TraceLog(2, "writing profile %d to the mouse that connected", static_cast<int>(JobProfile()));
+            WriteProfile();
+        }
         RefreshDevicePages(true);
         CheckFirmwareAfterRead();
     } else {
@@ -270,20 +280,19 @@ void DeviceSession::FactoryReset() {
 
 void DeviceSession::ResetStoredProfiles() {
     ProfileSetup();
+    // Every profile gets the one factory state the mouse returns to.
+    const FactoryValues factory = ReadFactoryValues(SelectedDescriptionPath(), false);
+    const bool lighting = LightingShown();
     std::vector<ProfileRecord> profiles;
     store_.ListProfiles(profiles);
+    std::set<ProfileId> cleared(std::begin(kResetProfiles), std::end(kResetProfiles));
     for (const ProfileRecord& p : profiles) {
-        profiles_.SetCurrentProfile(p.profile);
-        LoadDpiDefaults(store_, p.profile, false);
+        ResetProfileToFactory(store_, p.profile, factory, lighting);
+        cleared.erase(p.profile);
     }
     const ProfileId first = profiles.empty() ? 0 : profiles.front().profile;
     MakeProfileActive(first);
     running_.profile = first;
-    const bool lighting = LightingShown();
-    std::set<ProfileId> cleared(std::begin(kResetProfiles), std::end(kResetProfiles));
-    for (const ProfileRecord& p : profiles) {
-        cleared.insert(p.profile);
-    }
     for (ProfileId p : cleared) {
         store_.DeleteKeyAssignments(p);
         if (lighting) {

@@ -129,7 +129,11 @@ void DeviceSession::ReadFirmwareVersion() {
     });
 }
 
-bool DeviceSession::ReadMouseState() {
+bool DeviceSession::ApplyOnConnect() const {
+    return options_.apply_on_connect && options_.apply_on_connect();
+}
+
+bool DeviceSession::ReadMouseState(bool readSettings) {
     ShowBattery();
     Update(0, [](DeviceState& s) { s.link_state = 0; });
     link::ReportFrame info{};
@@ -144,7 +148,7 @@ bool DeviceSession::ReadMouseState() {
     }
     bool firstRead = false;
     Update(0, [&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
-    if (!firstRead) {
+    if (!firstRead || !readSettings) {
         // A product's settings come from the mouse once per run; later the store decides.
         return true;
     }

@@ -62,8 +62,8 @@ struct SimProduct {
     bool linked = false;      // the state the receiver last reported
     std::optional<uint16_t> firmware_after_upgrade;
 
-    SimProduct(std::string productName, MouseIdentity identity)
-        : name(std::move(productName)), mouse(std::move(identity)) {}
+    SimProduct(std::string productName, MouseIdentity identity, MouseSettings factory)
+        : name(std::move(productName)), mouse(std::move(identity), std::move(factory)) {}
     SimUsbDevice* Device(Connection c) { return c == Connection::kCable ? Ptr(cable) : Ptr(receiver); }
     bool LinkActive() const { return receiver && receiver->plugged && mouse.Powered() && link_wanted; }
 

@@ -188,7 +188,7 @@ SimulatedTransport::SimulatedTransport(const std::vector<SimProductConfig>& prod
     : world_(std::make_shared<SimWorld>()) {
     int nextNode = 0;
     for (const SimProductConfig& config : products) {
-        auto p = std::make_unique<SimProduct>(config.name, config.identity);
+        auto p = std::make_unique<SimProduct>(config.name, config.identity, config.factory);
         if (config.cable_pid) {
             p->cable = MakeDevice(Connection::kCable, config.vid, *config.cable_pid, config.cable_release,
                                   config, nextNode);

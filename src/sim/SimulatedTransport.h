@@ -41,6 +41,7 @@ struct InterfaceCounters {
 struct SimProductConfig {
     std::string name;
     MouseIdentity identity;
+    MouseSettings factory = MouseSettings::Factory();
     uint16_t vid = 0;
     std::optional<uint16_t> cable_pid;
     std::optional<uint16_t> receiver_pid;

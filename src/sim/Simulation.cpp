@@ -3,11 +3,77 @@
 #include <algorithm>
 #include <optional>
 
+#include "descriptions/MouseDescription.h"
 #include "platform/Folders.h"
 
 namespace whisker::sim {
 
-std::vector<SimProductConfig> DemoProducts(const std::vector<ModeEntry>& modes) {
+namespace {
+
+void PutColour(uint8_t* at, int colour) {
+    at[0] = static_cast<uint8_t>(colour & 0xFF);
+    at[1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
+    at[2] = static_cast<uint8_t>((colour >> 16) & 0xFF);
+}
+
+uint8_t Byte(const std::string& text) {
+    return static_cast<uint8_t>(ParseDecimal(text) & 0xFF);
+}
+
+}  // namespace
+
+std::optional<MouseSettings> FactoryFromDescription(const std::string& path) {
+    MouseDescription description;
+    if (!LoadMouseDescription(path, description)) {
+        return std::nullopt;
+    }
+    MouseSettings s = MouseSettings::Factory();
+    // Red, green, blue, cyan, yellow, magenta, white.
+    constexpr int kColours[7] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
+    for (size_t i = 0; i < 7; ++i) {
+        PutColour(&s.light_colours[3 * i], kColours[i]);
+    }
+    s.light_mode = static_cast<uint8_t>(description.defaultLightMode);
+    s.light_level = 0x42;
+    s.sensor_options = {0, 1};
+    int index = s.dpi_stage >> 4;
+    int count = s.dpi_stage & 0x0F;
+    for (const auto& [key, value] : ReadFactoryValues(path, false).writes) {
+        if (key == "dpi_index") {
+            index = ParseDecimal(value);
+        } else if (key == "dpi_count") {
+            count = ParseDecimal(value);
+        } else if (key.rfind("dpi_group", 0) == 0 && key.size() > 10) {
+            const size_t stage = static_cast<size_t>(key[9] - '0');
+            if (stage >= 6) {
+                continue;
+            }
+            if (key.compare(10, std::string::npos, "_value") == 0) {
+                s.dpi_codes[2 * stage] = SensorCodeOfDpi(ParseDecimal(value));
+                s.dpi_codes[2 * stage + 1] = s.dpi_codes[2 * stage];
+            } else if (key.compare(10, std::string::npos, "_rgb") == 0) {
+                PutColour(&s.dpi_colours[3 * stage], ParseDecimal(value));
+            }
+        } else if (key == "report_rate") {
+            s.report_rate = Byte(value);
+        } else if (key == "liftoff_height") {
+            s.liftoff = Byte(value);
+        } else if (key == "sleep_light") {
+            s.power[0] = Byte(value);
+        } else if (key == "move_wakeup") {
+            s.power[1] = Byte(value);
+        } else if (key == "move_closelight") {
+            s.power[2] = Byte(value);
+        } else if (key == "button_respondtime") {
+            s.power[3] = Byte(value);
+        }
+    }
+    s.dpi_stage = static_cast<uint8_t>(((index & 0x0F) << 4) | (count & 0x0F));
+    return s;
+}
+
+std::vector<SimProductConfig> DemoProducts(const std::vector<ModeEntry>& modes,
+                                           const std::string& moduleFolder) {
     std::vector<SimProductConfig> configs;
     for (const ModeEntry& m : modes) {
         auto it = std::find_if(configs.begin(), configs.end(),
@@ -21,6 +87,12 @@ std::vector<SimProductConfig> DemoProducts(const std::vector<ModeEntry>& modes) 
             if (configs.size() % 2 == 1) {
                 config.config_usage_page = 0x0001;
                 config.config_usage = 0x0000;
+            }
+            if (!moduleFolder.empty()) {
+                if (std::optional<MouseSettings> factory =
+                        FactoryFromDescription(MouseDescriptionPath(moduleFolder, m.product.device_attr))) {
+                    config.factory = *factory;
+                }
             }
             configs.push_back(config);
             it = configs.end() - 1;
@@ -37,8 +109,9 @@ std::vector<SimProductConfig> DemoProducts(const std::vector<ModeEntry>& modes) 
     return configs;
 }
 
-Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFile)
-    : transport_(std::make_shared<SimulatedTransport>(DemoProducts(modes))),
+Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFile,
+                       const std::string& moduleFolder)
+    : transport_(std::make_shared<SimulatedTransport>(DemoProducts(modes, moduleFolder))),
       state_file_(std::move(stateFile)) {
     if (!state_file_.empty()) {
         // A run killed while saving left its temporary file beside the state file.

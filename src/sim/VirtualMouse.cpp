@@ -35,13 +35,23 @@ int LightingLength(uint8_t mode) {
 
 }  // namespace
 
+uint16_t SensorCodeOfDpi(int dpi) {
+    if (dpi >= 13000) {
+        return static_cast<uint16_t>(std::min((dpi - 13000) / 1000 + 221, 0xFFFF));
+    }
+    if (dpi > 10000) {
+        return static_cast<uint16_t>(std::min((dpi - 10000) / 100 + 200, 220));
+    }
+    return static_cast<uint16_t>(std::max(dpi, 0) / 50);
+}
+
 MouseSettings MouseSettings::Factory() {
     MouseSettings s;
-    // 400, 800, 1600, 3200, 6400, 12000 DPI on a 50 DPI sensor scale.
-    const uint16_t stages[6] = {8, 16, 32, 64, 128, 210};
+    // 400, 800, 1600, 3200, 6400, 12000 DPI; above 10000 the sensor counts in 100 DPI steps.
+    const int stages[6] = {400, 800, 1600, 3200, 6400, 12000};
     for (size_t i = 0; i < 6; ++i) {
-        s.dpi_codes[2 * i] = stages[i];
-        s.dpi_codes[2 * i + 1] = stages[i];
+        s.dpi_codes[2 * i] = SensorCodeOfDpi(stages[i]);
+        s.dpi_codes[2 * i + 1] = SensorCodeOfDpi(stages[i]);
     }
     const uint8_t colours[18] = {0xFF, 0,    0, 0, 0xFF, 0,    0,    0, 0xFF,
                                  0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF};
@@ -53,8 +63,8 @@ MouseSettings MouseSettings::Factory() {
     return s;
 }
 
-VirtualMouse::VirtualMouse(MouseIdentity identity)
-    : identity_(std::move(identity)), settings_(MouseSettings::Factory()) {}
+VirtualMouse::VirtualMouse(MouseIdentity identity, MouseSettings factory)
+    : identity_(std::move(identity)), factory_(std::move(factory)), settings_(factory_) {}
 
 Report VirtualMouse::ReplyTo(uint8_t command, uint8_t status) const {
     Report reply(kInputReportSize, 0);
@@ -113,7 +123,7 @@ uint8_t VirtualMouse::ApplySetting(const uint8_t* frame) {
             if (p[0] != 0xFF) {
                 return kStatusBadPayload;
             }
-            settings_ = MouseSettings::Factory();
+            settings_ = factory_;
             return kStatusOk;
         default:
             return kStatusUnknownCommand;

@@ -36,8 +36,14 @@ struct MouseSettings {
     std::array<uint8_t, 27> key_table{};
     std::map<int, std::vector<uint8_t>> macros;  // key index -> 4-byte event records
 
+    // The settings the firmware starts with and returns to on a factory reset when its
+    // product gives none of its own (FactoryFromDescription).
     static MouseSettings Factory();
 };
+
+// The sensor's DPI code of `dpi` as this firmware's sensor takes it (50 DPI steps to
+// 10000, 100 DPI steps to 12000, 1000 DPI steps above).
+uint16_t SensorCodeOfDpi(int dpi);
 
 struct Battery {
     uint8_t status = 1;
@@ -46,7 +52,7 @@ struct Battery {
 
 class VirtualMouse {
 public:
-    explicit VirtualMouse(MouseIdentity identity);
+    explicit VirtualMouse(MouseIdentity identity, MouseSettings factory = MouseSettings::Factory());
 
     // Acts on a frame that passed CheckFrame and returns the reply (status in byte 1).
     // `linkState` goes into the device-information reply.
@@ -58,6 +64,7 @@ public:
     const MouseIdentity& Identity() const { return identity_; }
     MouseIdentity& Identity() { return identity_; }
     const MouseSettings& Settings() const { return settings_; }
+    const MouseSettings& FactorySettings() const { return factory_; }
     MouseSettings& Settings() { return settings_; }
     Battery& BatteryState() { return battery_; }
     const Battery& BatteryState() const { return battery_; }
@@ -72,6 +79,7 @@ private:
     void FillReadReply(uint8_t command, Report& reply, uint8_t linkState) const;
 
     MouseIdentity identity_;
+    MouseSettings factory_;
     MouseSettings settings_;
     Battery battery_;
     bool powered_ = true;

@@ -3,6 +3,7 @@
 #include "app/AppFolders.h"
 #include "app/AppRegistry.h"
 #include "storage/SQLiteAutoTransaction.h"
+#include "storage/Schema.h"
 
 namespace whisker {
 
@@ -57,6 +58,25 @@ void ApplyFactoryValues(SettingsDatabase& store, ProfileId profile, const Factor
     SQLiteAutoTransaction transaction(&store);
     for (const auto& [key, value] : values.writes) {
         store.SetConfigValue(profile, key, value);
+    }
+    transaction.End();
+}
+
+void ResetProfileToFactory(SettingsDatabase& store, ProfileId profile, const FactoryValues& values,
+                           bool lighting) {
+    StoreLock lock(store);
+    SQLiteAutoTransaction transaction(&store);
+    std::size_t count = 0;
+    const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        store.SetConfigValue(profile, defaults[i].key, defaults[i].value);
+    }
+    for (const auto& [key, value] : values.writes) {
+        store.SetConfigValue(profile, key, value);
+    }
+    store.DeleteKeyAssignments(profile);
+    if (lighting) {
+        store.DeleteLights(profile);
     }
     transaction.End();
 }

@@ -51,4 +51,12 @@ std::optional<int> LoadReportRateDefault(SettingsDatabase& store, ProfileId prof
 // Applies factory values (as read by ReadFactoryValues) to a profile.
 void ApplyFactoryValues(SettingsDatabase& store, ProfileId profile, const FactoryValues& values);
 
+// Puts `profile` back into the state a new profile of the product has, in one transaction:
+// every configuration key to a new profile's value, then the description's factory values
+// over them; no button assignments; with `lighting`, no lighting rows (a profile gets the
+// factory ones, SeedProfileLights, when it is next shown). The same for every profile, so
+// after a factory reset they all hold what the mouse holds.
+void ResetProfileToFactory(SettingsDatabase& store, ProfileId profile, const FactoryValues& values,
+                           bool lighting);
+
 }  // namespace whisker

@@ -57,7 +57,9 @@ void ProfileContext::CreateInitialProfiles(const FactoryValues& factory, const s
     if (first != 0) {
         store_.SetActiveProfile(first);
     }
-    transaction.End();
+    if (transaction.End() && first != 0) {
+        created_.store(true);
+    }
 }
 
 std::string ProfileContext::ShowProfileName() const {

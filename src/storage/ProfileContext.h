@@ -27,11 +27,16 @@ public:
     // The current profile's name as shown on the profile button (ProfileNames.h).
     std::string ShowProfileName() const;
 
+    // Whether EnsureProfiles created the profiles since this was last asked: the store
+    // then holds factory values only, nothing the user chose.
+    bool TakeProfilesCreated() { return created_.exchange(false); }
+
 private:
     void CreateInitialProfiles(const FactoryValues& factory, const std::string& word);
 
     SettingsDatabase& store_;
     std::atomic<ProfileId> current_{0};
+    std::atomic<bool> created_{false};
 };
 
 }  // namespace whisker

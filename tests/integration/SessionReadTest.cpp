@@ -51,10 +51,11 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(s.battery_level, 100);
     EXPECT_EQ(s.link_state, 1);
     EXPECT_EQ(s.light_mode, 4);
-    // The simulated mouse's factory stages: codes 8 .. 128 and 210 on the 50/100 scale.
+    // The simulated mouse's factory stages: codes 8 .. 128 on the 50 DPI part of the
+    // sensor's scale and 220 (12000) on its 100 DPI part.
     EXPECT_EQ(Config("dpi_group0_value"), "400");
     EXPECT_EQ(Config("dpi_group4_value"), "6400");
-    EXPECT_EQ(Config("dpi_group5_value"), "11000");
+    EXPECT_EQ(Config("dpi_group5_value"), "12000");
     EXPECT_EQ(Config("dpi_index"), "2");
     EXPECT_EQ(Config("dpi_count"), "6");
     EXPECT_EQ(Config("dpi_group0_rgb"), "255");

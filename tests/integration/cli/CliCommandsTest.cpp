@@ -173,7 +173,7 @@ TEST_F(CliCommandsTest, MacroLibraryCommands) {
 
     const Result shown = Run({"macro", "show", "Greet"});
     ASSERT_EQ(shown.code, 0);
-    EXPECT_EQ(shown.out, "Greet (id 1)\n  \xE2\x86\x93  H\n  20 ms\n  \xE2\x86\x91  H\n");
+    EXPECT_EQ(shown.out, "Greet (id 1)\n  h down, 20ms, h up\n");
 
     ASSERT_EQ(Run({"macro", "rename", "2", "Later"}).code, 0);
     ASSERT_EQ(Run({"macro", "export", dir / "lib.xml", "--library"}).code, 0);

@@ -164,9 +164,9 @@ TEST_F(CliSettingsTest, GetJsonUsesTheNamesAndTypedValuesOfGet) {
     for (const std::string& name : names) {
         EXPECT_TRUE(got.contains(name)) << name;
     }
-    EXPECT_EQ(got["dpi"], nlohmann::json({400, 800, 1600, 3200, 6400, 11000}));
+    EXPECT_EQ(got["dpi"], nlohmann::json({400, 800, 1600, 3200, 6400, 12000}));
     EXPECT_EQ(got["dpi-stage"], 3);
-    EXPECT_EQ(got["dpi-colors"][0], "#FF0000");
+    EXPECT_EQ(got["dpi-colors"][0], "#FF5A5A");
     EXPECT_EQ(got["report-rate"], 1000);
     EXPECT_EQ(got["lift-off"], 1);
     EXPECT_EQ(got["sensor-options"], nlohmann::json({1, 3}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ExchangeFixture.h"
 #include "StoreFixture.h"
 #include "exchange/MacroExchange.h"
@@ -220,6 +222,161 @@ TEST_F(ProfileExchangeTest, Utf16FileImports) {
     EXPECT_EQ(store_.ReadProfileName(3), "宽");
     EXPECT_EQ(Keys(store_, 3), Keys(store_, 1));
     EXPECT_EQ(Config(3, "dpi_group3_value"), "4100");
+}
+
+// The macros a profile's buttons play travel in the file, after everything older readers
+// look for, and come back as new macros that the buttons then play.
+class ProfileMacrosTest : public ProfileExchangeTest {
+protected:
+    static std::string Repeat(const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) {
+            out += text;
+        }
+        return out;
+    }
+
+    int AddMacro(const std::string& name, int playType, std::vector<std::pair<int, int>> events) {
+        Macro m;
+        m.name = name;
+        m.play_type = playType;
+        m.play_times = 3;
+        m.delay_type = 2;
+        m.delay_time = 15;
+        const int id = store_.AddMacroWithSettings(m);
+        for (size_t i = 0; i < events.size(); ++i) {
+            MacroEvent e;
+            e.macro_id = id;
+            e.type = events[i].first;
+            e.value = events[i].second;
+            e.record_index = static_cast<int>(i);
+            e.desc = "event " + std::to_string(i);
+            e.delay_time = 100 + static_cast<int>(i);
+            store_.AddMacroEvent(e);
+        }
+        return id;
+    }
+
+    void Bind(ProfileId profile, int key, int macroId, const std::string& name) {
+        KeyAssignment a;
+        a.profile = profile;
+        a.key_code = key;
+        a.macro_type = 4;
+        a.macro_value = macroId;
+        a.macro_desc = name;
+        store_.SetKeyAssignment(a);
+    }
+
+    // A macro as a row of settings and its events, without ids.
+    std::string MacroRows(int macroId) {
+        Macro m;
+        if (!store_.GetMacro(macroId, m)) {
+            return "none";
+        }
+        std::string rows = std::to_string(m.play_type) + "|" + std::to_string(m.play_times) + "|" +
+                           std::to_string(m.delay_type) + "|" + std::to_string(m.delay_time);
+        std::vector<MacroEvent> events;
+        store_.ListMacroEvents(macroId, events);
+        for (const MacroEvent& e : events) {
+            rows += ";" + std::to_string(e.type) + "|" + std::to_string(e.record_index) + "|" + e.desc + "|" +
+                    std::to_string(e.value) + "|" + std::to_string(e.delay_time);
+        }
+        return rows;
+    }
+
+    // In button order.
+    std::vector<KeyAssignment> Bindings(ProfileId profile) {
+        std::vector<KeyAssignment> keys;
+        store_.ListKeyAssignments(profile, keys);
+        std::sort(keys.begin(), keys.end(),
+                  [](const KeyAssignment& a, const KeyAssignment& b) { return a.key_code < b.key_code; });
+        return keys;
+    }
+};
+
+TEST_F(ProfileMacrosTest, BoundMacrosTravelAndAreCreatedOnImport) {
+    const int reload = AddMacro("Reload", 1, {{2, 21}, {1, 30}, {3, 21}});
+    const int burst = AddMacro("Burst", 0, {{5, 1}, {6, 1}});
+    const int unbound = AddMacro("Unbound", 0, {{2, 4}});
+    Bind(1, 3, reload, "Reload");
+    Bind(1, 4, burst, "Burst");
+    Bind(1, 5, reload, "Reload");  // one macro on two buttons travels once
+    KeyAssignment key;
+    key.profile = 1;
+    key.key_code = 2;
+    key.macro_type = 2;
+    key.macro_value = 7;
+    key.macro_desc = "Ctrl+C";
+    store_.SetKeyAssignment(key);
+    const std::string path = FilePath("macros.xml");
+    ASSERT_TRUE(ExportProfile(store_, 1, true, path));
+    const std::string text = ReadFileBytes(path);
+    ASSERT_NE(text.find("<Macros>"), std::string::npos);
+    EXPECT_GT(text.find("<Macros>"), text.find("</Mouse>")) << "after everything older readers look for";
+    EXPECT_EQ(text.find("Unbound"), std::string::npos);
+
+    // On this machine the names are taken: the copies get a suffix and the buttons play them.
+    ASSERT_TRUE(ImportProfile(store_, 2, true, path).imported);
+    std::vector<Macro> library;
+    store_.ListMacros(library);
+    ASSERT_EQ(library.size(), 5u);
+    EXPECT_EQ(library[3].name, "Reload (2)");
+    EXPECT_EQ(library[4].name, "Burst (2)");
+    EXPECT_EQ(MacroRows(library[3].macro_id), MacroRows(reload));
+    EXPECT_EQ(MacroRows(library[4].macro_id), MacroRows(burst));
+    const std::vector<KeyAssignment> before = Bindings(1);
+    const std::vector<KeyAssignment> after = Bindings(2);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(after[i].key_code);
+        EXPECT_EQ(after[i].key_code, before[i].key_code);
+        EXPECT_EQ(after[i].macro_type, before[i].macro_type);
+        if (before[i].macro_type == 4) {
+            const bool isReload = before[i].macro_value == reload;
+            EXPECT_EQ(after[i].macro_value, library[isReload ? 3 : 4].macro_id);
+            EXPECT_EQ(after[i].macro_desc, isReload ? "Reload (2)" : "Burst (2)");
+        } else {
+            EXPECT_EQ(after[i].macro_value, before[i].macro_value);
+            EXPECT_EQ(after[i].macro_desc, before[i].macro_desc);
+        }
+    }
+
+    // On a machine without them they keep their names.
+    for (const int id : {reload, burst, unbound, library[3].macro_id, library[4].macro_id}) {
+        store_.DeleteMacro(id);
+        store_.DeleteMacroEvents(id);
+    }
+    ASSERT_TRUE(ImportProfile(store_, 3, true, path).imported);
+    store_.ListMacros(library);
+    ASSERT_EQ(library.size(), 2u);
+    EXPECT_EQ(library[0].name, "Reload");
+    EXPECT_EQ(Bindings(3)[1].macro_value, library[0].macro_id);
+}
+
+TEST_F(ProfileMacrosTest, SuffixedNamesStayWithinTheNameLimit) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string copy;
+    } kCases[] = {
+        {"short", "Reload", "Reload (2)"},
+        {"64 bytes", std::string(64, 'x'), std::string(60, 'x') + " (2)"},
+        {"63 bytes", std::string(63, 'y'), std::string(60, 'y') + " (2)"},
+        // 32 two-byte characters: the cut never splits one.
+        {"64 bytes of UTF-8", Repeat("\xC3\xA9", 32), Repeat("\xC3\xA9", 30) + " (2)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const int id = AddMacro(c.name, 0, {{2, 4}});
+        Bind(1, 3, id, c.name);
+        const std::string path = FilePath("limit.xml");
+        ASSERT_TRUE(ExportProfile(store_, 1, true, path));
+        ASSERT_TRUE(ImportProfile(store_, 2, true, path).imported);
+        Macro copy;
+        ASSERT_TRUE(store_.GetMacro(Bindings(2)[0].macro_value, copy));
+        EXPECT_EQ(copy.name, c.copy);
+        EXPECT_LE(copy.name.size(), 64u);
+    }
 }
 
 TEST_F(ProfileExchangeTest, ExportedFilesAreWellFormedForXmllint) {

@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "settings/ConfigKeyRules.h"
 #include "settings/SettingsModel.h"
+#include "storage/LightingDefaults.h"
 #include "storage/ProfileNames.h"
 #include "storage/SQLiteAutoTransaction.h"
 #include "storage/SettingsDatabase.h"
@@ -273,6 +274,10 @@ ImportProblem ProfileActions::Import(ProfileId profile, const std::string& path)
     const session::DeviceState device = services_.State();
     {
         StoreLock lock(*store);
+        if (lighting) {
+            // Every mode of the file finds its row, whether or not the profile was shown.
+            SeedProfileLights(*store, profile, services_.Description());
+        }
         const std::vector<std::string> keys = ImportedKeys();
         const StoredValues before = ReadValues(*store, profile, keys);
         const std::string oldName = store->ReadProfileName(profile);
@@ -314,8 +319,12 @@ int ProfileActions::ProblemText(ImportProblem problem) {
 
 bool ProfileActions::Export(ProfileId profile, const std::string& path) {
     SettingsDatabase* store = services_.Store();
-    return store != nullptr &&
-           ExportProfile(*store, profile, services_.Description().lightingPageShown, path);
+    if (store == nullptr)
+        return false;
+    const bool lighting = services_.Description().lightingPageShown;
+    if (lighting)
+        SeedProfileLights(*store, profile, services_.Description());  // the file carries every mode
+    return ExportProfile(*store, profile, lighting, path);
 }
 
 std::string ProfileActions::ShownName(ProfileId profile) {

@@ -12,6 +12,7 @@
 #include "descriptions/XmlDocument.h"
 #include "exchange/ProfileExchange.h"
 #include "gui/SessionWindowFixture.h"
+#include "storage/LightingDefaults.h"
 #include "storage/Schema.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/pages/profile/ProfileDlg.h"
@@ -206,6 +207,8 @@ TEST_F(ProfileDialogTest, ImportIntoAProfileOfAFileFromAnotherGivesEqualRowsAndW
     key.macro_desc = "Volume+";
     ASSERT_NE(store_->SetKeyAssignment(key), 0);
     const std::string path = Folder() + "/from four.xml";
+    // As the window's export does: the profile has its lighting rows, the file all of them.
+    SeedProfileLights(*store_, 4, host_->Session().Description());
     ASSERT_TRUE(ExportProfile(*store_, 4, host_->Session().Description().lightingPageShown, path));
     ASSERT_NE(RowsOf(*store_, 2), RowsOf(*store_, 4));
 

@@ -1,0 +1,198 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+
+// Profiles and macros through their exchange files and the command line's own forms.
+namespace whisker::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class CliExchangeTest : public CliFixture {
+protected:
+    void Set(std::vector<std::string> args) {
+        const Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << args[0] << " " << args[1] << ": " << r.err;
+    }
+
+    // Everything the store holds of the active profile, as the command line shows it.
+    nlohmann::json Profile() {
+        nlohmann::json all;
+        all["keys"] = Stored();
+        all["buttons"] = Run({"--json", "button", "list"}).Json();
+        all["lighting"] = Run({"--json", "lighting", "show"}).Json();
+        return all;
+    }
+};
+
+// A profile with every kind of binding and every lighting mode changed goes to a file and
+// into a profile on which nothing was ever set (no lighting rows yet): every row comes
+// back, and the macro a button plays comes with it.
+TEST_F(CliExchangeTest, AProfileRoundTripsWithEveryBindingAndLightingMode) {
+    Set({"macro", "create", "Reload", "--events", "r down, 30ms, r up"});
+    const std::vector<std::vector<std::vector<std::string>>> bindings = {
+        {{"1", "key", "ctrl+shift+a"},
+         {"2", "media", "play-pause"},
+         {"3", "macro", "Reload"},
+         {"4", "fire", "3", "50"},
+         {"5", "dpi", "up"}},
+        {{"1", "system", "calculator"}, {"2", "back"}, {"3", "disable"}, {"4", "macro", "Reload"}},
+    };
+    const std::vector<std::vector<std::string>> lighting = {
+        {"flow", "--brightness", "1", "--speed", "0"},
+        {"steady", "--brightness", "2", "--color", "#102030"},
+        {"neon", "--brightness", "0", "--speed", "3"},
+        {"wave", "--brightness", "3", "--speed", "4"},
+        {"off"},
+        {"breathing", "--brightness", "3", "--speed", "1", "--color", "#010203", "--color", "#A0B0C0"},
+    };
+    for (const auto& mode : lighting) {
+        std::vector<std::string> args = {"lighting", "set"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        Set(args);
+    }
+    Set({"set", "dpi", "500,1500,2500"});
+    Set({"set", "sensor-options", "1"});
+    Set({"set", "sleep", "1min"});
+    for (size_t round = 0; round < bindings.size(); ++round) {
+        SCOPED_TRACE(round);
+        Set({"button", "reset-all"});
+        for (const auto& binding : bindings[round]) {
+            std::vector<std::string> args = {"button", "set"};
+            args.insert(args.end(), binding.begin(), binding.end());
+            Set(args);
+        }
+        const nlohmann::json exported = Profile();
+        const std::string file = dir / ("round" + std::to_string(round) + ".xml");
+        Set({"profile", "export", "1", file});
+        const std::string target = std::to_string(3 + round);
+        Set({"profile", "import", target, file});
+        Set({"profile", "switch", target});
+        nlohmann::json imported = Profile();
+        // The macro came as a new one: the library had its name already.
+        const std::string copy = "Reload (" + std::to_string(round + 2) + ")";
+        for (nlohmann::json& button : imported["buttons"]) {
+            if (button["function"] == "macro " + copy) {
+                button["function"] = "macro Reload";
+            }
+        }
+        EXPECT_EQ(imported, exported);
+        EXPECT_EQ(Run({"--json", "macro", "show", copy}).Json()["events"],
+                  Run({"--json", "macro", "show", "Reload"}).Json()["events"]);
+        // What went to the mouse is the imported profile, the macro's events included.
+        EXPECT_FALSE(Dump()["macros"].empty());
+        Set({"profile", "switch", "1"});
+    }
+}
+
+// The events form: what `macro create --events` takes, `macro show` prints again, and the
+// mouse receives once a button plays the macro.
+TEST_F(CliExchangeTest, MacroEventsFormRoundTripsAndReachesTheMouse) {
+    struct Case {
+        const char* given;
+        const char* shown;    // as `macro show` prints it
+        const char* records;  // as the mouse holds them: type, delay (2 bytes), key or button
+    };
+    const Case cases[] = {
+        {"r down, 30ms, r up", "r down, 30ms, r up", "30 1E 00 15 B0 01 00 15"},
+        {"Ctrl down, C down, c up, CTRL up", "ctrl down, c down, c up, ctrl up",
+         "20 01 00 01 30 01 00 06 B0 01 00 06 A0 01 00 01"},
+        {" mouse-left down ,20 ms, mouse-left up, mouse-forward down, mouse-forward up",
+         "mouse-left down, 20ms, mouse-left up, mouse-forward down, mouse-forward up",
+         "10 14 00 01 90 01 00 01 10 01 00 10 90 01 00 10"},
+        {"f5 down, f5 up, left down, left up, rshift down, rshift up",
+         "f5 down, f5 up, left down, left up, rshift down, rshift up",
+         "30 01 00 3E B0 01 00 3E 30 01 00 50 B0 01 00 50 20 01 00 20 A0 01 00 20"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string name = "M" + std::to_string(++n);
+        Set({"macro", "create", name, "--events", c.given});
+        EXPECT_EQ(Run({"macro", "show", name}).out,
+                  name + " (id " + std::to_string(n) + ")\n  " + c.shown + "\n");
+        EXPECT_EQ(Run({"--json", "macro", "show", name}).Json()["form"], c.shown);
+        Set({"button", "set", "3", "macro", name});
+        EXPECT_EQ(Dump()["macros"]["3"], c.records);
+    }
+}
+
+TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
+    Set({"macro", "create", "Reload", "--events", "r down, r up"});
+    Set({"macro", "create", "Other"});
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"create", "Reload"}, "there is a macro named 'Reload' already (id 1)"},
+        {{"rename", "Other", "Reload"}, "there is a macro named 'Reload' already (id 1)"},
+        {{"create", "X", "--events", "r dwn"}, "step 1 ('r dwn'): write KEY down"},
+        {{"create", "X", "--events", "r down,, r up"}, "an empty step"},
+        {{"create", "X", "--events", "hyper down"}, "no key 'hyper'"},
+        {{"create", "X", "--events", "ctrl+c down"}, "no key 'ctrl+c'"},
+        {{"create", "X", "--events", "mouse-side down"}, "no key 'mouse-side'"},
+        {{"create", "X", "--events", "r down, 0ms"}, "a delay takes 1 to 65535 ms"},
+        {{"create", "X", "--events", "r down, 65536ms"}, "a delay takes 1 to 65535 ms"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"macro"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 1) << c.args.back();
+        EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args.back();
+    }
+    // Longer than one macro of the mouse holds.
+    std::string many;
+    for (int i = 0; i < 51; ++i) {
+        many += std::string(many.empty() ? "" : ", ") + "a down, a up";
+    }
+    const Result r = Run({"macro", "create", "Long", "--events", many});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("102 key and button events; the mouse holds at most 101"));
+    EXPECT_EQ(Run({"--json", "macro", "list"}).Json().size(), 2u);
+    EXPECT_EQ(Run({"macro", "rename", "Reload", "Reload"}).code, 0) << "its own name is no clash";
+}
+
+// A macro file whose events the mouse cannot play is refused whole, with the reason.
+TEST_F(CliExchangeTest, MacroImportOfEventsTheMouseCannotPlayFails) {
+    const auto file = [](const std::string& items) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<macro>\r\n"
+               "<macro_item macro_name=\"Good\" macro_type=\"0\" play_times=\"1\" delay_type=\"1\" "
+               "delay_time=\"0\"><record_item><item desc=\"x\" index=\"0\" type=\"2\" value=\"65\" "
+               "timestamp=\"1\"/></record_item></macro_item>\r\n"
+               "<macro_item macro_name=\"Bad\" macro_type=\"0\" play_times=\"1\" delay_type=\"1\" "
+               "delay_time=\"0\"><record_item>" +
+               items + "</record_item></macro_item>\r\n</macro>\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string items;
+        const char* message;
+    } kCases[] = {
+        {"key without usage", R"(<item type="2" value="7"/>)",
+         "event 1 is key code 7, which the mouse cannot send"},
+        {"unknown button", R"(<item type="1" value="5"/><item type="4" value="3"/>)",
+         "event 2 is mouse button 3, which the mouse does not have"},
+        {"unknown type", R"(<item type="9" value="65"/>)", "event 1 has the unknown type 9"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(dir / "lib.xml", file(c.items));
+        const Result r = Run({"macro", "import", "--library", dir / "lib.xml"});
+        EXPECT_NE(r.code, 0);
+        EXPECT_THAT(r.err, HasSubstr("macro 'Bad'"));
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+        EXPECT_THAT(r.err, HasSubstr("nothing was imported"));
+        EXPECT_TRUE(Run({"--json", "macro", "list"}).Json().empty());
+    }
+    WriteFileBytes(dir / "lib.xml", file(R"(<item type="3" value="65"/>)"));
+    EXPECT_EQ(Run({"macro", "import", "--library", dir / "lib.xml"}).code, 0);
+    EXPECT_EQ(Run({"--json", "macro", "list"}).Json().size(), 2u);
+}
+
+}  // namespace
+}  // namespace whisker::test
