@@ -114,12 +114,13 @@ public:
             }
             if (!problem.empty()) {
                 transaction.Rollback();
-                return c.UsageError("'" + Printable(file_) + "' refused: " + problem + "; nothing was changed");
+                return c.UsageError("'" + Printable(file_) + "' refused: " + problem +
+                                    "; nothing was changed");
             }
             if (added.empty()) {
                 transaction.Rollback();
-                return c.UsageError("'" + Printable(file_) + "' is not a " + (library_ ? "macro library" : "macro") +
-                                    " file; nothing was changed");
+                return c.UsageError("'" + Printable(file_) + "' is not a " +
+                                    (library_ ? "macro library" : "macro") + " file; nothing was changed");
             }
             for (const Macro& m : added) {
                 std::vector<MacroEvent> events;
@@ -127,7 +128,8 @@ public:
                 if (const std::string eventProblem = commands::MacroProblem(events); !eventProblem.empty()) {
                     transaction.Rollback();
                     return c.UsageError("macro '" + Printable(m.name) + "' of '" + Printable(file_) +
-                                        "' cannot be sent to the mouse: " + eventProblem + "; nothing was imported");
+                                        "' cannot be sent to the mouse: " + eventProblem +
+                                        "; nothing was imported");
                 }
             }
             if (!transaction.End()) {

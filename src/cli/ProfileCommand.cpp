@@ -9,6 +9,7 @@
 #include "session/DeviceJob.h"
 #include "storage/LightingDefaults.h"
 #include "storage/ProfileNames.h"
+#include "storage/SQLiteAutoTransaction.h"
 
 // `profile list / switch N / rename N NAME / export N FILE / import N FILE`. N is the
 // profile's place in the list, from 1, as the profile list shows them.
@@ -64,12 +65,11 @@ public:
             return kExitOk;
         }
         const bool lighting = c.Description().lightingPageShown;
-        if (lighting) {
-            // Every mode of the product has its row, so that a file carries all of them and
-            // every mode of a file finds its row.
-            SeedProfileLights(c.Store(), profile, c.Description());
-        }
         if (export_->parsed()) {
+            if (lighting) {
+                // Every mode of the product has its row, so that the file carries all of them.
+                SeedProfileLights(c.Store(), profile, c.Description());
+            }
             if (!ExportProfile(c.Store(), profile, lighting, c.Path(file_))) {
                 return c.UsageError("cannot write '" + file_ + "'");
             }
@@ -85,16 +85,34 @@ public:
                 "; nothing was changed");
         }
         const settings::DeviceFacts facts = DeviceFactsOf(c);
-        const ProfileImportResult result = ImportProfile(c.Store(), profile, lighting, c.Path(file_), &facts);
-        if (c.StoreFailed()) {
-            return c.StoreError();
-        }
-        if (!result.problem.empty()) {
-            return c.UsageError("'" + Printable(file_) + "' refused: " + result.problem +
-                                "; nothing was changed");
-        }
-        if (!result.imported) {
-            return c.UsageError("'" + Printable(file_) + "' is not a profile file; nothing was changed");
+        ProfileImportResult result;
+        {
+            // One transaction with the file's own: a refused file leaves not even the
+            // seeded lighting rows behind.
+            StoreLock lock(c.Store());
+            SQLiteAutoTransaction transaction(&c.Store());
+            if (lighting) {
+                // Every mode of the product has its row, so that every mode of the file
+                // finds its row.
+                SeedProfileLights(c.Store(), profile, c.Description());
+            }
+            result = ImportProfile(c.Store(), profile, lighting, c.Path(file_), &facts);
+            if (c.StoreFailed()) {
+                transaction.Rollback();
+                return c.StoreError();
+            }
+            if (!result.problem.empty()) {
+                transaction.Rollback();
+                return c.UsageError("'" + Printable(file_) + "' refused: " + result.problem +
+                                    "; nothing was changed");
+            }
+            if (!result.imported) {
+                transaction.Rollback();
+                return c.UsageError("'" + Printable(file_) + "' is not a profile file; nothing was changed");
+            }
+            if (!transaction.End()) {
+                return c.StoreError();
+            }
         }
         // A profile that is not active reaches the mouse when it is switched to.
         const bool active = profile == c.Profile();

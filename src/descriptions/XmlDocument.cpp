@@ -847,6 +847,12 @@ std::string XmlDocument::GetAttribute(const std::string& name) const {
     return DecodeReferences(text_.substr(valueStart, valueEnd - valueStart));
 }
 
+bool XmlDocument::HasAttribute(const std::string& name) const {
+    std::size_t valueStart = 0;
+    std::size_t valueEnd = 0;
+    return current_ != kNone && FindAttribute(current_, name, valueStart, valueEnd);
+}
+
 bool XmlDocument::SetAttribute(const std::string& name, const std::string& value) {
     if (current_ == kNone || !IsValidName(name)) {
         return false;

@@ -54,6 +54,8 @@ public:
 
     // Attribute of the current element with references decoded; empty when absent.
     std::string GetAttribute(const std::string& name) const;
+    // Whether the current element has the attribute (possibly with an empty value).
+    bool HasAttribute(const std::string& name) const;
     // Sets (replaces in place or appends) an attribute of the current element, escaped,
     // in double quotes. False when there is no current element or the name is not a
     // valid attribute name.

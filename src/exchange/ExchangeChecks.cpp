@@ -16,6 +16,10 @@ using settings::ExchangeRow;
 std::string RowProblem(const XmlDocument& doc, ExchangeRow row,
                        std::initializer_list<const char*> attributes) {
     for (const char* attribute : attributes) {
+        // An attribute the file leaves out is read as the reader's default, as ever; one
+        // that is there must follow its rule, even when empty.
+        if (!doc.HasAttribute(attribute))
+            continue;
         std::string problem;
         if (!settings::CheckAttribute(attribute, doc.GetAttribute(attribute),
                                       *settings::AttributeRange(row, attribute), problem)) {
@@ -168,6 +172,14 @@ std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown
     }
     if (problem.empty()) {
         problem = MouseSettingsProblem(doc, facts);
+    }
+    if (problem.empty() && doc.FindNext("Macros")) {
+        // The macros the buttons play, each laid out as in a macro library.
+        doc.EnterElement();
+        while (problem.empty() && doc.FindNext("macro_item")) {
+            problem = MacroProblem(doc, "record_item", true);
+        }
+        doc.LeaveElement();
     }
     return problem;
 }

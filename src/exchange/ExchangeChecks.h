@@ -13,7 +13,8 @@ namespace whisker::exchange {
 
 // A profile file, its cursor on `profileinfo`: the button rows, the lighting rows (with a
 // lighting page), the DPI section (dpi_index against the file's own dpi_count) and the
-// settings under `Mouse`, each configuration key by its rule for `facts`.
+// settings under `Mouse`, each configuration key by its rule for `facts`, and the macros
+// under `Macros` as in a library.
 std::string ProfileValuesProblem(const XmlDocument& doc, bool lightingPageShown,
                                  const settings::DeviceFacts& facts);
 

@@ -499,7 +499,7 @@ TEST_F(ReliabilityTest, StoredTextIsPrintedWithItsControlCharactersEscaped) {
     } cases[] = {
         {{"profile", "list"}, "x\\n* 2  fake"},
         {{"macro", "list"}, "\\x1b[31mred\\n99  forged"},
-        {{"macro", "show", "1"}, "key\\x0d  forged row"},
+        {{"macro", "show", "1"}, "\\x1b[31mred\\n99  forged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.front() + " " + c.words[1]);

@@ -134,6 +134,38 @@ TEST_F(ExchangeChecksTest, AProfileValueOutsideItsRuleRefusesTheWholeFile) {
     EXPECT_TRUE(ImportProfile(store_, 2, true, FilePath("bad.xml")).imported);
 }
 
+TEST_F(ExchangeChecksTest, AMacroInsideAProfileFileIsCheckedAsInALibrary) {
+    Macro macro;
+    macro.name = "Reload";
+    macro.play_type = 2;
+    macro.play_times = 1;
+    macro.delay_type = 2;
+    macro.delay_time = 30;
+    const int id = store_.AddMacroWithSettings(macro);
+    store_.AddMacroEvents({MacroEvent{0, id, 2, 0, 21, 0, "R"}, MacroEvent{0, id, 3, 1, 21, 30, "R"}});
+    KeyAssignment key;
+    key.profile = 1;
+    key.key_code = 4;
+    key.macro_type = 4;  // plays a macro
+    key.macro_value = id;
+    key.macro_desc = "Reload";
+    store_.SetKeyAssignment(key);
+    ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("good.xml")));
+    const std::string good = ReadFileBytes(FilePath("good.xml"));
+    ASSERT_NE(good.find("<Macros>"), std::string::npos);
+
+    const std::vector<std::string> before = Snapshot();
+    for (const auto& [attribute, value] :
+         {std::pair<const char*, const char*>{"play_times", "-5"}, {"delay_time", "abc"}}) {
+        SCOPED_TRACE(attribute);
+        WriteFileBytes(FilePath("bad.xml"), WithAttribute(good, "macro_item", attribute, value));
+        const ProfileImportResult r = ImportProfile(store_, 2, true, FilePath("bad.xml"), &facts_);
+        EXPECT_FALSE(r.imported);
+        EXPECT_THAT(r.problem, HasSubstr(std::string(attribute) + ": '" + value + "'"));
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
 TEST_F(ExchangeChecksTest, AProfileFileWhoseNameWouldForgeOutputIsRefused) {
     ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("x\n* 2  fake.xml")));
     const std::vector<std::string> before = Snapshot();
