@@ -1,5 +1,7 @@
 #include "ui/pages/settings/AppSettingsModel.h"
 
+#include "settings/Preferences.h"
+
 #include <cctype>
 
 #include "app/AppIdentity.h"
@@ -88,6 +90,15 @@ bool AppSettingsModel::CloseHidesWindow() const {
 
 void AppSettingsModel::SetCloseHidesWindow(bool hides) {
     WriteAppRegString(kRegExitMode, hides ? "1" : "0");
+}
+
+bool AppSettingsModel::AppliesOnConnect() const {
+    return settings::ReadPreference(settings::PreferenceId::kApplyOnConnect);
+}
+
+bool AppSettingsModel::SetAppliesOnConnect(bool on) {
+    settings::WritePreference(settings::PreferenceId::kApplyOnConnect, on);
+    return AppliesOnConnect();
 }
 
 bool AppSettingsModel::StartsWithSession() const {

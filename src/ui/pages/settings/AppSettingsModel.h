@@ -60,6 +60,11 @@ public:
     bool CloseHidesWindow() const;
     void SetCloseHidesWindow(bool hides);
 
+    // "Apply my settings when a mouse connects" (settings/Preferences.h), the preference
+    // `whiskerctl config apply-on-connect` shows too. Returns what holds afterwards.
+    bool AppliesOnConnect() const;
+    bool SetAppliesOnConnect(bool on);
+
     // Starting with the session: the autostart entry is the truth. Turning it on writes
     // the entry (with -hide when start minimised is on); off deletes it and turns start
     // minimised off too. Returns what holds afterwards, which is what the page shows.

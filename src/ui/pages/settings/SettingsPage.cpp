@@ -56,14 +56,17 @@ void SettingsPage::Build() {
         radio->SetGroupName(kCloseGroup);
     }
 
-    Create<MText>(kIdVersionLine, Caption(268));
-    Create<MButton>(kIdCheckUpdate, QRect(kControlLeft, 268, 200, kRowHeight), MButton::Look::Outline);
-    Create<MButton>(kIdFactoryReset, QRect(500, 268, 200, kRowHeight), MButton::Look::Outline);
-    auto* status = Create<MText>(kIdUpdateStatus, QRect(kControlLeft, 312, 700, 28));
+    Create<MText>(kIdMouseCaption, Caption(268));
+    Create<CRadioButton>(kIdApplyOnConnect, QRect(kControlLeft, 268, 640, kRowHeight), false);
+
+    Create<MText>(kIdVersionLine, Caption(328));
+    Create<MButton>(kIdCheckUpdate, QRect(kControlLeft, 328, 200, kRowHeight), MButton::Look::Outline);
+    Create<MButton>(kIdFactoryReset, QRect(500, 328, 200, kRowHeight), MButton::Look::Outline);
+    auto* status = Create<MText>(kIdUpdateStatus, QRect(kControlLeft, 372, 700, 28));
     status->SetTextColor(kStatusGreen);
     status->SetFont(13, false);
 
-    Create<MText>(kIdLinksCaption, Caption(372));
+    Create<MText>(kIdLinksCaption, Caption(432));
     const CatalogueContents catalogue = ReadCatalogue(GetModuleFolder());
     if (catalogue.software) {
         websiteUrl_ = catalogue.software->website_url;
@@ -74,7 +77,7 @@ void SettingsPage::Build() {
     for (const auto& [id, url] : {std::pair<int, const std::string*>{kIdWebsite, &websiteUrl_},
                                   {kIdFeedback, &feedbackUrl_},
                                   {kIdQuestions, &questionsUrl_}}) {
-        auto* link = Create<MButton>(id, QRect(left, 372, 200, kRowHeight), MButton::Look::Link);
+        auto* link = Create<MButton>(id, QRect(left, 432, 200, kRowHeight), MButton::Look::Link);
         link->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         link->SetEnabled(IsOpenableLink(*url));
         left += 220;
@@ -92,6 +95,7 @@ void SettingsPage::OnShown() {
     const bool hides = model_.CloseHidesWindow();
     Get<DUI::CRadioButton>(kIdCloseHides)->SetCheck(hides ? 1 : 0);
     Get<DUI::CRadioButton>(kIdCloseEnds)->SetCheck(hides ? 0 : 1);
+    Get<DUI::CRadioButton>(kIdApplyOnConnect)->SetCheck(model_.AppliesOnConnect() ? 1 : 0);
 }
 
 void SettingsPage::ShowStartOptions() {
@@ -130,6 +134,8 @@ void SettingsPage::RefreshTexts() {
     set(kIdCloseCaption, texts::kCloseCaption);
     set(kIdCloseHides, texts::kCloseHides);
     set(kIdCloseEnds, texts::kCloseEnds);
+    set(kIdMouseCaption, texts::kMouseCaption);
+    set(kIdApplyOnConnect, texts::kApplyOnConnect);
     set(kIdCheckUpdate, texts::kCheckUpdates);
     set(kIdFactoryReset, texts::kResetButton);
     set(kIdLinksCaption, texts::kLinksCaption);
@@ -178,6 +184,11 @@ int SettingsPage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
         case kIdCloseEnds:
             model_.SetCloseHidesWindow(Get<DUI::CRadioButton>(kIdCloseHides)->GetCheck() != 0);
             return 1;
+        case kIdApplyOnConnect: {
+            auto* apply = Get<DUI::CRadioButton>(kIdApplyOnConnect);
+            apply->SetCheck(model_.SetAppliesOnConnect(apply->GetCheck() != 0) ? 1 : 0);
+            return 1;
+        }
         case kIdCheckUpdate:
             updateStatusText_ = model_.CheckForUpdates();
             if (updateStatusText_ != 0)

@@ -17,7 +17,7 @@ inline constexpr unsigned kMsgLanguageChanged = 2022;
 
 class SettingsPage : public DUI::Page {
 public:
-    static constexpr DUI::IdRange kIds{273, 291};
+    static constexpr DUI::IdRange kIds{273, 292};
     static constexpr int kIdReturn = 273;
     static constexpr int kIdVersionLine = 274;
     static constexpr int kIdUpdateStatus = 275;
@@ -32,6 +32,8 @@ public:
     static constexpr int kIdCloseCaption = 285;
     static constexpr int kIdCloseHides = 286;
     static constexpr int kIdCloseEnds = 287;
+    static constexpr int kIdApplyOnConnect = 284;
+    static constexpr int kIdMouseCaption = 292;
     static constexpr int kIdLinksCaption = 288;
     static constexpr int kIdWebsite = 289;
     static constexpr int kIdFeedback = 290;

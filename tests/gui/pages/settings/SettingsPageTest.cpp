@@ -12,6 +12,7 @@
 #include "gui/SessionWindowFixture.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
+#include "settings/Preferences.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/pages/settings/DeviceInfoPage.h"
 #include "ui/pages/settings/SettingsPage.h"
@@ -81,6 +82,19 @@ TEST_F(SettingsPageTest, ChoosingHideStoresItAndCloseNoLongerEndsTheProgram) {
     EXPECT_FALSE(window_.EndRequested());
     Click(SettingsPage::kIdCloseEnds);
     EXPECT_EQ(ApplicationRegistry().QueryValue(ApplicationKeyPath(), kRegExitMode), "0");
+}
+
+TEST_F(SettingsPageTest, ApplyOnConnectIsOnUntilTurnedOffAndTheCommandLineSeesTheSame) {
+    OpenSettings();
+    EXPECT_EQ(Checked(SettingsPage::kIdApplyOnConnect), 1) << "on by default";
+    Click(SettingsPage::kIdApplyOnConnect);
+    EXPECT_EQ(Checked(SettingsPage::kIdApplyOnConnect), 0);
+    EXPECT_FALSE(settings::ReadPreference(settings::PreferenceId::kApplyOnConnect));
+    // Changed elsewhere (whiskerctl config): the page shows it when next opened.
+    ASSERT_TRUE(settings::WritePreference(settings::PreferenceId::kApplyOnConnect, true));
+    window_.OnMessage(SettingsPage::kIdReturn, DUI::kNotifyClick, 0, 0);
+    OpenSettings();
+    EXPECT_EQ(Checked(SettingsPage::kIdApplyOnConnect), 1);
 }
 
 TEST_F(SettingsPageTest, StartWithTheSessionWritesDeletesAndWritesAgainTheAutostartEntry) {
@@ -292,10 +306,11 @@ TEST_F(SettingsPageTest, EveryControlIsReachedByTabAndNamed) {
         reached.insert(id);
         EXPECT_TRUE(!SettingsPage::kIds.Holds(id) || !name.empty()) << "control " << id << " has no name";
     }
-    for (int id : {SettingsPage::kIdReturn, SettingsPage::kIdLanguage, SettingsPage::kIdStartWithSession,
-                   SettingsPage::kIdStartMinimized, SettingsPage::kIdCloseHides, SettingsPage::kIdCloseEnds,
-                   SettingsPage::kIdCheckUpdate, SettingsPage::kIdFactoryReset, SettingsPage::kIdWebsite,
-                   SettingsPage::kIdFeedback, SettingsPage::kIdQuestions})
+    for (int id :
+         {SettingsPage::kIdReturn, SettingsPage::kIdLanguage, SettingsPage::kIdStartWithSession,
+          SettingsPage::kIdStartMinimized, SettingsPage::kIdCloseHides, SettingsPage::kIdCloseEnds,
+          SettingsPage::kIdApplyOnConnect, SettingsPage::kIdCheckUpdate, SettingsPage::kIdFactoryReset,
+          SettingsPage::kIdWebsite, SettingsPage::kIdFeedback, SettingsPage::kIdQuestions})
         EXPECT_EQ(reached.count(id), 1u) << id;
 
     window_.OnMessage(SettingsPage::kIdReturn, DUI::kNotifyClick, 0, 0);
