@@ -94,12 +94,9 @@ public:
             return kExitOk;
         }
         if (import_->parsed()) {
-            if (const platform::FileRefusal refusal =
-                    platform::CheckFileToRead(c.Path(file_), exchange::kMaxExchangeFileBytes);
-                refusal != platform::FileRefusal::kNone) {
-                return c.UsageError(
-                    platform::DescribeRefusal(refusal, Printable(file_), exchange::kMaxExchangeFileBytes) +
-                    "; nothing was changed");
+            if (const std::string refused = exchange::ExchangeFileRefusal(c.Path(file_), Printable(file_));
+                !refused.empty()) {
+                return c.UsageError(refused + "; nothing was changed");
             }
             StoreLock lock(store);
             // The file's own transaction joins this one, so a macro the mouse cannot play

@@ -77,12 +77,9 @@ public:
                     nlohmann::json{{"number", number_}, {"file", file_}}.dump(2));
             return kExitOk;
         }
-        if (const platform::FileRefusal refusal =
-                platform::CheckFileToRead(c.Path(file_), exchange::kMaxExchangeFileBytes);
-            refusal != platform::FileRefusal::kNone) {
-            return c.UsageError(
-                platform::DescribeRefusal(refusal, Printable(file_), exchange::kMaxExchangeFileBytes) +
-                "; nothing was changed");
+        if (const std::string refused = exchange::ExchangeFileRefusal(c.Path(file_), Printable(file_));
+            !refused.empty()) {
+            return c.UsageError(refused + "; nothing was changed");
         }
         const settings::DeviceFacts facts = DeviceFactsOf(c);
         ProfileImportResult result;

@@ -5,6 +5,13 @@
 
 namespace whisker::exchange {
 
+std::string ExchangeFileRefusal(const std::string& path, const std::string& shown) {
+    const platform::FileRefusal refusal = platform::CheckFileToRead(path, kMaxExchangeFileBytes);
+    return refusal == platform::FileRefusal::kNone
+               ? std::string()
+               : platform::DescribeRefusal(refusal, shown, kMaxExchangeFileBytes);
+}
+
 bool OpenExchangeFile(XmlDocument& doc, const std::string& path, const char* rootName) {
     const platform::BoundedFile file = platform::ReadBoundedFile(path, kMaxExchangeFileBytes);
     return file.refusal == platform::FileRefusal::kNone &&

@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxExchangeFileBytes = 4 * 1024 * 1024;
 // anything but a regular file of at most kMaxExchangeFileBytes (checked before reading).
 bool OpenExchangeFile(XmlDocument& doc, const std::string& path, const char* rootName);
 
+// Why `path` cannot be read as an exchange file (not a regular file, too large, missing),
+// naming it as `shown`; "" when it can.
+std::string ExchangeFileRefusal(const std::string& path, const std::string& shown);
+
 // A new document holding only the UTF-8 declaration, ready for its root element.
 bool StartExchangeFile(XmlDocument& doc);
 
