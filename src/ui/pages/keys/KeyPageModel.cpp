@@ -112,7 +112,7 @@ KeyPageModel::Outcome KeyPageModel::Store(const KeyAssignment& assignment) {
 }
 
 KeyPageModel::Outcome KeyPageModel::Assign(int keyValue, FunctionType type, int value,
-                                           const std::string& text) {
+                                           const std::string& text, int value2) {
     if (GuardLocked(keyValue))
         return Outcome::kLocked;
     KeyAssignment row;
@@ -120,6 +120,7 @@ KeyPageModel::Outcome KeyPageModel::Assign(int keyValue, FunctionType type, int 
     row.key_code = keyValue;
     row.macro_type = type;
     row.macro_value = value;
+    row.macro_value2 = value2;
     row.macro_desc = text;
     return Store(row);
 }
@@ -130,16 +131,8 @@ KeyPageModel::Outcome KeyPageModel::AssignDisabled(int keyValue) {
 
 KeyPageModel::Outcome KeyPageModel::AssignFire(int keyValue, const std::string& countText,
                                                const std::string& intervalText) {
-    if (GuardLocked(keyValue))
-        return Outcome::kLocked;
-    KeyAssignment row;
-    row.profile = Profile();
-    row.key_code = keyValue;
-    row.macro_type = kFireKey;
-    row.macro_value = ClampFireInterval(intervalText);
-    row.macro_value2 = ClampFireCount(countText);
-    row.macro_desc = GetText(kTextFireKey);
-    return Store(row);
+    return Assign(keyValue, kFireKey, ClampFireInterval(intervalText), GetText(kTextFireKey),
+                  ClampFireCount(countText));
 }
 
 KeyPageModel::Outcome KeyPageModel::AssignCombination(int keyValue, int virtualKey,

@@ -73,8 +73,8 @@ public:
     bool GuardLocked(int keyValue);
 
     // A function of a menu (mouse, multimedia, macro, system, DPI, special), with the text
-    // the menu showed for it.
-    Outcome Assign(int keyValue, FunctionType type, int value, const std::string& text);
+    // the menu showed for it (and the function's second number, the fire key's count).
+    Outcome Assign(int keyValue, FunctionType type, int value, const std::string& text, int value2 = 0);
     Outcome AssignDisabled(int keyValue);
     // The fire panel's OK: its two fields as typed; the numbers stored are clamped here,
     // whatever the fields showed.

@@ -243,18 +243,8 @@ void LightingPage::Arrange() {
     }
     if (brightness || speed)
         y += 8;
-    Place(kIdSlotCaption, QRect(kInnerLeft, y, 400, kCaptionHeight), slotsShown);
-    for (int i = 0; i < kLightColourCount; ++i)
-        Place(kIdSlotFirst + i, QRect(kInnerLeft + kSwatchStep * i, y + 34, kSwatchSide, kSwatchSide),
-              slotsShown);
-    if (slotsShown)
-        y += 90;
-    Place(kIdPresetCaption, QRect(kInnerLeft, y, 400, kCaptionHeight), palette);
-    for (int i = 0; i < kPresetCount; ++i)
-        Place(kIdPresetFirst + i, QRect(kInnerLeft + kSwatchStep * i, y + 34, kSwatchSide, kSwatchSide),
-              palette);
-    if (palette)
-        y += 90;
+    y = PlaceSwatchRow(kIdSlotCaption, kIdSlotFirst, kLightColourCount, y, slotsShown);
+    y = PlaceSwatchRow(kIdPresetCaption, kIdPresetFirst, kPresetCount, y, palette);
     Place(kIdCustomCaption, QRect(kInnerLeft, y, 400, kCaptionHeight), palette);
     const int fieldsTop = y + 34;
     Place(kIdPalette, QRect(kInnerLeft, fieldsTop, kPaletteWidth, kPaletteHeight), palette);
@@ -274,6 +264,13 @@ void LightingPage::Place(int id, const QRect& rect, bool shown) {
         control->SetRect(rect.translated(PageRect().topLeft()));
         control->SetVisible(shown);
     }
+}
+
+int LightingPage::PlaceSwatchRow(int captionId, int firstId, int count, int top, bool shown) {
+    Place(captionId, QRect(kInnerLeft, top, 400, kCaptionHeight), shown);
+    for (int i = 0; i < count; ++i)
+        Place(firstId + i, QRect(kInnerLeft + kSwatchStep * i, top + 34, kSwatchSide, kSwatchSide), shown);
+    return shown ? top + 90 : top;
 }
 
 void LightingPage::ShowSlots() {

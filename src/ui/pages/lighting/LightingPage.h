@@ -77,6 +77,8 @@ private:
     void OnComponentLeft(int id);
     int ColourOfFields() const;
     void Place(int id, const QRect& rect, bool shown = true);
+    // A caption over a row of `count` colour swatches at `top`; the top of what follows.
+    int PlaceSwatchRow(int captionId, int firstId, int count, int top, bool shown);
     // A control of the page inside one of its panels; `rect` as for Create.
     template <typename T, typename... Args>
     T* CreateIn(int panelId, int id, const QRect& rect, Args&&... args) {

@@ -410,8 +410,7 @@ bool MacroModel::SaveOptions(bool playChanged) {
 }
 
 void MacroModel::SetDelayMode(int mode) {
-    if (SelectedId() <= 0 || recording_ ||
-        (mode != kNoDelay && mode != kRecordedDelay && mode != kFixedDelay))
+    if (!CanEditSelected() || (mode != kNoDelay && mode != kRecordedDelay && mode != kFixedDelay))
         return;
     options_.delay_type = mode;
     options_.delay_time = mode == kFixedDelay ? kDefaultFixedDelay : 0;
@@ -420,8 +419,7 @@ void MacroModel::SetDelayMode(int mode) {
 
 int MacroModel::CommitFixedDelay(const std::string& text) {
     const int value = ClampFixedDelay(text);
-    if (SelectedId() > 0 && !recording_ && options_.delay_type == kFixedDelay &&
-        options_.delay_time != value) {
+    if (CanEditSelected() && options_.delay_type == kFixedDelay && options_.delay_time != value) {
         options_.delay_time = value;
         SaveOptions(false);
     }
@@ -429,8 +427,7 @@ int MacroModel::CommitFixedDelay(const std::string& text) {
 }
 
 void MacroModel::SetPlayType(int type) {
-    if (SelectedId() <= 0 || recording_ ||
-        (type != kPlayRepeat && type != kPlayWhileHeld && type != kPlayToggle))
+    if (!CanEditSelected() || (type != kPlayRepeat && type != kPlayWhileHeld && type != kPlayToggle))
         return;
     const bool changed = options_.play_type != type || options_.play_times != 1;
     options_.play_type = type;
@@ -440,8 +437,7 @@ void MacroModel::SetPlayType(int type) {
 
 int MacroModel::CommitRepeat(const std::string& text) {
     const int value = ClampRepeat(text);
-    if (SelectedId() > 0 && !recording_ && options_.play_type == kPlayRepeat &&
-        options_.play_times != value) {
+    if (CanEditSelected() && options_.play_type == kPlayRepeat && options_.play_times != value) {
         options_.play_times = value;
         SaveOptions(true);
     }
@@ -601,7 +597,7 @@ void MacroModel::StopRecording() {
 // ---- The editor ------------------------------------------------------------------------
 
 bool MacroModel::CanInsert() {
-    if (SelectedId() <= 0 || recording_)
+    if (!CanEditSelected())
         return false;
     if (static_cast<int>(rows_.size()) >= kMaxRows) {
         Tell(kTextListFull, GetText(kTextLimitReached));

@@ -288,6 +288,8 @@ private:
     void LoadSelected();
     void Tell(int title, std::string message);
     bool SaveOptions(bool playChanged);
+    // A macro is selected and no recording runs: its options and events may change.
+    bool CanEditSelected() const { return SelectedId() > 0 && !recording_; }
     bool SaveRows();
     void AppendRow(EventRow row);
     int64_t NextTimeStamp();
