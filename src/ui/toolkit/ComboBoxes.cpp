@@ -31,10 +31,11 @@ public:
         if (!popupStyled_) {
             popupStyled_ = true;
             // Set on the box, not the list: the box's style draws the list's items.
-            setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: #1C2029; color: #E8EBF1; "
-                                         "border: 1px solid #2B313D; selection-background-color: %1;"
+            setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: %2; color: %3; "
+                                         "border: 1px solid %4; selection-background-color: %1;"
                                          " selection-color: #0B0D11; outline: 0; padding: 2px; }")
-                              .arg(theme::Accent().name()));
+                              .arg(theme::Accent().name(), theme::Raised().name(), theme::Text().name(),
+                                   theme::Border().name()));
         }
         QComboBox::showPopup();
     }

@@ -26,13 +26,13 @@ void MenuWnd::Create(MDialog* owner, const QPoint& point, unsigned message, int 
     const double scale = owner ? owner->GetScale() : 1.0;
     menu_->setMinimumWidth(static_cast<int>(width * scale));
     menu_->setFont(theme::MakeFont({}, 14 * scale, false));
-    menu_->setStyleSheet(
-        QStringLiteral("QMenu { background: #1C2029; color: #E8EBF1; border: 1px solid #2B313D;"
-                       " border-radius: 6px; padding: 4px; }"
-                       "QMenu::item { padding: 6px 18px; border-radius: 4px; }"
-                       "QMenu::item:selected { background: %1; color: #0B0D11; }"
-                       "QMenu::separator { height: 1px; background: #2B313D; margin: 4px 8px; }")
-            .arg(theme::Accent().name()));
+    menu_->setStyleSheet(QStringLiteral("QMenu { background: %2; color: %3; border: 1px solid %4;"
+                                        " border-radius: 6px; padding: 4px; }"
+                                        "QMenu::item { padding: 6px 18px; border-radius: 4px; }"
+                                        "QMenu::item:selected { background: %1; color: #0B0D11; }"
+                                        "QMenu::separator { height: 1px; background: %4; margin: 4px 8px; }")
+                             .arg(theme::Accent().name(), theme::Raised().name(), theme::Text().name(),
+                                  theme::Border().name()));
 }
 
 void MenuWnd::AddMenu(const std::string& caption, int itemId, const std::string&, int, int) {
