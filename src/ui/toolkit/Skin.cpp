@@ -1,5 +1,6 @@
 #include "ui/toolkit/Skin.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -186,10 +187,14 @@ std::shared_ptr<const SkinImage> SkinImage::Load(const std::string& name) {
     image->manifest_ = LookUpManifest(name);
     const QString file = QString::fromStdString(path);
     if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        image->svg_ = std::make_unique<QSvgRenderer>(file);
-        if (!image->svg_->isValid())
+        QFile svgFile(file);
+        if (!svgFile.open(QIODevice::ReadOnly))
             return nullptr;
-        image->svg_->setAspectRatioMode(Qt::IgnoreAspectRatio);
+        image->svgData_ = svgFile.readAll();
+        const std::unique_ptr<QSvgRenderer> vector = image->OpenVector();
+        if (!vector)
+            return nullptr;
+        image->viewBox_ = vector->viewBoxF();
     } else {
         image->bitmap_ = std::make_unique<QImage>(file);
         if (image->bitmap_->isNull())
@@ -200,12 +205,23 @@ std::shared_ptr<const SkinImage> SkinImage::Load(const std::string& name) {
 }
 
 QSizeF SkinImage::Size() const {
-    if (svg_)
-        return svg_->viewBoxF().size();
+    if (!svgData_.isEmpty())
+        return viewBox_.size();
     return bitmap_ ? QSizeF(bitmap_->size()) : QSizeF();
 }
 
-void SkinImage::DrawPiece(QPainter& painter, const QRectF& source, const QRectF& wanted) const {
+std::unique_ptr<QSvgRenderer> SkinImage::OpenVector() const {
+    if (svgData_.isEmpty())
+        return nullptr;
+    auto vector = std::make_unique<QSvgRenderer>(svgData_);
+    if (!vector->isValid())
+        return nullptr;
+    vector->setAspectRatioMode(Qt::IgnoreAspectRatio);
+    return vector;
+}
+
+void SkinImage::DrawPiece(QPainter& painter, QSvgRenderer* vector, const QRectF& source,
+                          const QRectF& wanted) const {
     // Whole pixels: a frame edge inside a pixel would let the neighbouring frame bleed in
     // and blur one-unit borders.
     const QRectF target = QRectF(QPointF(std::round(wanted.left()), std::round(wanted.top())),
@@ -215,12 +231,9 @@ void SkinImage::DrawPiece(QPainter& painter, const QRectF& source, const QRectF&
     painter.save();
     // Neighbouring frames and slices sit right next to this one in the same file.
     painter.setClipRect(target, Qt::IntersectClip);
-    if (svg_) {
-        const QRectF box = svg_->viewBoxF();
-        // The renderer is shared: set the piece's view box for this draw and put it back.
-        svg_->setViewBox(source);
-        svg_->render(&painter, target);
-        svg_->setViewBox(box);
+    if (vector) {
+        vector->setViewBox(source);
+        vector->render(&painter, target);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, *bitmap_, source);
@@ -235,13 +248,16 @@ void SkinImage::Draw(QPainter& painter, const QRectF& target, int frame, int fra
     const QSizeF whole = Size();
     if (whole.isEmpty() || target.isEmpty())
         return;
-    const QPointF origin = svg_ ? svg_->viewBoxF().topLeft() : QPointF(0, 0);
+    const std::unique_ptr<QSvgRenderer> vector = OpenVector();
+    if (!svgData_.isEmpty() && !vector)
+        return;
+    const QPointF origin = vector ? viewBox_.topLeft() : QPointF(0, 0);
     const QSizeF frameSize(whole.width() / frames, whole.height());
     const QRectF source(origin.x() + frame * frameSize.width(), origin.y(), frameSize.width(),
                         frameSize.height());
     if (keepAspect) {
         const QSizeF fitted = frameSize.scaled(target.size(), Qt::KeepAspectRatio);
-        DrawPiece(painter, source,
+        DrawPiece(painter, vector.get(), source,
                   QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted));
         return;
     }
@@ -249,10 +265,10 @@ void SkinImage::Draw(QPainter& painter, const QRectF& target, int frame, int fra
         // The manifest names an image without slices: a picture, never distorted.
         if (manifest_.frames > 0) {
             const QSizeF fitted = frameSize.scaled(target.size(), Qt::KeepAspectRatio);
-            DrawPiece(painter, source,
+            DrawPiece(painter, vector.get(), source,
                       QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted));
         } else {
-            DrawPiece(painter, source, target);
+            DrawPiece(painter, vector.get(), source, target);
         }
         return;
     }
@@ -274,7 +290,8 @@ void SkinImage::Draw(QPainter& painter, const QRectF& target, int frame, int fra
                           target.bottom() - m.sliceBottom * fit, target.bottom()};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            DrawPiece(painter, QRectF(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1])),
+            DrawPiece(painter, vector.get(),
+                      QRectF(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1])),
                       QRectF(QPointF(tx[column], ty[row]), QPointF(tx[column + 1], ty[row + 1])));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
 #include <cstdint>
@@ -57,9 +58,15 @@ public:
 
 private:
     SkinImage() = default;
-    void DrawPiece(QPainter& painter, const QRectF& source, const QRectF& wanted) const;
+    // A vector image keeps only its file's bytes: the parsed document, with the path data
+    // and caches drawing adds to it, is made for one Draw and dropped after it. Parsing a
+    // skin file takes microseconds; keeping every parsed picture cost the window about a
+    // megabyte for as long as it ran.
+    std::unique_ptr<QSvgRenderer> OpenVector() const;
+    void DrawPiece(QPainter& painter, QSvgRenderer* vector, const QRectF& source, const QRectF& wanted) const;
 
-    std::unique_ptr<QSvgRenderer> svg_;
+    QByteArray svgData_;
+    QRectF viewBox_;
     std::unique_ptr<QImage> bitmap_;
     SkinManifestEntry manifest_;
 };
