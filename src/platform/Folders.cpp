@@ -188,7 +188,7 @@ std::string MissingInstallationFiles() {
         }
         searched += (searched.empty() ? "" : ", ") + folder;
     }
-    return "the installation's files are missing: no config.xml in " + searched;
+    return "the installation's files are missing: no config.xml in " + searched + "; reinstall Whisker";
 }
 
 void SetModuleFolderOverride(std::optional<std::string> folder) {

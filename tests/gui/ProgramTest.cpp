@@ -74,5 +74,29 @@ TEST_F(ProgramTest, QuitWithNothingRunningFailsAndHelpNeedsNoDisplay) {
     EXPECT_TRUE(help.readAllStandardOutput().startsWith("whisker "));
 }
 
+// A start that cannot go on says why on stderr and ends with 1; where nobody can see a
+// message box (no display, the offscreen platform) it does not wait for one to be closed.
+TEST_F(ProgramTest, AStartThatCannotGoOnEndsWithTheReasonAndWaitsForNoBoxNobodySees) {
+    const std::string notAFolder = home_.Root() + "/data-is-a-file";
+    QFile file(QString::fromStdString(notAFolder));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const char* platform : {"offscreen", "xcb"}) {
+        QProcess program;
+        QProcessEnvironment environment = Environment();
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(notAFolder));
+        environment.insert("QT_QPA_PLATFORM", platform);
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        program.setProcessEnvironment(environment);
+        program.start(QString::fromStdString(BinDir() + "whisker"), {});
+        ASSERT_TRUE(program.waitForFinished(10000)) << platform;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << platform;
+        EXPECT_EQ(program.exitCode(), 1) << platform;
+        const std::string said = program.readAllStandardError().toStdString();
+        EXPECT_NE(said.find("the data folder '" + notAFolder), std::string::npos) << said;
+    }
+}
+
 }  // namespace
 }  // namespace whisker::test

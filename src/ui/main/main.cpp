@@ -9,6 +9,7 @@
 #include "host/SessionHost.h"
 #include "platform/Folders.h"
 #include "ui/main/GuiHost.h"
+#include "ui/main/StartFailure.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     // Without the catalogue, skins and language packs the window would open empty.
     if (const std::string missing = whisker::platform::MissingInstallationFiles();
         !missing.empty() && !options.quit) {
-        std::fprintf(stderr, "whisker: %s\n", missing.c_str());
+        whisker::ui::ReportStartFailure(argc, argv, missing);
         return 1;
     }
     if (!options.quit) {
@@ -46,12 +47,12 @@ int main(int argc, char** argv) {
         // stop the start rather than lose what the user does.
         if (const std::string problem = whisker::host::SimulationStateFileProblem(options.simulationState);
             options.simulate && !problem.empty()) {
-            std::fprintf(stderr, "whisker: %s\n", problem.c_str());
+            whisker::ui::ReportStartFailure(argc, argv, problem);
             return 1;
         }
         whisker::ReadIdentity();
         if (const std::string unusable = whisker::UnusableUserFolder(); !unusable.empty()) {
-            std::fprintf(stderr, "whisker: %s\n", unusable.c_str());
+            whisker::ui::ReportStartFailure(argc, argv, unusable);
             return 1;
         }
     }

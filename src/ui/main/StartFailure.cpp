@@ -1,0 +1,54 @@
+#include "ui/main/StartFailure.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace whisker::ui {
+
+namespace {
+
+bool EnvironmentHas(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt ends the process when it cannot open the display it was told to use; a start that
+// already failed must not turn into a crash, so the box is only tried with a display.
+bool DisplayNamed() {
+    return EnvironmentHas("WAYLAND_DISPLAY") || EnvironmentHas("DISPLAY");
+}
+
+}  // namespace
+
+bool PlatformIsSeen(const std::string& platformName) {
+    return platformName != "offscreen" && platformName != "minimal" && platformName != "minimalegl" &&
+           platformName != "vnc";
+}
+
+void ReportStartFailure(int& argc, char** argv, const std::string& reason) {
+    std::fprintf(stderr, "whisker: %s\n", reason.c_str());
+    const char* requested = std::getenv("QT_QPA_PLATFORM");
+    if (requested != nullptr && !PlatformIsSeen(requested))
+        return;
+    if (!DisplayNamed())
+        return;
+    QApplication application(argc, argv);
+    if (!PlatformIsSeen(QGuiApplication::platformName().toStdString()))
+        return;
+    // Qt's own box: the skin and language packs may be what is missing.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Whisker"), QStringLiteral("Whisker cannot start."),
+                    QMessageBox::Close);
+    // The reason is written to follow "whisker: " on a terminal; in the box it is a sentence.
+    QString sentence = QString::fromStdString(reason);
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    if (!sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
+    box.setInformativeText(sentence);
+    box.exec();
+}
+
+}  // namespace whisker::ui
