@@ -24,9 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://whisker.invalid/")
 # The shared libraries the executables link (Qt, hidapi, SQLite, ...) become the package's
 # dependencies; udev applies the rule.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is opened at run time, the first time an update is looked for, so the shared
-# library scan does not see it (it needs the "_STR" protocol options of 7.85).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
+# libcurl and libsodium are opened at run time, the first time an update is looked for
+# and the first time a signature is checked, so the shared library scan does not see them
+# (libcurl needs the "_STR" protocol options of 7.85; libsodium23 is the package of the
+# soname the programs open, libsodium.so.23).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), libsodium23")
 # The window's manual page, compressed as the command line's is.
 if(WHISKER_BUILD_GUI)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/whisker.1.gz

@@ -1,10 +1,10 @@
 #include "sim/UpgradeInterface.h"
 
-#include <sodium.h>
-
 #include <cstdio>
 
 #include "device_link/Crc16.h"
+#include "platform/SodiumLibrary.h"
+#include "platform/TraceLog.h"
 
 namespace whisker::sim {
 
@@ -26,8 +26,14 @@ bool IsEnd(const uint8_t* d) {
 }  // namespace
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+    std::string missing;
+    const platform::SodiumLibrary* sodium = platform::SodiumLibrary::Load(missing);
+    if (sodium == nullptr) {
+        TraceLog(2, "sim: the image's SHA-256 is not kept: %s", missing.c_str());
+        return {};
+    }
     unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, bytes.data(), bytes.size());
+    sodium->hash_sha256(digest, bytes.data(), bytes.size());
     std::string hex;
     char two[3];
     for (unsigned char b : digest) {

@@ -14,7 +14,7 @@ namespace whisker::sim {
 
 struct KeptImage {
     size_t size = 0;         // whole blocks, so the last one's 0xFF filling is counted
-    std::string sha256_hex;  // of those bytes
+    std::string sha256_hex;  // of those bytes; empty when libsodium could not be loaded
 };
 
 class UpgradeInterface {
@@ -43,6 +43,7 @@ private:
     bool completed_ = false;
 };
 
+// 64 lower-case hexadecimal digits; empty when libsodium could not be loaded.
 std::string Sha256Hex(const std::vector<uint8_t>& bytes);
 
 }  // namespace whisker::sim

@@ -1,10 +1,11 @@
 #include "update/Signing.h"
 
-#include <sodium.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
+
+#include "platform/SodiumLibrary.h"
 
 namespace whisker::update {
 
@@ -21,32 +22,90 @@ constexpr size_t kSha256Hex = 64;
 constexpr size_t kMaxVersion = 32;
 constexpr size_t kMaxFileName = 255;
 
-bool SodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+// libsodium is opened on first use; nullptr when it cannot be (SigningLibraryProblem says why).
+const platform::SodiumLibrary* Sodium() {
+    std::string ignored;
+    return platform::SodiumLibrary::Load(ignored);
 }
 
-std::optional<std::vector<uint8_t>> FromBase64(std::string_view text, size_t expected) {
-    if (!SodiumReady() || text.empty()) {
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(expected + 1);
-    size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size() || length != expected) {
-        return std::nullopt;
-    }
-    bytes.resize(length);
-    return bytes;
+std::string SigningLibraryProblem() {
+    std::string missing;
+    return platform::SodiumLibrary::Load(missing) ? std::string() : missing;
 }
+
+// Keys and signatures are written in base64 with the standard alphabet and '=' padding.
+// The codec is our own so that reading the pinned key, which the window does when it
+// starts, does not open libsodium.
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string ToBase64(const uint8_t* data, size_t size) {
-    std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.size() - 1);  // the terminating NUL
+    std::string text;
+    text.reserve((size + 2) / 3 * 4);
+    for (size_t i = 0; i < size; i += 3) {
+        const size_t n = std::min<size_t>(3, size - i);
+        uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+        if (n > 1) {
+            group |= static_cast<uint32_t>(data[i + 1]) << 8;
+        }
+        if (n > 2) {
+            group |= data[i + 2];
+        }
+        text += kBase64Alphabet[(group >> 18) & 0x3F];
+        text += kBase64Alphabet[(group >> 12) & 0x3F];
+        text += n > 1 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=';
+        text += n > 2 ? kBase64Alphabet[group & 0x3F] : '=';
+    }
     return text;
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+') {
+        return 62;
+    }
+    if (c == '/') {
+        return 63;
+    }
+    return -1;
+}
+
+// Exactly `expected` bytes, written the one way ToBase64 writes them: padding where it
+// belongs and nowhere else, unused bits zero, no spaces or line breaks. Nothing for any
+// other text.
+std::optional<std::vector<uint8_t>> FromBase64(std::string_view text, size_t expected) {
+    if (expected == 0 || text.size() != (expected + 2) / 3 * 4) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t group = 0;
+        for (size_t j = 0; j < 4; ++j) {
+            const int value = Base64Value(text[i + j]);
+            if (value < 0 && text[i + j] != '=') {
+                return std::nullopt;
+            }
+            // '=' reads as zero bits here; the comparison below refuses it where it does
+            // not belong.
+            group = (group << 6) | static_cast<uint32_t>(value < 0 ? 0 : value);
+        }
+        bytes.push_back(static_cast<uint8_t>(group >> 16));
+        bytes.push_back(static_cast<uint8_t>(group >> 8));
+        bytes.push_back(static_cast<uint8_t>(group));
+    }
+    bytes.resize(expected);
+    if (ToBase64(bytes.data(), bytes.size()) != text) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool IsLowerHex(std::string_view text) {
@@ -151,8 +210,14 @@ bool ParseBody(std::string_view body, Statement& s) {
 
 }  // namespace
 
-const char* DescribeSignatureError(SignatureError error) {
+bool SigningAvailable() {
+    return Sodium() != nullptr;
+}
+
+std::string DescribeSignatureError(SignatureError error) {
     switch (error) {
+        case SignatureError::kNoLibrary:
+            return "signatures cannot be checked: " + SigningLibraryProblem();
         case SignatureError::kNone:
             return "signature valid";
         case SignatureError::kMissing:
@@ -188,18 +253,23 @@ std::optional<PublicKey> ParsePublicKey(std::string_view base64) {
 }
 
 std::string EncodePublicKey(const PublicKey& key) {
-    return SodiumReady() ? ToBase64(key.data(), key.size()) : std::string();
+    return ToBase64(key.data(), key.size());
 }
 
 std::optional<Statement> ReadSignedStatement(std::string_view text, const PublicKey& key,
                                              SignatureError& error) {
     error = SignatureError::kNone;
+    const platform::SodiumLibrary* sodium = Sodium();
+    if (sodium == nullptr) {
+        error = SignatureError::kNoLibrary;
+        return std::nullopt;
+    }
     if (text.empty()) {
         error = SignatureError::kMissing;
         return std::nullopt;
     }
     error = SignatureError::kMalformed;
-    if (text.size() < 2 || text.size() > kStatementCap || !SodiumReady() || text.back() != '\n') {
+    if (text.size() < 2 || text.size() > kStatementCap || text.back() != '\n') {
         return std::nullopt;
     }
     // The signature line is the last one.
@@ -215,8 +285,8 @@ std::optional<Statement> ReadSignedStatement(std::string_view text, const Public
     if (!signature) {
         return std::nullopt;
     }
-    if (crypto_sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(body.data()),
-                                    body.size(), key.data()) != 0) {
+    if (sodium->sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(body.data()),
+                                     body.size(), key.data()) != 0) {
         error = SignatureError::kBadSignature;
         return std::nullopt;
     }
@@ -237,18 +307,23 @@ SignatureError MatchSignedFile(const Statement& statement, std::string_view name
     if (statement.size != size) {
         return SignatureError::kWrongSize;
     }
-    if (Sha256Hex(data, size) != statement.sha256) {
+    const std::string digest = Sha256Hex(data, size);
+    if (digest.empty()) {
+        return SignatureError::kNoLibrary;
+    }
+    if (digest != statement.sha256) {
         return SignatureError::kWrongDigest;
     }
     return SignatureError::kNone;
 }
 
 std::string Sha256Hex(const void* data, size_t size) {
-    if (!SodiumReady()) {
+    const platform::SodiumLibrary* sodium = Sodium();
+    if (sodium == nullptr) {
         return {};
     }
     unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, static_cast<const unsigned char*>(data), size);
+    sodium->hash_sha256(digest, static_cast<const unsigned char*>(data), size);
     std::string hex;
     char two[3];
     for (unsigned char b : digest) {
@@ -279,13 +354,14 @@ std::string StatementBody(const Statement& s) {
 }
 
 std::string SignStatement(const Statement& statement, const SecretKey& key) {
-    if (!SodiumReady()) {
+    const platform::SodiumLibrary* sodium = Sodium();
+    if (sodium == nullptr) {
         return {};
     }
     const std::string body = StatementBody(statement);
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(body.data()), body.size(),
-                         key.data());
+    sodium->sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(body.data()),
+                          body.size(), key.data());
     return body + std::string(kSignatureKey) + ToBase64(signature, sizeof signature) + "\n";
 }
 

@@ -25,6 +25,11 @@
 // Lines end in "\n"; each key appears once, unknown keys make the statement unreadable. A
 // statement that does not parse, or whose signature does not verify with the pinned key,
 // is no statement at all: nothing unsigned ever passes.
+//
+// Signatures and digests come from libsodium, which is opened the first time one is
+// checked or made (platform::SodiumLibrary). Where it cannot be loaded every check fails
+// with kNoLibrary, whose description names the library and the package to install, and no
+// digest or signature is ever made up.
 namespace whisker::update {
 
 inline constexpr size_t kPublicKeyBytes = 32;
@@ -66,23 +71,31 @@ enum class SignatureError {
     kWrongDigest,  // the file is not the one that was signed
     kWrongProduct,
     kWrongVersion,
+    kNoLibrary,  // libsodium could not be loaded: nothing can be verified here
 };
 
-const char* DescribeSignatureError(SignatureError error);
+// English, for traces and the command line; kNoLibrary's names the library and its package.
+std::string DescribeSignatureError(SignatureError error);
+
+// Whether signatures can be checked and made here (libsodium loads). Opens it when it
+// has not been opened yet.
+bool SigningAvailable();
 
 // Reads a statement and verifies its signature with `key`. On any failure nothing is
 // returned and `error` says why.
 std::optional<Statement> ReadSignedStatement(std::string_view text, const PublicKey& key,
                                              SignatureError& error);
 
-// Whether `statement` describes exactly these bytes under this file name.
+// Whether `statement` describes exactly these bytes under this file name (kNoLibrary when
+// their digest cannot be taken).
 SignatureError MatchSignedFile(const Statement& statement, std::string_view name, const void* data,
                                size_t size);
 
+// 64 lower-case hexadecimal digits; empty when libsodium could not be loaded.
 std::string Sha256Hex(const void* data, size_t size);
 
 // For signing tools and tests: the statement's text before its signature line, and the
-// whole signed statement.
+// whole signed statement (empty when libsodium could not be loaded).
 std::string StatementBody(const Statement& statement);
 std::string SignStatement(const Statement& statement, const SecretKey& key);
 

@@ -52,6 +52,11 @@ Verified FetchSigned(const HttpClient& http, const UpdateSettings& settings, con
         v.problem = Problem(UpdateError::kNoKey, "no valid signing key is pinned");
         return v;
     }
+    // Nothing is downloaded that could not be verified.
+    if (!SigningAvailable()) {
+        v.problem = Problem(UpdateError::kSignature, DescribeSignatureError(SignatureError::kNoLibrary));
+        return v;
+    }
     if (!PrepareDownloadFolder(folder) || !ClearDownloadFolder(folder)) {
         v.problem = Problem(UpdateError::kFolder, "the download folder " + folder + " cannot be used");
         return v;

@@ -45,7 +45,8 @@ enum class UpdateError {
     kNoVersion,      // its version text is not a version
     kNothingNewer,   // no newer version than the installed one
     kNoKey,          // the installation pins no usable key
-    kSignature,      // a signature is missing or does not verify, or the file is not the signed one
+    kSignature,      // a signature is missing or does not verify, or the file is not the signed one,
+                     // or libsodium could not be loaded to check it
     kArchive,        // the archive could not be unpacked safely
     kWrongProduct,   // the firmware was signed for another product or version
     kTooLarge,       // the image is more than the upgrade interface takes

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 #include "CliFixture.h"
+#include "support/UpdatePackages.h"
 
 // The built whiskerctl, one process per run, sharing a state file: what one process
 // stores and sends, the next one sees.
@@ -16,9 +18,12 @@ using ::testing::HasSubstr;
 class CliBinaryTest : public CliFixture {
 protected:
     // Runs whiskerctl with `args` (already quoted for the shell); returns the exit code and
-    // fills `out` with standard output.
-    int Exec(const std::string& args, std::string& out) {
-        const std::string command = "'" + BinDir() + "whiskerctl' " + args + " 2>/dev/null";
+    // fills `out` with standard output, followed by standard error when `withErrors`.
+    // `environment` ("NAME='value' ...") is set for that process only.
+    int Exec(const std::string& args, std::string& out, const std::string& environment = "",
+             bool withErrors = false) {
+        const std::string command =
+            environment + "'" + BinDir() + "whiskerctl' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) {
             return -1;
@@ -67,6 +72,41 @@ TEST_F(CliBinaryTest, TraceHidRecordsTheConversation) {
     // The report-rate frame as written: report number 0, command 0x02, status 0, packet 1
     // of one byte holding the code of 500 Hz.
     EXPECT_THAT(ReadFileBytes(trace), ::testing::ContainsRegex("W [^ ]+ 00 02 00 01 01 02 "));
+}
+
+// libsodium is opened only when a signature is checked. Where it cannot be loaded (here a
+// file that is no library is found first under its name), a correctly signed image is
+// refused with the library and its package named, and the simulator keeps no digest it
+// could not take.
+TEST_F(CliBinaryTest, WithoutLibsodiumNoSignatureIsTakenForValid) {
+    const std::string libs = dir / "libs";
+    std::filesystem::create_directories(libs);
+    WriteFileBytes(libs + "/libsodium.so.23", "not a library\n");
+    const std::string environment = "LD_LIBRARY_PATH='" + libs + "' ";
+    const std::string image(3000, '\x21');
+    const std::string file = dir / "fw.bin";
+    WriteFileBytes(file, image);
+    WriteFileBytes(file + ".sig", StatementFor("fw.bin", image, DemoTestSigningKey(), DemoM1Cable(), "106"));
+
+    std::string out;
+    EXPECT_EQ(Exec(Sim() + "firmware flash '" + file + "'", out, environment, true), 7);
+    EXPECT_THAT(out, HasSubstr("signatures cannot be checked: libsodium.so.23 could not be loaded"));
+    EXPECT_THAT(out, HasSubstr("install the package libsodium23; nothing was written"));
+    EXPECT_EQ(Exec(Sim() + "sim dump", out), 0);
+    EXPECT_EQ(nlohmann::json::parse(out)["firmware_image_sha256"], "");
+
+    // The same image with the library: taken.
+    ASSERT_EQ(Exec(Sim() + "firmware flash '" + file + "'", out, "", true), 0) << out;
+    EXPECT_EQ(Exec(Sim() + "sim dump", out), 0);
+    EXPECT_EQ(nlohmann::json::parse(out)["firmware_image_sha256"].get<std::string>().size(), 64u);
+
+    // An unsigned image still goes in; the simulator keeps its size and no made-up digest.
+    std::filesystem::remove(file + ".sig");
+    ASSERT_EQ(Exec(Sim() + "firmware flash --allow-unsigned --yes '" + file + "'", out, environment, true), 0)
+        << out;
+    const nlohmann::json m1 = nlohmann::json::parse(ReadFileBytes(state))["products"][0];
+    ASSERT_EQ(m1["name"], "Whisker M1");
+    EXPECT_EQ(m1["last_upgrade"], (nlohmann::json{{"size", 3008}, {"sha256", ""}}));
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ TEST(SigningTest, TheBuiltInKeyIsTheDemoTestKeysPublicHalf) {
     EXPECT_FALSE(ParsePublicKey("KoUBxalw/tRHKDuc9ng3jWWM62ERnG/572rcxZ0fme4=AA"));  // too long
     EXPECT_FALSE(ParsePublicKey("not a key at all, not a key at all, not a k"));
     EXPECT_TRUE(ParsePublicKey(std::string(kBuiltInPublicKey) + "\n"));
+    // Only the one spelling of the key is a key.
+    EXPECT_FALSE(ParsePublicKey("KoUBxalw/tRHKDuc9ng3jWWM62ERnG/572rcxZ0fme5="));  // unused bits set
+    EXPECT_FALSE(ParsePublicKey("KoUBxalw/tRHKDuc9ng3jWWM62ERnG/572rcxZ0fme4A"));  // no padding
+    EXPECT_FALSE(ParsePublicKey("KoUB=alw/tRHKDuc9ng3jWWM62ERnG/572rcxZ0fme4="));  // padding inside
+    EXPECT_FALSE(ParsePublicKey("KoUBxalw_tRHKDuc9ng3jWWM62ERnG_572rcxZ0fme4="));  // URL-safe alphabet
+    EXPECT_FALSE(ParsePublicKey("KoUBxalw/tRHKDuc9ng3jWWM62E nG/572rcxZ0fme4="));  // a space
 }
 
 TEST(SigningTest, AGoodStatementDescribesTheImageAndItsProduct) {
@@ -56,6 +62,10 @@ TEST(SigningTest, AGoodStatementDescribesTheImageAndItsProduct) {
     EXPECT_EQ(s->pid, 0x0007);
     EXPECT_EQ(s->version, "106");
     EXPECT_EQ(MatchSignedFile(*s, "firmware-106.bin", kImage.data(), kImage.size()), SignatureError::kNone);
+    // The signature line as libsodium writes base64 reads the same, and ours is written alike.
+    const std::string bySodium = SignBody(StatementBody(*s), DemoTestSigningKey());
+    EXPECT_EQ(bySodium, ImageStatement());
+    EXPECT_TRUE(ReadSignedStatement(bySodium, DemoKey(), error)) << DescribeSignatureError(error);
 
     std::string flipped = kImage;
     flipped[1234] ^= 0x01;
