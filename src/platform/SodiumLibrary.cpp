@@ -1,8 +1,8 @@
 #include "platform/SodiumLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/RuntimeLibrary.h"
 
 namespace whisker::platform {
 
@@ -13,13 +13,6 @@ namespace {
 constexpr char kLibraryName[] = "libsodium.so.23";
 constexpr char kPackageName[] = "libsodium23";
 
-template <typename Function>
-bool Resolve(void* handle, const char* name, Function& function) {
-    // POSIX guarantees that a data pointer from dlsym converts to a function pointer.
-    function = reinterpret_cast<Function>(::dlsym(handle, name));
-    return function != nullptr;
-}
-
 struct Loaded {
     SodiumLibrary library;
     std::string error;  // empty when the library is usable
@@ -27,29 +20,25 @@ struct Loaded {
 
 Loaded LoadOnce() {
     Loaded loaded;
-    void* handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = ::dlerror();
-        loaded.error = std::string(kLibraryName) + " could not be loaded (" + (why ? why : "unknown reason") +
-                       "); install the package " + kPackageName;
+    const RuntimeLibrary sodium(kLibraryName, kPackageName);
+    if (!sodium.IsOpen()) {
+        loaded.error = sodium.OpenError();
         return loaded;
     }
     SodiumLibrary& s = loaded.library;
     decltype(&::sodium_init) init = nullptr;
-    const bool complete = Resolve(handle, "sodium_init", init) &&
-                          Resolve(handle, "crypto_sign_verify_detached", s.sign_verify_detached) &&
-                          Resolve(handle, "crypto_sign_detached", s.sign_detached) &&
-                          Resolve(handle, "crypto_hash_sha256", s.hash_sha256);
+    const bool complete = sodium.Resolve("sodium_init", init) &&
+                          sodium.Resolve("crypto_sign_verify_detached", s.sign_verify_detached) &&
+                          sodium.Resolve("crypto_sign_detached", s.sign_detached) &&
+                          sodium.Resolve("crypto_hash_sha256", s.hash_sha256);
     if (!complete) {
-        loaded.error = std::string(kLibraryName) +
-                       " lacks a function this program needs; update the package " + kPackageName;
+        loaded.error = sodium.MissingFunctionError();
         return loaded;
     }
     // 0 when done now, 1 when something else in the process already did it.
     if (init() < 0) {
         loaded.error = std::string(kLibraryName) + " could not be initialised";
     }
-    // The handle stays open for the life of the process: the functions are used from it.
     return loaded;
 }
 
