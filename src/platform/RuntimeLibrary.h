@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 // A shared library opened with dlopen when a feature first needs it, rather than linked
@@ -36,5 +37,26 @@ private:
     void* handle_ = nullptr;
     std::string openError_;
 };
+
+// The functions a program takes from a library, or why it could not take them.
+template <typename Functions>
+struct LoadedFunctions {
+    Functions functions;
+    std::string error;  // empty when the functions are usable
+};
+
+// Runs `load` the first time it is called for `Functions` and hands out its result from
+// then on: the functions, or nullptr with `error` set. Safe to call from any thread.
+template <typename Functions>
+const Functions* LoadOncePerProcess(LoadedFunctions<Functions> (*load)(), std::string& error) {
+    static std::once_flag once;
+    static LoadedFunctions<Functions> loaded;
+    std::call_once(once, [load] { loaded = load(); });
+    if (!loaded.error.empty()) {
+        error = loaded.error;
+        return nullptr;
+    }
+    return &loaded.functions;
+}
 
 }  // namespace whisker::platform

@@ -1,7 +1,5 @@
 #include "platform/SodiumLibrary.h"
 
-#include <mutex>
-
 #include "platform/RuntimeLibrary.h"
 
 namespace whisker::platform {
@@ -13,19 +11,14 @@ namespace {
 constexpr char kLibraryName[] = "libsodium.so.23";
 constexpr char kPackageName[] = "libsodium23";
 
-struct Loaded {
-    SodiumLibrary library;
-    std::string error;  // empty when the library is usable
-};
-
-Loaded LoadOnce() {
-    Loaded loaded;
+LoadedFunctions<SodiumLibrary> LoadSodium() {
+    LoadedFunctions<SodiumLibrary> loaded;
     const RuntimeLibrary sodium(kLibraryName, kPackageName);
     if (!sodium.IsOpen()) {
         loaded.error = sodium.OpenError();
         return loaded;
     }
-    SodiumLibrary& s = loaded.library;
+    SodiumLibrary& s = loaded.functions;
     decltype(&::sodium_init) init = nullptr;
     const bool complete = sodium.Resolve("sodium_init", init) &&
                           sodium.Resolve("crypto_sign_verify_detached", s.sign_verify_detached) &&
@@ -45,14 +38,7 @@ Loaded LoadOnce() {
 }  // namespace
 
 const SodiumLibrary* SodiumLibrary::Load(std::string& error) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = LoadOnce(); });
-    if (!loaded.error.empty()) {
-        error = loaded.error;
-        return nullptr;
-    }
-    return &loaded.library;
+    return LoadOncePerProcess(&LoadSodium, error);
 }
 
 }  // namespace whisker::platform

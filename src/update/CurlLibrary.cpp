@@ -1,7 +1,5 @@
 #include "update/CurlLibrary.h"
 
-#include <mutex>
-
 #include "platform/RuntimeLibrary.h"
 
 namespace whisker::update {
@@ -11,19 +9,14 @@ namespace {
 // The library's stable name (its soname since libcurl 7.16).
 constexpr char kLibraryName[] = "libcurl.so.4";
 
-struct Loaded {
-    CurlLibrary library;
-    std::string error;  // empty when the library is usable
-};
-
-Loaded LoadOnce() {
-    Loaded loaded;
+platform::LoadedFunctions<CurlLibrary> LoadCurl() {
+    platform::LoadedFunctions<CurlLibrary> loaded;
     const platform::RuntimeLibrary curl(kLibraryName, "libcurl4");
     if (!curl.IsOpen()) {
         loaded.error = curl.OpenError();
         return loaded;
     }
-    CurlLibrary& c = loaded.library;
+    CurlLibrary& c = loaded.functions;
     const bool complete = curl.Resolve("curl_global_init", c.global_init) &&
                           curl.Resolve("curl_easy_init", c.easy_init) &&
                           curl.Resolve("curl_easy_setopt", c.easy_setopt) &&
@@ -44,14 +37,7 @@ Loaded LoadOnce() {
 }  // namespace
 
 const CurlLibrary* CurlLibrary::Load(std::string& error) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = LoadOnce(); });
-    if (!loaded.error.empty()) {
-        error = loaded.error;
-        return nullptr;
-    }
-    return &loaded.library;
+    return platform::LoadOncePerProcess(&LoadCurl, error);
 }
 
 }  // namespace whisker::update
