@@ -5,6 +5,7 @@
 // host_->Start(); every frame written to the simulated mouse goes to a HID trace.
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -66,18 +67,59 @@ protected:
         }
     }
     static std::string TracePath() { return std::string(std::getenv("XDG_DATA_HOME")) + "/hid.trace"; }
+    // The frames written to the mouse so far, in order, as bytes: report number first, so
+    // byte 1 is the command and byte 5 the first value.
+    static std::vector<std::vector<int>> WrittenFrames() {
+        std::vector<std::vector<int>> frames;
+        std::ifstream trace(TracePath());
+        for (std::string line; std::getline(trace, line);) {
+            std::istringstream fields(line);
+            std::string direction, path;
+            fields >> direction >> path;
+            if (direction != "W")
+                continue;
+            std::vector<int> bytes;
+            for (unsigned byte = 0; fields >> std::hex >> byte;)
+                bytes.push_back(static_cast<int>(byte));
+            if (bytes.size() > 1)
+                frames.push_back(bytes);
+        }
+        return frames;
+    }
+    // The frames of one command written so far.
+    static std::vector<std::vector<int>> WrittenFrames(int command) {
+        std::vector<std::vector<int>> frames;
+        for (std::vector<int>& frame : WrittenFrames()) {
+            if (frame[1] == command)
+                frames.push_back(std::move(frame));
+        }
+        return frames;
+    }
     // The command bytes of the frames written to the mouse so far, in order.
     static std::vector<int> WrittenCommands() {
         std::vector<int> commands;
-        std::ifstream trace(TracePath());
-        std::string direction, path;
-        unsigned reportId = 0, command = 0;
-        for (std::string line; std::getline(trace, line);) {
-            std::istringstream fields(line);
-            if (fields >> direction >> path >> std::hex >> reportId >> command && direction == "W")
-                commands.push_back(static_cast<int>(command));
-        }
+        for (const std::vector<int>& frame : WrittenFrames())
+            commands.push_back(frame[1]);
         return commands;
+    }
+    // Runs `act`, which opens the dialog `Dialog` named `windowName` modally, and calls
+    // `inside` once with the dialog while it is up. False when the dialog never came.
+    template <typename Dialog>
+    static bool WhileModal(const char* windowName, const std::function<void()>& act,
+                           const std::function<void(Dialog&)>& inside) {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<Dialog*>(DUI::MDialog::FindWindow(windowName));
+            if (dialog == nullptr || !dialog->IsModal() || seen)
+                return;
+            seen = true;
+            inside(*dialog);
+        });
+        poll.start(10);
+        act();
+        poll.stop();
+        return seen;
     }
     std::string StateTitle() const { return window_.GetControl(ui::kIdDeviceState)->GetTitle(); }
     DUI::CDeviceList* List() const { return window_.GetControlAs<DUI::CDeviceList>(ui::kIdDeviceList); }

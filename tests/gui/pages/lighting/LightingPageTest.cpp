@@ -107,16 +107,9 @@ protected:
     // The lighting frames written to the mouse so far, as bytes.
     static std::vector<Frame> LightingFrames() {
         std::vector<Frame> frames;
-        std::ifstream trace(TracePath());
-        for (std::string line; std::getline(trace, line);) {
-            std::istringstream fields(line);
-            std::string direction, path;
-            fields >> direction >> path;
-            Frame bytes;
-            for (unsigned byte = 0; fields >> std::hex >> byte;)
-                bytes.push_back(byte);
-            if (direction == "W" && bytes.size() > kLevelByte && bytes[1] == kLightingCommand)
-                frames.push_back(bytes);
+        for (const std::vector<int>& bytes : WrittenFrames(kLightingCommand)) {
+            if (bytes.size() > kLevelByte)
+                frames.emplace_back(bytes.begin(), bytes.end());
         }
         return frames;
     }

@@ -164,20 +164,7 @@ protected:
     // Runs `act`, which opens the key dialog modally; `inside` acts on it once it is up.
     static void WithKeyDialog(const std::function<void()>& act,
                               const std::function<void(ui::RecordEditDlg&)>& inside) {
-        bool seen = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog =
-                dynamic_cast<ui::RecordEditDlg*>(DUI::MDialog::FindWindow(ui::RecordEditDlg::kWindowName));
-            if (dialog == nullptr || !dialog->IsModal() || seen)
-                return;
-            seen = true;
-            inside(*dialog);
-        });
-        poll.start(10);
-        act();
-        poll.stop();
-        EXPECT_TRUE(seen) << "the key dialog opened";
+        EXPECT_TRUE(WhileModal(ui::RecordEditDlg::kWindowName, act, inside)) << "the key dialog opened";
         EXPECT_EQ(DUI::MDialog::FindWindow(ui::RecordEditDlg::kWindowName), nullptr) << "the dialog is gone";
     }
     std::string WriteFile(const std::string& name, const std::string& text) {

@@ -90,23 +90,8 @@ protected:
         host_->Store().GetConfigValue(host_->Session().State().profile, key, value);
         return value;
     }
-    // The frames of one command written to the mouse so far (request bytes, report number
-    // first, so byte 5 is the first value).
-    static std::vector<Frame> Frames(int command) {
-        std::vector<Frame> frames;
-        std::ifstream trace(TracePath());
-        for (std::string line; std::getline(trace, line);) {
-            std::istringstream fields(line);
-            std::string direction, path;
-            fields >> direction >> path;
-            Frame bytes;
-            for (unsigned byte = 0; fields >> std::hex >> byte;)
-                bytes.push_back(static_cast<int>(byte));
-            if (direction == "W" && bytes.size() > 5 && bytes[1] == command)
-                frames.push_back(bytes);
-        }
-        return frames;
-    }
+    // The frames of one command written to the mouse so far.
+    static std::vector<Frame> Frames(int command) { return WrittenFrames(command); }
     static Frame LastFrame(int command) {
         const std::vector<Frame> frames = Frames(command);
         return frames.empty() ? Frame{} : frames.back();
@@ -127,20 +112,7 @@ protected:
     // Runs `act`, which opens the palette dialog modally; `inside` acts on the dialog once it is up.
     static void WithPalette(const std::function<void()>& act,
                             const std::function<void(ui::MousePaletteDlg&)>& inside) {
-        bool seen = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = dynamic_cast<ui::MousePaletteDlg*>(
-                DUI::MDialog::FindWindow(ui::MousePaletteDlg::kWindowName));
-            if (dialog == nullptr || !dialog->IsModal() || seen)
-                return;
-            seen = true;
-            inside(*dialog);
-        });
-        poll.start(10);
-        act();
-        poll.stop();
-        EXPECT_TRUE(seen) << "the palette dialog opened";
+        EXPECT_TRUE(WhileModal(ui::MousePaletteDlg::kWindowName, act, inside)) << "the palette dialog opened";
     }
 };
 
