@@ -71,7 +71,7 @@ public:
         a.profile = c.Profile();
         a.key_code = key->key_value;
         if (reset_->parsed()) {
-            a.macro_type = kFunctionMouse;  // with value 0 the row goes: the factory function again
+            a.macro_type = kMouseFunction;  // with value 0 the row goes: the factory function again
             c.Store().SetKeyAssignment(a);
             return Report(c, *key, Send(c, -1));
         }
@@ -87,7 +87,7 @@ public:
         a.macro_value = f->value;
         a.macro_value2 = f->value2;
         a.macro_desc = f->desc;
-        if (f->type == kFunctionMacro) {
+        if (f->type == kMacroFunction) {
             const std::optional<Macro> macro = FindMacro(c.Store(), f->macro_name);
             if (!macro) {
                 return c.UsageError("no macro '" + f->macro_name + "'; 'whiskerctl macro list' shows them");
@@ -96,7 +96,7 @@ public:
             a.macro_desc = macro->name;
         }
         c.Store().SetKeyAssignment(a);
-        return Report(c, *key, Send(c, f->type == kFunctionMacro ? key->key_value : -1));
+        return Report(c, *key, Send(c, f->type == kMacroFunction ? key->key_value : -1));
     }
 
 private:

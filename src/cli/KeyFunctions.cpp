@@ -22,36 +22,36 @@ struct NamedFunction {
 
 // Values and texts as the key page's menus offer them.
 constexpr NamedFunction kFunctions[] = {
-    {"", "left", kFunctionMouse, 1, 106, ""},
-    {"", "right", kFunctionMouse, 3, 107, ""},
-    {"", "middle", kFunctionMouse, 2, 108, ""},
-    {"", "forward", kFunctionMouse, 5, 109, ""},
-    {"", "back", kFunctionMouse, 6, 110, ""},
-    {"", "triple-click", kFunctionMouse, 4, 180, ""},
-    {"media", "player", kFunctionMultimedia, 1, 120, ""},
-    {"media", "play-pause", kFunctionMultimedia, 2, 121, ""},
-    {"media", "stop", kFunctionMultimedia, 3, 124, ""},
-    {"media", "previous", kFunctionMultimedia, 4, 122, ""},
-    {"media", "next", kFunctionMultimedia, 5, 123, ""},
-    {"media", "volume-up", kFunctionMultimedia, 6, 117, ""},
-    {"media", "volume-down", kFunctionMultimedia, 7, 118, ""},
-    {"media", "mute", kFunctionMultimedia, 8, 119, ""},
-    {"system", "brightness-up", kFunctionSystem, 1, 127, ""},
-    {"system", "brightness-down", kFunctionSystem, 2, 128, ""},
-    {"system", "calculator", kFunctionSystem, 3, 129, ""},
-    {"system", "file-manager", kFunctionSystem, 4, 130, ""},
-    {"system", "browser-home", kFunctionSystem, 5, 131, ""},
-    {"system", "email", kFunctionSystem, 6, 132, ""},
-    {"system", "show-desktop", kFunctionSystem, 7, 133, ""},
-    {"system", "switch-windows", kFunctionSystem, 8, 134, ""},
-    {"system", "copy", kFunctionSystem, 9, 31, ""},
-    {"system", "paste", kFunctionSystem, 10, 32, ""},
-    {"system", "cut", kFunctionSystem, 11, 36, ""},
-    {"dpi", "cycle", kFunctionDpi, 3, 142, ""},
-    {"dpi", "up", kFunctionDpi, 1, 0, "DPI +"},
-    {"dpi", "down", kFunctionDpi, 2, 0, "DPI -"},
-    {"special", "report-rate-cycle", kFunctionSpecial, 1, 151, ""},
-    {"special", "lighting-cycle", kFunctionSpecial, 2, 181, ""},
+    {"", "left", kMouseFunction, 1, 106, ""},
+    {"", "right", kMouseFunction, 3, 107, ""},
+    {"", "middle", kMouseFunction, 2, 108, ""},
+    {"", "forward", kMouseFunction, 5, 109, ""},
+    {"", "back", kMouseFunction, 6, 110, ""},
+    {"", "triple-click", kMouseFunction, 4, 180, ""},
+    {"media", "player", kMultimedia, 1, 120, ""},
+    {"media", "play-pause", kMultimedia, 2, 121, ""},
+    {"media", "stop", kMultimedia, 3, 124, ""},
+    {"media", "previous", kMultimedia, 4, 122, ""},
+    {"media", "next", kMultimedia, 5, 123, ""},
+    {"media", "volume-up", kMultimedia, 6, 117, ""},
+    {"media", "volume-down", kMultimedia, 7, 118, ""},
+    {"media", "mute", kMultimedia, 8, 119, ""},
+    {"system", "brightness-up", kSystemFunction, 1, 127, ""},
+    {"system", "brightness-down", kSystemFunction, 2, 128, ""},
+    {"system", "calculator", kSystemFunction, 3, 129, ""},
+    {"system", "file-manager", kSystemFunction, 4, 130, ""},
+    {"system", "browser-home", kSystemFunction, 5, 131, ""},
+    {"system", "email", kSystemFunction, 6, 132, ""},
+    {"system", "show-desktop", kSystemFunction, 7, 133, ""},
+    {"system", "switch-windows", kSystemFunction, 8, 134, ""},
+    {"system", "copy", kSystemFunction, 9, 31, ""},
+    {"system", "paste", kSystemFunction, 10, 32, ""},
+    {"system", "cut", kSystemFunction, 11, 36, ""},
+    {"dpi", "cycle", kDpiFunction, 3, 142, ""},
+    {"dpi", "up", kDpiFunction, 1, 0, "DPI +"},
+    {"dpi", "down", kDpiFunction, 2, 0, "DPI -"},
+    {"special", "report-rate-cycle", kSpecialFunction, 1, 151, ""},
+    {"special", "lighting-cycle", kSpecialFunction, 2, 181, ""},
 };
 
 constexpr int kTextFireKey = 182;
@@ -230,7 +230,7 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
                 "for the right ones) joined by + to a letter, digit, F1 to F12 or a key name";
             return std::nullopt;
         }
-        f.type = kFunctionKeys;
+        f.type = kKeyCombination;
         f.value = combo->first;
         f.value2 = combo->second;
         f.desc = CombinationText(Lower(words[1]));
@@ -243,7 +243,7 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
             error = "fire takes COUNT (0 to 255) and INTERVAL (5 to 255)";
             return std::nullopt;
         }
-        f.type = kFunctionFire;
+        f.type = kFireKey;
         f.value = *interval;
         f.value2 = *count;
         f.desc = GetText(kTextFireKey);
@@ -254,12 +254,12 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
             error = "macro takes the macro's name or id";
             return std::nullopt;
         }
-        f.type = kFunctionMacro;
+        f.type = kMacroFunction;
         f.macro_name = words[1];
         return f;
     }
     if (first == "disable" && words.size() == 1) {
-        f.type = kFunctionDisabled;
+        f.type = kDisabled;
         f.value = 1;
         f.desc = GetText(kTextDisabled);
         return f;
@@ -281,25 +281,25 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
 
 std::string DescribeAssignment(const KeyAssignment& a) {
     switch (a.macro_type) {
-        case kFunctionMouse:
-        case kFunctionMultimedia:
-        case kFunctionSystem:
-        case kFunctionSpecial:
+        case kMouseFunction:
+        case kMultimedia:
+        case kSystemFunction:
+        case kSpecialFunction:
             for (const NamedFunction& n : kFunctions) {
                 if (n.type == a.macro_type && n.value == a.macro_value && n.textId != 0) {
                     return TextOf(n);
                 }
             }
-            if (a.macro_type == kFunctionMouse && a.macro_value >= 7 && a.macro_value <= 10) {
+            if (a.macro_type == kMouseFunction && a.macro_value >= 7 && a.macro_value <= 10) {
                 return GetText(112 + a.macro_value - 7);  // the scroll functions
             }
             return a.macro_desc;
-        case kFunctionFire:
+        case kFireKey:
             return GetText(kTextFireKeyShown) + " (" + std::to_string(a.macro_value2) + " x, " +
                    std::to_string(a.macro_value) + ")";
-        case kFunctionDisabled:
+        case kDisabled:
             return GetText(kTextDisabled);
-        case kFunctionMacro:
+        case kMacroFunction:
             return "macro " + a.macro_desc;
         default:
             return a.macro_desc;

@@ -12,19 +12,6 @@
 // assignment the key page stores for each.
 namespace whisker::cli {
 
-// Assignment types (macro_type) as the key page stores them.
-enum KeyFunctionType : int {
-    kFunctionMouse = 1,
-    kFunctionKeys = 2,
-    kFunctionMultimedia = 3,
-    kFunctionMacro = 4,
-    kFunctionDpi = 5,
-    kFunctionSpecial = 6,
-    kFunctionFire = 7,
-    kFunctionSystem = 8,
-    kFunctionDisabled = 9,
-};
-
 // The parts of an assignment a function decides. For a macro, `macro_name` holds what
 // the user typed; the caller looks the macro up.
 struct ParsedFunction {

@@ -260,7 +260,7 @@ private:
             std::vector<KeyAssignment> rows;
             store.ListKeyAssignments(p.profile, rows);
             for (const KeyAssignment& a : rows) {
-                if (a.macro_type == kFunctionMacro && a.macro_value == macroId) {
+                if (a.macro_type == kMacroFunction && a.macro_value == macroId) {
                     store.SetKeyDescription(p.profile, a.key_code, name_);
                 }
             }

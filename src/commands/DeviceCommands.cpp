@@ -19,8 +19,6 @@ constexpr const char* kPowerFailed = "0x07: 设置睡眠时间、移动关闭灯
 constexpr const char* kMacroFailed = "0x08: 设置按键宏数据失败!";
 constexpr const char* kKeyTableFailed = "0x09: 设置按键功能失败";
 
-constexpr int kMacroFunction = 4;
-
 std::string StageKey(int stage, const char* field) {
     return "dpi_group" + std::to_string(stage) + "_" + field;
 }

@@ -19,19 +19,6 @@ constexpr uint8_t kKeyClass = 0x70;
 constexpr uint8_t kConsumerClass = 0x80;
 constexpr uint8_t kMacroClass = 0x90;
 
-// Assignment types (macro_type) as the key page stores them.
-enum FunctionType {
-    kMouseFunction = 1,
-    kKeyCombination = 2,
-    kMultimedia = 3,
-    kMacroFunction = 4,
-    kDpiFunction = 5,
-    kSpecialFunction = 6,
-    kFireKey = 7,
-    kSystemFunction = 8,
-    kDisabled = 9,
-};
-
 struct ValueSlot {
     int value;
     KeySlot bytes;

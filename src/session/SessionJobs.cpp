@@ -14,8 +14,6 @@ namespace {
 // Profiles a factory reset clears, whether or not the store lists them.
 constexpr ProfileId kResetProfiles[] = {1, 2, 3, 4, 5};
 constexpr int kFactoryLightMode = 4;
-// A key assignment of this type plays the macro its macro_value names.
-constexpr int kMacroFunctionType = 4;
 
 }  // namespace
 
@@ -234,7 +232,7 @@ void DeviceSession::WriteProfile() {
     std::vector<KeyAssignment> keys;
     store_.ListKeyAssignments(profile, keys);
     for (const KeyAssignment& k : keys) {
-        if (k.fn_layer == 0 && k.macro_type == kMacroFunctionType) {
+        if (k.fn_layer == 0 && k.macro_type == kMacroFunction) {
             (void)commands_.SendMacro(k.key_code, k.macro_value);
         }
     }

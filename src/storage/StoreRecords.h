@@ -17,6 +17,20 @@ struct ProfileRecord {
     int type = 0;
 };
 
+// What a key assignment's macro_type says the button does; macro_value (and macro_value2)
+// say which one. The device command layer turns the same numbers into key-table slots.
+enum KeyFunctionType : int {
+    kMouseFunction = 1,
+    kKeyCombination = 2,  // value: HID keyboard usage; value2: modifier byte
+    kMultimedia = 3,
+    kMacroFunction = 4,  // value: the macro's id; the description: its name
+    kDpiFunction = 5,
+    kSpecialFunction = 6,
+    kFireKey = 7,  // value: interval; value2: count
+    kSystemFunction = 8,
+    kDisabled = 9,  // value 1
+};
+
 // One button's function in one profile. A button without a row has the factory function
 // of its mouse description; a row is only stored while macro_value or macro_value2 is set.
 struct KeyAssignment {

@@ -11,17 +11,17 @@
 // the same numbers into key-table slots.
 namespace whisker::ui::keys {
 
-enum FunctionType : int {
-    kMouseFunction = 1,
-    kKeyCombination = 2,  // value: HID keyboard usage; value2: modifier byte
-    kMultimedia = 3,
-    kMacroFunction = 4,  // value: the macro's id; the description: its name
-    kDpiFunction = 5,
-    kSpecialFunction = 6,
-    kFireKey = 7,  // value: interval; value2: count
-    kSystemFunction = 8,
-    kDisabled = 9,  // value 1
-};
+// The function types are the store's (KeyFunctionType), named here as the page uses them.
+using FunctionType = KeyFunctionType;
+using whisker::kDisabled;
+using whisker::kDpiFunction;
+using whisker::kFireKey;
+using whisker::kKeyCombination;
+using whisker::kMacroFunction;
+using whisker::kMouseFunction;
+using whisker::kMultimedia;
+using whisker::kSpecialFunction;
+using whisker::kSystemFunction;
 
 // Texts of the page.
 enum KeyText : int {
