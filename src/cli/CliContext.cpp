@@ -6,6 +6,7 @@
 
 #include "app/AppRegistry.h"
 #include "platform/Folders.h"
+#include "platform/Utf8.h"
 #include "session/DeviceJob.h"
 #include "sim/SimulatedTransport.h"
 #include "storage/ProductSelection.h"
@@ -49,7 +50,7 @@ std::string Printable(const std::string& text) {
             shown += "\\n";
         } else if (ch == '\t') {
             shown += "\\t";
-        } else if (ch < 0x20 || ch == 0x7F) {
+        } else if (platform::IsControlByte(ch)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(ch));
             shown += hex;

@@ -8,6 +8,7 @@
 #include "device_link/ReportDescriptor.h"
 #include "device_link/Transaction.h"
 #include "platform/TraceLog.h"
+#include "platform/Utf8.h"
 
 namespace whisker::link {
 
@@ -33,7 +34,7 @@ std::string Printable(const std::string& text) {
     std::string out = text;
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
+        if (platform::IsControlByte(u)) {
             c = '?';
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "exchange/ProfileExchange.h"
 #include "settings/ExchangeRules.h"
 #include "settings/WholeNumber.h"
 
@@ -112,9 +113,7 @@ std::string MouseSettingsProblem(XmlDocument& doc, const settings::DeviceFacts& 
     }
     doc.EnterElement();
     // Every element under Mouse names its configuration key; each is checked by its rule.
-    for (const char* key :
-         {"button_respondtime", "report_rate", "sensor_flag", "liftoff_height", "scroll_flag",
-          "e-sports_flag", "sleep_light", "move_wakeup", "move_closelight"}) {
+    for (const char* key : kProfileMouseSettings) {
         if (doc.FindNext(key)) {
             if (std::string p = KeyProblem(doc, "value", key, facts); !p.empty()) {
                 return std::string(key) + " " + p;
@@ -155,6 +154,16 @@ std::string MacroProblem(XmlDocument& doc, const char* eventsContainer, bool ins
     return {};
 }
 
+// The macros of a library, the cursor among the `macro_item` elements.
+std::string LibraryProblem(XmlDocument& doc) {
+    while (doc.FindNext("macro_item")) {
+        if (std::string p = MacroProblem(doc, "record_item", true); !p.empty()) {
+            return p;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown,
@@ -176,9 +185,7 @@ std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown
     if (problem.empty() && doc.FindNext("Macros")) {
         // The macros the buttons play, each laid out as in a macro library.
         doc.EnterElement();
-        while (problem.empty() && doc.FindNext("macro_item")) {
-            problem = MacroProblem(doc, "record_item", true);
-        }
+        problem = LibraryProblem(doc);
         doc.LeaveElement();
     }
     return problem;
@@ -186,15 +193,7 @@ std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown
 
 std::string MacroValuesProblem(const XmlDocument& file, bool library) {
     XmlDocument doc = file;
-    if (!library) {
-        return MacroProblem(doc, "macroitems", false);
-    }
-    while (doc.FindNext("macro_item")) {
-        if (std::string p = MacroProblem(doc, "record_item", true); !p.empty()) {
-            return p;
-        }
-    }
-    return {};
+    return library ? LibraryProblem(doc) : MacroProblem(doc, "macroitems", false);
 }
 
 }  // namespace whisker::exchange

@@ -11,6 +11,7 @@
 #include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
+#include "platform/Utf8.h"
 #include "settings/ExchangeRules.h"
 #include "storage/ProfileNames.h"
 #include "storage/SQLiteAutoTransaction.h"
@@ -21,17 +22,6 @@ namespace {
 
 using exchange::AppendWithAttributes;
 using exchange::IntAttribute;
-
-// The settings under `Mouse`, in file order; each is the configuration key of that name.
-const char* const kMouseSettings[] = {
-    "button_respondtime", "report_rate", "sensor_flag", "liftoff_height",  "scroll_flag",
-    "e-sports_flag",      "sleep_light", "move_wakeup", "move_closelight",
-};
-
-// A key assignment of this type plays the macro its macro_value names.
-constexpr int kMacroFunctionType = 4;
-// The longest macro name, in bytes of UTF-8.
-constexpr std::size_t kMaxMacroNameBytes = 64;
 
 std::string StageKey(int stage, const char* what) {
     return "dpi_group" + std::to_string(stage) + "_" + what;
@@ -98,7 +88,7 @@ void WriteDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
 void WriteMouseSettings(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     doc.AppendElement("Mouse");
     doc.EnterElement();
-    for (const char* key : kMouseSettings) {
+    for (const char* key : kProfileMouseSettings) {
         AppendWithAttributes(doc, key, {{"value", ConfigText(store, profile, key)}});
     }
     doc.LeaveElement();
@@ -110,8 +100,7 @@ std::vector<int> BoundMacros(SettingsDatabase& store, ProfileId profile) {
     store.ListKeyAssignments(profile, keys);
     std::vector<int> ids;
     for (const KeyAssignment& k : keys) {
-        if (k.macro_type == kMacroFunctionType &&
-            std::find(ids.begin(), ids.end(), k.macro_value) == ids.end()) {
+        if (k.macro_type == kMacroFunction && std::find(ids.begin(), ids.end(), k.macro_value) == ids.end()) {
             ids.push_back(k.macro_value);
         }
     }
@@ -148,17 +137,10 @@ std::string UniqueMacroName(const std::set<std::string>& taken, const std::strin
     }
     for (int n = 2;; ++n) {
         const std::string suffix = " (" + std::to_string(n) + ")";
-        std::string base = name;
-        const std::size_t room = kMaxMacroNameBytes - suffix.size();
-        if (base.size() > room) {
-            std::size_t end = room;
-            while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) {
-                --end;  // back to the first byte of the character that does not fit
-            }
-            base.erase(end);
-        }
-        if (taken.count(base + suffix) == 0) {
-            return base + suffix;
+        const std::string candidate =
+            std::string(platform::CutToUtf8Bytes(name, settings::kMaxNameBytes - suffix.size())) + suffix;
+        if (taken.count(candidate) == 0) {
+            return candidate;
         }
     }
 }
@@ -196,7 +178,7 @@ void ReadMacros(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     store.ListKeyAssignments(profile, keys);
     for (KeyAssignment& k : keys) {
         const auto it = added.find(k.macro_value);
-        if (k.macro_type == kMacroFunctionType && it != added.end()) {
+        if (k.macro_type == kMacroFunction && it != added.end()) {
             k.macro_value = it->second.macro_id;
             k.macro_desc = it->second.name;
             store.SetKeyAssignment(k);
@@ -271,7 +253,7 @@ void ReadMouseSettings(XmlDocument& doc, SettingsDatabase& store, ProfileId prof
         return;
     }
     doc.EnterElement();
-    for (const char* key : kMouseSettings) {
+    for (const char* key : kProfileMouseSettings) {
         if (doc.FindNext(key)) {
             store.SetConfigValue(profile, key, doc.GetAttribute("value"));
         }

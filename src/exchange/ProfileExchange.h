@@ -24,6 +24,12 @@
 // button keeps the id the file names.
 namespace whisker {
 
+// The settings under `Mouse`, in file order; each is the configuration key of that name.
+inline constexpr const char* kProfileMouseSettings[] = {
+    "button_respondtime", "report_rate", "sensor_flag", "liftoff_height",  "scroll_flag",
+    "e-sports_flag",      "sleep_light", "move_wakeup", "move_closelight",
+};
+
 // Writes `profile` to `path` (UTF-8 without byte-order mark, one element per line, CR LF).
 // The `name` attribute is the name as shown. False when the file cannot be written.
 bool ExportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Folders.h"
+#include "platform/Utf8.h"
 
 namespace whisker::platform {
 
@@ -64,7 +65,7 @@ bool NeedsEscape(std::string_view text, std::size_t index, bool isName) {
     const char c = text[index];
     const auto byte = static_cast<unsigned char>(c);
     const bool atEdge = index == 0 || index + 1 == text.size();
-    return byte < 0x20 || byte == 0x7F || c == '%' || (atEdge && c == ' ') ||
+    return IsControlByte(byte) || c == '%' || (atEdge && c == ' ') ||
            (isName && kNameDelimiters.find(c) != std::string_view::npos);
 }
 

@@ -136,4 +136,16 @@ std::string_view CutToUtf16Units(std::string_view text, std::size_t maxUnits) {
     return text.substr(0, i);
 }
 
+std::string_view CutToUtf8Bytes(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    std::size_t end = maxBytes;
+    // Back to the first byte of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace whisker::platform

@@ -12,6 +12,12 @@ namespace whisker::platform {
 
 inline constexpr const char* kUtf8ReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
+// A C0 control byte or DEL: what text from outside may not carry into a name, a list
+// line or a trace line (a line break would forge one).
+inline constexpr bool IsControlByte(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
 void AppendUtf8(std::uint32_t codePoint, std::string& out);
 
 // Length of the well-formed UTF-8 sequence at `offset` (no overlong forms, surrogates or
@@ -30,5 +36,9 @@ std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
 // The longest prefix of valid UTF-8 `text` that fits in `maxUnits` UTF-16 units; a
 // character outside the BMP takes two units and is dropped whole rather than split.
 std::string_view CutToUtf16Units(std::string_view text, std::size_t maxUnits);
+
+// The longest prefix of valid UTF-8 `text` of at most `maxBytes` bytes that ends between
+// characters.
+std::string_view CutToUtf8Bytes(std::string_view text, std::size_t maxBytes);
 
 }  // namespace whisker::platform

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/Utf8.h"
 #include "settings/ConfigKeyRules.h"
 #include "settings/WholeNumber.h"
+#include "storage/StoreRecords.h"
 
 namespace whisker::settings {
 
@@ -19,7 +21,7 @@ struct AttributeRule {
 // The key table has 21 button slots; function types 1 to 9 (0 leaves a button at its
 // factory function). A value names a table row, a key usage, a count or a macro id.
 constexpr int64_t kHighestKeySlot = 20;
-constexpr int64_t kHighestFunctionType = 9;
+constexpr int64_t kHighestFunctionType = kDisabled;
 // Lighting modes 0 to 5 exist in the lighting command; seven colour slots.
 constexpr int64_t kHighestLightMode = 5;
 constexpr int64_t kHighestColourSlot = 6;
@@ -68,7 +70,7 @@ std::string Quoted(const std::string& text) {
     constexpr std::size_t kShown = 32;  // a long value is named by its start
     std::string shown;
     for (const unsigned char ch : text.substr(0, kShown)) {
-        shown += ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
+        shown += platform::IsControlByte(ch) ? '?' : static_cast<char>(ch);
     }
     return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
@@ -83,7 +85,7 @@ std::string NameProblem(const std::string& what, const std::string& name) {
         return "a " + what + " name takes at most " + std::to_string(kMaxNameBytes) + " bytes";
     }
     for (const unsigned char ch : name) {
-        if (ch < 0x20 || ch == 0x7F) {
+        if (platform::IsControlByte(ch)) {
             return "a " + what + " name cannot hold control characters such as line breaks";
         }
     }

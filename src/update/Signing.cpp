@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/SodiumLibrary.h"
+#include "platform/Utf8.h"
 
 namespace whisker::update {
 
@@ -123,7 +124,7 @@ bool IsPlainFileName(std::string_view name) {
     }
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) {
+        if (c == '/' || c == '\\' || platform::IsControlByte(u)) {
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "exchange/ProfileExchange.h"
 #include "platform/Folders.h"
 #include "settings/ConfigKeyRules.h"
+#include "settings/ExchangeRules.h"
 #include "settings/SettingsModel.h"
 #include "storage/LightingDefaults.h"
 #include "storage/ProfileNames.h"
@@ -32,16 +33,14 @@ std::vector<std::string> ImportedKeys() {
         keys.push_back("dpi_group" + std::to_string(stage) + "_value");
         keys.push_back("dpi_group" + std::to_string(stage) + "_rgb");
     }
-    for (const char* key :
-         {"button_respondtime", "report_rate", "sensor_flag", "liftoff_height", "scroll_flag",
-          "e-sports_flag", "sleep_light", "move_wakeup", "move_closelight"}) {
+    for (const char* key : kProfileMouseSettings) {
         keys.emplace_back(key);
     }
     return keys;
 }
 
 // The lighting levels the lighting page offers.
-constexpr int kHighestLightLevel = 4;
+constexpr int kHighestLightLevel = static_cast<int>(settings::kHighestLightLevel);
 
 bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
