@@ -170,7 +170,7 @@ void MButton::paintEvent(QPaintEvent*) {
                 paint::Panel(painter, box, radius, fill, on ? fill : theme::Border());
             }
             const bool dark = (GetCheck() || look_ == Look::Filled) && isEnabled() && !HasImage();
-            painter.setPen(dark ? QColor(0x0B, 0x0D, 0x11) : TextQColor());
+            painter.setPen(dark ? theme::OnAccent() : TextQColor());
             painter.drawText(box.adjusted(6, 0, -6, 0), static_cast<int>(Alignment()), title);
             break;
         }
@@ -217,7 +217,7 @@ void CRadioButton::paintEvent(QPaintEvent*) {
             painter.setBrush(GetCheck() ? theme::Accent() : theme::Raised());
             painter.drawRoundedRect(mark, 4, 4);
             if (GetCheck()) {
-                QPen tick(QColor(0x0B, 0x0D, 0x11), side * 0.14);
+                QPen tick(theme::OnAccent(), side * 0.14);
                 tick.setCapStyle(Qt::RoundCap);
                 painter.setPen(tick);
                 painter.drawPolyline(QPolygonF({mark.topLeft() + QPointF(side * 0.24, side * 0.52),

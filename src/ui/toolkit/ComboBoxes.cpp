@@ -33,9 +33,9 @@ public:
             // Set on the box, not the list: the box's style draws the list's items.
             setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: %2; color: %3; "
                                          "border: 1px solid %4; selection-background-color: %1;"
-                                         " selection-color: #0B0D11; outline: 0; padding: 2px; }")
+                                         " selection-color: %5; outline: 0; padding: 2px; }")
                               .arg(theme::Accent().name(), theme::Raised().name(), theme::Text().name(),
-                                   theme::Border().name()));
+                                   theme::Border().name(), theme::OnAccent().name()));
         }
         QComboBox::showPopup();
     }

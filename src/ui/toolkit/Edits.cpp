@@ -22,7 +22,7 @@ MEdit::MEdit(MDialog* owner, int id, QWidget* container, bool numbersOnly)
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, theme::Text());
     colours.setColor(QPalette::Highlight, theme::Accent());
-    colours.setColor(QPalette::HighlightedText, QColor(0x0B, 0x0D, 0x11));
+    colours.setColor(QPalette::HighlightedText, theme::OnAccent());
     editor_->setPalette(colours);
     if (numbersOnly) {
         editor_->setValidator(

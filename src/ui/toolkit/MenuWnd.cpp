@@ -29,10 +29,10 @@ void MenuWnd::Create(MDialog* owner, const QPoint& point, unsigned message, int 
     menu_->setStyleSheet(QStringLiteral("QMenu { background: %2; color: %3; border: 1px solid %4;"
                                         " border-radius: 6px; padding: 4px; }"
                                         "QMenu::item { padding: 6px 18px; border-radius: 4px; }"
-                                        "QMenu::item:selected { background: %1; color: #0B0D11; }"
+                                        "QMenu::item:selected { background: %1; color: %5; }"
                                         "QMenu::separator { height: 1px; background: %4; margin: 4px 8px; }")
                              .arg(theme::Accent().name(), theme::Raised().name(), theme::Text().name(),
-                                  theme::Border().name()));
+                                  theme::Border().name(), theme::OnAccent().name()));
 }
 
 void MenuWnd::AddMenu(const std::string& caption, int itemId, const std::string&, int, int) {

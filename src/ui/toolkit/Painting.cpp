@@ -245,7 +245,7 @@ void Picture(QPainter& painter, const QRectF& rect, const std::string& name, dou
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(b, b.width() * 0.26, b.width() * 0.26);
-        QPen pen(QColor(0x0B, 0x0D, 0x11), b.width() * 0.11);
+        QPen pen(theme::OnAccent(), b.width() * 0.11);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);

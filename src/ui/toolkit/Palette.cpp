@@ -82,7 +82,7 @@ void MPalette::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, field_);
     painter.setClipping(false);
     const QPointF marker = MarkerPosition();
-    painter.setPen(QPen(QColor(0x0B, 0x0D, 0x11), 3));
+    painter.setPen(QPen(theme::OnAccent(), 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(marker, 7 * ScaleY(), 7 * ScaleY());
     painter.setPen(QPen(Qt::white, 1.5));

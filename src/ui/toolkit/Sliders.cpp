@@ -136,7 +136,7 @@ void SliderBase::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         for (int i = min_; i <= max_; ++i) {
             const double x = track.left() + track.width() * (i - min_) / std::max(1, max_ - min_);
-            painter.setBrush(i <= pos_ ? QColor(0x0B, 0x0D, 0x11) : theme::Border());
+            painter.setBrush(i <= pos_ ? theme::OnAccent() : theme::Border());
             painter.drawEllipse(QPointF(x, track.center().y()), 1.6 * ScaleY(), 1.6 * ScaleY());
         }
     }

@@ -35,6 +35,10 @@ inline QColor Muted() {
 inline QColor Disabled() {
     return QColor(0x55, 0x5C, 0x69);
 }
+// Text and marks drawn on the accent colour (a selected item, a ticked box).
+inline QColor OnAccent() {
+    return QColor(0x0B, 0x0D, 0x11);
+}
 inline QColor Danger() {
     return QColor(0xFF, 0x4D, 0x5E);
 }
