@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "cli/KeyFunctions.h"
 #include "cli/Settings.h"
+#include "platform/Utf8.h"
 #include "session/DeviceJob.h"
 
 // `button list / set BUTTON FUNCTION... / reset BUTTON / reset-all`: the key page's
@@ -17,11 +18,6 @@ namespace {
 constexpr int kPrimaryButton = 0;
 constexpr int kTextLockedTitle = 177;
 constexpr int kTextLockedMessage = 175;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 class ButtonCommand : public Command {
 public:
@@ -103,7 +99,8 @@ private:
     const KeyDescription* FindButton(CliContext& c) const {
         const std::optional<int> number = ParseInt(button_);
         for (const KeyDescription& k : c.Description().keys) {
-            if ((number && k.key_value == *number) || (!number && Lower(GetText(k.name)) == Lower(button_))) {
+            if ((number && k.key_value == *number) ||
+                (!number && platform::LowerAscii(GetText(k.name)) == platform::LowerAscii(button_))) {
                 return &k;
             }
         }

@@ -6,6 +6,7 @@
 
 #include "app/TextTable.h"
 #include "cli/Settings.h"
+#include "platform/Utf8.h"
 
 namespace whisker::cli {
 
@@ -87,11 +88,6 @@ constexpr ModifierName kModifiers[] = {
     {"alt", 0x04, 0xE2},   {"lalt", 0x04, 0xE2},   {"super", 0x08, 0xE3}, {"win", 0x08, 0xE3},
     {"rctrl", 0x10, 0xE4}, {"rshift", 0x20, 0xE5}, {"ralt", 0x40, 0xE6},  {"rsuper", 0x80, 0xE7},
 };
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string TextOf(const NamedFunction& f) {
     if (f.textId == 0) {
@@ -180,7 +176,7 @@ std::optional<std::pair<int, int>> ParseKeyCombination(const std::string& text) 
         return std::nullopt;
     }
     std::vector<std::string> parts;
-    std::istringstream in(Lower(text));
+    std::istringstream in(platform::LowerAscii(text));
     std::string part;
     while (std::getline(in, part, '+')) {
         if (part.empty()) {
@@ -218,7 +214,7 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
     if (words.empty()) {
         return std::nullopt;
     }
-    const std::string first = Lower(words[0]);
+    const std::string first = platform::LowerAscii(words[0]);
     ParsedFunction f;
     if (first == "key") {
         const std::optional<std::pair<int, int>> combo =
@@ -233,7 +229,7 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
         f.type = kKeyCombination;
         f.value = combo->first;
         f.value2 = combo->second;
-        f.desc = CombinationText(Lower(words[1]));
+        f.desc = CombinationText(platform::LowerAscii(words[1]));
         return f;
     }
     if (first == "fire") {
@@ -267,7 +263,7 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
     for (const NamedFunction& n : kFunctions) {
         const bool oneWord = n.group[0] == '\0' && words.size() == 1 && first == n.name;
         // "media" also finds the system functions, as both are keys of the consumer page.
-        const bool grouped = words.size() == 2 && Lower(words[1]) == n.name &&
+        const bool grouped = words.size() == 2 && platform::LowerAscii(words[1]) == n.name &&
                              (first == n.group || (first == "media" && std::string(n.group) == "system"));
         if (oneWord || grouped) {
             f.type = n.type;

@@ -8,6 +8,7 @@
 #include "cli/KeyFunctions.h"
 #include "commands/ConversionTables.h"
 #include "commands/MacroEncoding.h"
+#include "platform/Utf8.h"
 
 namespace whisker::cli {
 
@@ -46,11 +47,6 @@ std::string Trim(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // "30ms" or "30 ms": the delay; nothing for anything else.
@@ -104,7 +100,7 @@ std::optional<std::vector<MacroEvent>> ParseMacroEvents(const std::string& text,
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string step = Lower(Trim(text.substr(start, comma - start)));
+        const std::string step = platform::LowerAscii(Trim(text.substr(start, comma - start)));
         start = comma + 1;
         const std::string which = "step " + std::to_string(events.size() + 1) + " ('" + step + "')";
         MacroEvent e;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/Utf8.h"
 #include "settings/ConfigKeyRules.h"
 #include "settings/WholeNumber.h"
 
@@ -48,11 +49,6 @@ const Terms& TermsOf(const Setting& setting) {
         }
     }
     return kPlainNumber;
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
@@ -106,7 +102,7 @@ std::optional<std::vector<std::string>> ItemsOf(const Setting& setting,
         if (items.empty()) {
             return std::nullopt;
         }
-        const bool none = items.size() == 1 && Lower(items.front()) == "none";
+        const bool none = items.size() == 1 && platform::LowerAscii(items.front()) == "none";
         return none ? std::vector<std::string>() : items;
     }
     return words;
@@ -114,7 +110,7 @@ std::optional<std::vector<std::string>> ItemsOf(const Setting& setting,
 
 // A number, optionally followed by the setting's suffix ("1000Hz"), in the model's unit.
 std::optional<int64_t> ParseNumber(const std::string& text, const Terms& terms) {
-    std::string t = Lower(text);
+    std::string t = platform::LowerAscii(text);
     const std::string suffix = terms.typed_suffix;
     if (!suffix.empty() && t.size() > suffix.size() &&
         t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
@@ -129,7 +125,7 @@ std::optional<int64_t> ParseNumber(const std::string& text, const Terms& terms) 
 }
 
 std::optional<int64_t> ParseSwitch(const std::string& text) {
-    const std::string t = Lower(text);
+    const std::string t = platform::LowerAscii(text);
     if (t == "on" || t == "1" || t == "yes" || t == "true") {
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "platform/DesktopMouseSettings.h"
+#include "platform/Utf8.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -43,13 +44,6 @@ const std::vector<DesktopPanels>& KnownDesktops() {
         {"lxde", {{"lxinput", {}}}},
     };
     return desktops;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -103,7 +97,7 @@ void WriteAll(int fd, const void* data, size_t size) {
 std::vector<DesktopCommand> MouseSettingsCandidates(std::string_view currentDesktop) {
     std::vector<DesktopCommand> candidates;
     for (std::string_view name : Split(currentDesktop, ':')) {
-        const std::string desktop = Lower(name);
+        const std::string desktop = LowerAscii(name);
         for (const DesktopPanels& known : KnownDesktops()) {
             if (desktop != known.desktop)
                 continue;

@@ -148,4 +148,14 @@ std::string_view CutToUtf8Bytes(std::string_view text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
 }  // namespace whisker::platform

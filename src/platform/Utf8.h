@@ -18,6 +18,10 @@ inline constexpr bool IsControlByte(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// `text` with the ASCII letters A to Z lowered and every other byte kept: names, keys
+// and words typed on the command line are compared this way.
+std::string LowerAscii(std::string_view text);
+
 void AppendUtf8(std::uint32_t codePoint, std::string& out);
 
 // Length of the well-formed UTF-8 sequence at `offset` (no overlong forms, surrogates or
