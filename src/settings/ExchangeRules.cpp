@@ -6,6 +6,7 @@
 #include "platform/Utf8.h"
 #include "settings/ConfigKeyRules.h"
 #include "settings/WholeNumber.h"
+#include "storage/LightingDefaults.h"
 #include "storage/StoreRecords.h"
 
 namespace whisker::settings {
@@ -42,8 +43,8 @@ const AttributeRule kRules[] = {
     {ExchangeRow::kKey, "macro_value3", {0, kLargestStoredValue, 1}},
     {ExchangeRow::kLight, "lightmode", {0, kHighestLightMode, 1}},
     {ExchangeRow::kLight, "light_mode", {0, kHighestLightMode, 1}},
-    {ExchangeRow::kLight, "brightness", {0, kHighestLightLevel, 1}},
-    {ExchangeRow::kLight, "speed", {0, kHighestLightLevel, 1}},
+    {ExchangeRow::kLight, "brightness", {0, kLightLevelMax, 1}},
+    {ExchangeRow::kLight, "speed", {0, kLightLevelMax, 1}},
     {ExchangeRow::kLight, "direction", {0, 1, 1}},
     {ExchangeRow::kLight, "colorful", {0, 1, 1}},
     {ExchangeRow::kLight, "colorindex", {0, kHighestColourSlot, 1}},

@@ -22,9 +22,6 @@ inline constexpr std::size_t kMaxNameBytes = 64;
 // `what` is "profile" or "macro".
 std::string NameProblem(const std::string& what, const std::string& name);
 
-// The brightness and speed levels of a lighting effect.
-inline constexpr int64_t kHighestLightLevel = 4;
-
 // The rule of an attribute of a button row (`item` under `keyitems`), a lighting row
 // (`item` under `Lightitems`, and `lightmode`), a macro (`macroinfo`, `macro_item`) or a
 // macro event (`item` under `macroitems`, `record_item`). Nothing for an attribute that

@@ -11,7 +11,6 @@
 #include "exchange/ProfileExchange.h"
 #include "platform/Folders.h"
 #include "settings/ConfigKeyRules.h"
-#include "settings/ExchangeRules.h"
 #include "settings/SettingsModel.h"
 #include "storage/LightingDefaults.h"
 #include "storage/ProfileNames.h"
@@ -38,9 +37,6 @@ std::vector<std::string> ImportedKeys() {
     }
     return keys;
 }
-
-// The lighting levels the lighting page offers.
-constexpr int kHighestLightLevel = static_cast<int>(settings::kHighestLightLevel);
 
 bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
@@ -136,8 +132,8 @@ void KeepLightingInRange(SettingsDatabase& store, ProfileId profile, std::option
     for (LightSetting light : lights) {
         anyActive = anyActive || light.status == 1;
         const LightSetting read = light;
-        light.brightness = std::clamp(light.brightness, 0, kHighestLightLevel);
-        light.speed = std::clamp(light.speed, 0, kHighestLightLevel);
+        light.brightness = std::clamp(light.brightness, 0, kLightLevelMax);
+        light.speed = std::clamp(light.speed, 0, kLightLevelMax);
         bool changed = light.brightness != read.brightness || light.speed != read.speed;
         for (int& colour : light.color_value) {
             const int clamped = std::clamp(colour, 0, static_cast<int>(settings::kHighestRgb));
