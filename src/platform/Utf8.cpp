@@ -158,4 +158,15 @@ std::string LowerAscii(std::string_view text) {
     return lower;
 }
 
+std::string AsSentence(std::string_view reason) {
+    std::string sentence(reason);
+    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') {
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    }
+    if (sentence.empty() || sentence.back() != '.') {
+        sentence += '.';
+    }
+    return sentence;
+}
+
 }  // namespace whisker::platform

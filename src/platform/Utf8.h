@@ -22,6 +22,10 @@ inline constexpr bool IsControlByte(unsigned char byte) {
 // and words typed on the command line are compared this way.
 std::string LowerAscii(std::string_view text);
 
+// A reason written to follow "program: " on a terminal, as a sentence for a message box:
+// its first letter upper-cased (ASCII) and a full stop at the end.
+std::string AsSentence(std::string_view reason);
+
 void AppendUtf8(std::uint32_t codePoint, std::string& out);
 
 // Length of the well-formed UTF-8 sequence at `offset` (no overlong forms, surrogates or

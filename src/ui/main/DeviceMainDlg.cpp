@@ -1,7 +1,6 @@
 #include "ui/main/DeviceMainDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include <QCursor>
@@ -18,6 +17,7 @@
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
+#include "platform/Utf8.h"
 #include "ui/dialogs/AboutDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
@@ -499,11 +499,10 @@ void DeviceMainDlg::ClosePopups() {
 }
 
 void DeviceMainDlg::ShowStoreNotices() {
-    for (std::string notice : jobResults_->TakeNotices()) {
+    for (const std::string& notice : jobResults_->TakeNotices()) {
         if (notice.empty() || !shownStoreNotices_.insert(notice).second)
             continue;  // told once
-        notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
-        ShowMessageText(this, GetText(kTextNotice), notice + ".", kMessageOneButton);
+        ShowMessageText(this, GetText(kTextNotice), platform::AsSentence(notice), kMessageOneButton);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/Utf8.h"
+
 namespace whisker::ui {
 
 namespace {
@@ -41,13 +43,7 @@ void ReportStartFailure(int& argc, char** argv, const std::string& reason) {
     // Qt's own box: the skin and language packs may be what is missing.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Whisker"), QStringLiteral("Whisker cannot start."),
                     QMessageBox::Close);
-    // The reason is written to follow "whisker: " on a terminal; in the box it is a sentence.
-    QString sentence = QString::fromStdString(reason);
-    if (!sentence.isEmpty())
-        sentence[0] = sentence[0].toUpper();
-    if (!sentence.endsWith(QLatin1Char('.')))
-        sentence += QLatin1Char('.');
-    box.setInformativeText(sentence);
+    box.setInformativeText(QString::fromStdString(platform::AsSentence(reason)));
     box.exec();
 }
 
