@@ -302,21 +302,28 @@ std::string DescribeAssignment(const KeyAssignment& a) {
     }
 }
 
-std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameOrId) {
+std::optional<Macro> FindMacroNamed(SettingsDatabase& store, const std::string& name) {
     std::vector<Macro> macros;
     store.ListMacros(macros);
-    const std::optional<int> id = ParseInt(nameOrId);
     for (const Macro& m : macros) {
-        if (id && m.macro_id == *id) {
-            return m;
-        }
-    }
-    for (const Macro& m : macros) {
-        if (m.name == nameOrId) {
+        if (m.name == name) {
             return m;
         }
     }
     return std::nullopt;
+}
+
+std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameOrId) {
+    if (const std::optional<int> id = ParseInt(nameOrId)) {
+        std::vector<Macro> macros;
+        store.ListMacros(macros);
+        for (const Macro& m : macros) {
+            if (m.macro_id == *id) {
+                return m;
+            }
+        }
+    }
+    return FindMacroNamed(store, nameOrId);
 }
 
 std::vector<std::string> FunctionWords() {

@@ -35,6 +35,8 @@ std::optional<std::pair<int, int>> ParseKeyCombination(const std::string& text);
 // "" for a usage without one.
 std::string KeyNameOfUsage(int usage);
 
+// The macro called exactly `name`, or nothing.
+std::optional<Macro> FindMacroNamed(SettingsDatabase& store, const std::string& name);
 // The macro a user names by its id or its name (the first of that name).
 std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameOrId);
 

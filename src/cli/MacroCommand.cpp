@@ -58,9 +58,10 @@ public:
             if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
                 return c.UsageError(problem);
             }
-            if (const int taken = MacroNamed(store, name_); taken != 0) {
+            if (const std::optional<Macro> taken = FindMacroNamed(store, name_)) {
                 return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
-                                    std::to_string(taken) + "); choose another name or rename that one");
+                                    std::to_string(taken->macro_id) +
+                                    "); choose another name or rename that one");
             }
             std::vector<MacroEvent> events;
             if (create_->count("--events") > 0) {
@@ -171,9 +172,10 @@ public:
             if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
                 return c.UsageError(problem);
             }
-            if (const int taken = MacroNamed(store, name_); taken != 0 && taken != macro->macro_id) {
+            if (const std::optional<Macro> taken = FindMacroNamed(store, name_);
+                taken && taken->macro_id != macro->macro_id) {
                 return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
-                                    std::to_string(taken) + ")");
+                                    std::to_string(taken->macro_id) + ")");
             }
             if (!store.RenameMacro(macro->macro_id, name_)) {
                 return c.StoreError();
@@ -238,18 +240,6 @@ private:
         c.Out() << Printable(macro.name) << " (id " << macro.macro_id << ")\n"
                 << "  " << FormatMacroEvents(events) << "\n";
         return kExitOk;
-    }
-
-    // The id of the macro called `name`; 0 when there is none.
-    static int MacroNamed(SettingsDatabase& store, const std::string& name) {
-        std::vector<Macro> macros;
-        store.ListMacros(macros);
-        for (const Macro& m : macros) {
-            if (m.name == name) {
-                return m.macro_id;
-            }
-        }
-        return 0;
     }
 
     // The key list shows a bound macro by its name.
