@@ -53,6 +53,17 @@ protected:
         facts_.report_rate_count = 4;
     }
 
+    // A macro played while the button is held, with recorded delays.
+    int AddHeldMacro(const std::string& name) {
+        Macro macro;
+        macro.name = name;
+        macro.play_type = 2;
+        macro.play_times = 1;
+        macro.delay_type = 2;
+        macro.delay_time = 30;
+        return store_.AddMacroWithSettings(macro);
+    }
+
     settings::DeviceFacts facts_;
 };
 
@@ -62,13 +73,7 @@ TEST_F(ExchangeChecksTest, WhatAnExportWritesPassesItsChecks) {
     EXPECT_EQ(profile.problem, "");
     EXPECT_TRUE(profile.imported);
 
-    Macro macro;
-    macro.name = "Combo";
-    macro.play_type = 2;
-    macro.play_times = 1;
-    macro.delay_type = 2;
-    macro.delay_time = 30;
-    const int id = store_.AddMacroWithSettings(macro);
+    const int id = AddHeldMacro("Combo");
     MacroEvent down{0, id, 2, 0, 4, 0, "A"};
     MacroEvent wait{0, id, 1, 1, 120, 0, "120 ms"};
     MacroEvent up{0, id, 3, 2, 4, 120, "A"};
@@ -135,13 +140,7 @@ TEST_F(ExchangeChecksTest, AProfileValueOutsideItsRuleRefusesTheWholeFile) {
 }
 
 TEST_F(ExchangeChecksTest, AMacroInsideAProfileFileIsCheckedAsInALibrary) {
-    Macro macro;
-    macro.name = "Reload";
-    macro.play_type = 2;
-    macro.play_times = 1;
-    macro.delay_type = 2;
-    macro.delay_time = 30;
-    const int id = store_.AddMacroWithSettings(macro);
+    const int id = AddHeldMacro("Reload");
     store_.AddMacroEvents({MacroEvent{0, id, 2, 0, 21, 0, "R"}, MacroEvent{0, id, 3, 1, 21, 30, "R"}});
     KeyAssignment key;
     key.profile = 1;
