@@ -51,6 +51,8 @@ void Do(QAccessibleInterface* iface, const QString& action) {
     ASSERT_NE(iface->actionInterface(), nullptr) << Name(iface);
     ASSERT_TRUE(Actions(iface).contains(action)) << Name(iface) << " lacks " << action.toStdString();
     iface->actionInterface()->doAction(action);
+    // A click asked for this way runs from the event loop, once the request has returned.
+    QApplication::processEvents();
 }
 
 std::vector<std::string> ChildNames(QAccessibleInterface* iface) {
