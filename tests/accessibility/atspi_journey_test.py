@@ -4,8 +4,9 @@
 By accessible names only: the pages of the Whisker M1, Home, the Whisker M2 tile, Home,
 the Whisker M1 tile, the Performance tab and a report rate, the Lighting tab and the
 Breathing effect, a switch to the second profile through the profile button's list and a
-switch back. After each step `whiskerctl` (served by the window, same private folders)
-says which mouse is open and what the simulated mouse holds.
+switch back, a profile renamed through whiskerctl, and the settings page and back. After
+each step `whiskerctl` (served by the window, same private folders) says which mouse is
+open and what the simulated mouse holds.
 
     atspi_journey_test.py PATH/TO/whisker PATH/TO/whiskerctl
 
@@ -108,6 +109,11 @@ class Journey:
         tabs = self.find(self.pyatspi.ROLE_PAGE_TAB_LIST, "")
         if tabs is not None and tabs.getState().contains(self.pyatspi.STATE_SHOWING):
             base.fail("the tab strip shows on the home screen")
+        # Both mice are connected: each tile says how, whichever is open.
+        for product in ("Whisker M1", "Whisker M2"):
+            tile = self.showing(self.pyatspi.ROLE_LIST_ITEM, product)
+            if tile.description == "Not Connected":
+                base.fail(f"the tile of the {product} says {tile.description!r}")
 
     def open_tile(self, product):
         self.act(self.wait_showing(self.pyatspi.ROLE_LIST_ITEM, product))
@@ -167,7 +173,11 @@ class Journey:
         return None
 
     def mouse(self, product):
-        return json.loads(self.whiskerctl("sim", "dump", "--product", product))
+        """The simulated mouse of the product open in the window, as it holds its settings."""
+        dump = json.loads(self.whiskerctl("sim", "dump"))
+        if dump["product"] != product:
+            base.fail(f"whiskerctl sim dump shows the {dump['product']}, not the {product}")
+        return dump
 
     def settings(self):
         return json.loads(self.whiskerctl("--json", "get"))
@@ -235,7 +245,7 @@ def inside(argv):
         journey.act(rate)
         base.wait_for("the mouse's report rate changed",
                       lambda: journey.mouse("Whisker M1")["report_rate"] != before, deadline)
-        if journey.settings().get("report-rate") != "125Hz":
+        if journey.settings().get("report-rate") != 125:
             base.fail(f"the store says {journey.settings().get('report-rate')!r}")
 
         print("Lighting: Breathing", flush=True)
@@ -256,6 +266,22 @@ def inside(argv):
                       and journey.mouse("Whisker M1")["lighting"]["mode"] == breathing, deadline)
         if journey.info()["product"] != "Whisker M1":
             base.fail("the window left the Whisker M1")
+
+        print("a profile renamed through whiskerctl", flush=True)
+        journey.whiskerctl("profile", "rename", "1", "FPS Game")
+        journey.profile_button("FPS Game")
+
+        print("the gear page: a frame of its own, and what its close choice does here", flush=True)
+        journey.act(journey.wait_showing(pyatspi.ROLE_PUSH_BUTTON, "Settings"))
+        # Xvfb has no system tray: the close button minimises, and the choice says so.
+        journey.wait_showing(pyatspi.ROLE_RADIO_BUTTON, "Minimize to the taskbar (this desktop has no system tray)")
+        for role, name in ((pyatspi.ROLE_PUSH_BUTTON, "FPS Game"), (pyatspi.ROLE_PAGE_TAB, "Buttons")):
+            if journey.showing(role, name) is not None:
+                base.fail(f"{name!r} of the device frame shows on the settings page")
+        journey.wait_showing(pyatspi.ROLE_PUSH_BUTTON, "Maximize")
+        journey.act(journey.wait_showing(pyatspi.ROLE_PUSH_BUTTON, "Previous"))
+        journey.wait_showing(pyatspi.ROLE_PAGE_TAB, "Buttons")
+        journey.profile_button("FPS Game")
 
         code = base.end_whisker(whisker, app_process, env)
         if code != 0:
