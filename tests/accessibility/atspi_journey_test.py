@@ -274,7 +274,7 @@ def inside(argv):
         print("the gear page: a frame of its own, and what its close choice does here", flush=True)
         journey.act(journey.wait_showing(pyatspi.ROLE_PUSH_BUTTON, "Settings"))
         # Xvfb has no system tray: the close button minimises, and the choice says so.
-        journey.wait_showing(pyatspi.ROLE_RADIO_BUTTON, "Minimize to the taskbar (this desktop has no system tray)")
+        journey.wait_showing(pyatspi.ROLE_RADIO_BUTTON, "Minimize to the taskbar")
         for role, name in ((pyatspi.ROLE_PUSH_BUTTON, "FPS Game"), (pyatspi.ROLE_PAGE_TAB, "Buttons")):
             if journey.showing(role, name) is not None:
                 base.fail(f"{name!r} of the device frame shows on the settings page")

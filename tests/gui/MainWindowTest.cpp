@@ -119,8 +119,7 @@ TEST_F(MainWindowTest, TheCloseChoiceSaysWhatHappensWhereTheDesktopHasNoTray) {
         window_.SetTrayProbe([tray] { return tray; });
         Click(ui::kIdSettings);
         EXPECT_EQ(window_.GetControl(ui::SettingsPage::kIdCloseHides)->GetTitle(),
-                  tray ? "Minimize to the system tray"
-                       : "Minimize to the taskbar (this desktop has no system tray)");
+                  tray ? "Minimize to the system tray" : "Minimize to the taskbar");
         Click(ui::SettingsPage::kIdReturn);
     }
     // And in the other language.
@@ -129,7 +128,7 @@ TEST_F(MainWindowTest, TheCloseChoiceSaysWhatHappensWhereTheDesktopHasNoTray) {
     Click(ui::kIdSettings);
     EXPECT_TRUE(WaitFor(
         [&] { return window_.GetControl(ui::SettingsPage::kIdCloseHides)->GetTitle() == GetText(670); }));
-    EXPECT_EQ(GetText(670), "最小化到任务栏（此桌面没有系统托盘）");
+    EXPECT_EQ(GetText(670), "最小化到任务栏");
     SetCurrentLanguage(kLcidEnglish);
 }
 

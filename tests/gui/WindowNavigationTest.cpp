@@ -184,7 +184,9 @@ TEST_F(WindowNavigationTest, AnotherMouseTakingOverIsToldAndTheFirstOpensAgainFr
     EXPECT_NE(note.find("Whisker M1"), std::string::npos) << note;
     EXPECT_NE(note.find("Whisker M2"), std::string::npos) << note;
     EXPECT_TRUE(WaitFor([&] { return !TileOnline(kM1) && TileOnline(kM2); }));
-    // In the other language the note names them still.
+    // Another tab of the same pages keeps the note; in the other language it names both still.
+    ShowTab(ui::kItemDevice);
+    EXPECT_TRUE(Visible(ui::kIdSwitchNote)) << "another tab of the same pages keeps it";
     ChangeLanguage(kLcidChineseSimplified);
     EXPECT_NE(window_.GetControl(ui::kIdSwitchNote)->GetTitle(), note);
     EXPECT_NE(window_.GetControl(ui::kIdSwitchNote)->GetTitle().find("Whisker M1"), std::string::npos);
@@ -192,9 +194,10 @@ TEST_F(WindowNavigationTest, AnotherMouseTakingOverIsToldAndTheFirstOpensAgainFr
 
     host_->Simulator()->Plug("Whisker M1", sim::Connection::kCable);
     ASSERT_TRUE(WaitFor([&] { return TileOnline(kM1); }));
-    EXPECT_TRUE(PagesOf(kM2)) << "a mouse plugged in does not take the pages from the one shown";
+    EXPECT_EQ(window_.CurrentPage(), ui::kItemDevice) << "a mouse plugged in leaves the pages shown alone";
+    EXPECT_EQ(window_.View().Product(), kM2);
+    EXPECT_FALSE(Visible(ui::kIdSwitchNote)) << "the mouse it names is back";
     ShowTab(ui::kItemHome);
-    EXPECT_FALSE(Visible(ui::kIdSwitchNote)) << "the note goes once the user picks a view";
     ChooseTile(kM1);
     EXPECT_TRUE(WaitFor([&] { return PagesOf(kM1); }));
     EXPECT_EQ(ProductName(), "Whisker M1");

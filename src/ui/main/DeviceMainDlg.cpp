@@ -450,6 +450,9 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
             list->SetAllOffline();
             for (const session::ListedDevice& d : s.devices) {
                 list->SetDeviceState(d.device_type, d.mode, d.online == link::kOnline);
+                // The mouse the note says went away is back: the note would mislead now.
+                if (d.device_type == shownSwitch_.from && d.online == link::kOnline)
+                    ClearSwitchNote();
                 if (d.release != 0)
                     list->SetDeviceVersion(d.device_type, ReleaseText(d.release));
             }
