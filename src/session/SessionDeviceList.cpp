@@ -90,9 +90,11 @@ bool DeviceSession::RefreshDeviceList() {
     // The catalogue's identities go in again with every scan; the manager may be shared.
     manager_.Rescan(options_.modes);
     const std::vector<link::DeviceRecord> listed = ListedEntries(manager_.Entries(), manager_.SelectedType());
+    // The frame's tiles show every identified product as it is, not only the selected one.
+    const std::vector<link::DeviceRecord> identified = ListedEntries(manager_.Entries(), 0);
     Update(kStateDeviceList, [&](DeviceState& s) {
         s.devices.clear();
-        for (const link::DeviceRecord& r : listed) {
+        for (const link::DeviceRecord& r : identified) {
             ListedDevice* d = FindListed(s.devices, r.device_type);
             if (d == nullptr) {
                 s.devices.push_back(ListedDevice{r.device_type, r.mode, r.online, r.release, 0, 0});

@@ -12,8 +12,13 @@
 #include "app/AppRegistry.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
+#include "ui/dialogs/AboutDlg.h"
+#include "ui/dialogs/WaitDlg.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
+#include "ui/pages/macro/RecordEditDlg.h"
+#include "ui/pages/performance/PaletteDlg.h"
+#include "ui/pages/profile/ProfileDlg.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
 #include "ui/toolkit/ComboBoxes.h"
@@ -51,6 +56,8 @@ void Do(QAccessibleInterface* iface, const QString& action) {
     ASSERT_NE(iface->actionInterface(), nullptr) << Name(iface);
     ASSERT_TRUE(Actions(iface).contains(action)) << Name(iface) << " lacks " << action.toStdString();
     iface->actionInterface()->doAction(action);
+    // A click asked for this way runs from the event loop, once the request has returned.
+    QApplication::processEvents();
 }
 
 std::vector<std::string> ChildNames(QAccessibleInterface* iface) {
@@ -763,6 +770,37 @@ TEST_F(MainWindowAccessibilityTest, TheActionsOfTabsTilesAndButtonsDoWhatTheirCl
     // The settings button shows the settings page.
     Do(Iface(window_.GetControl(ui::kIdSettings)), A::pressAction());
     EXPECT_TRUE(window_.GetControl(ui::kIdPageSettings)->IsVisible());
+}
+
+TEST_F(MainWindowAccessibilityTest, EveryDialogIsNamedWithItsLanguageText) {
+    for (int lcid : {kLcidEnglish, kLcidChineseSimplified}) {
+        SetCurrentLanguage(lcid);
+        ui::AboutDlg about(ui::AboutInfo{});
+        ui::WaitDlg wait(GetText(592));
+        ui::MousePaletteDlg palette(0xFF0000u);
+        ui::RecordEditDlg record;
+        ui::ProfileDlg profiles(nullptr, 0);
+        ASSERT_TRUE(about.Create(&window_));
+        ASSERT_TRUE(wait.Create(&window_));
+        ASSERT_TRUE(palette.Create(&window_));
+        ASSERT_TRUE(record.Create(&window_));
+        ASSERT_TRUE(profiles.CreateAbove(&window_, QRect(20, 600, 190, 44)));
+        const struct {
+            DUI::MDialog* dialog;
+            std::string name;
+        } dialogs[] = {
+            {&about, GetText(673) + " Whisker"},
+            {&wait, GetText(592)},
+            {&palette, GetText(538)},
+            {&record, GetText(397)},
+            {&profiles, GetText(672)},
+        };
+        for (const auto& d : dialogs) {
+            EXPECT_EQ(Name(Iface(d.dialog->GetSafeHwnd())), d.name)
+                << d.dialog->GetWindowName() << " " << lcid;
+            d.dialog->DestroyWindow();
+        }
+    }
 }
 
 TEST_F(MainWindowAccessibilityTest, TabOrderFollowsTheScreen) {

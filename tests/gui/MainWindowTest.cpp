@@ -8,6 +8,7 @@
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Language.h"
+#include "app/TextTable.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/WindowSizing.h"
@@ -53,8 +54,6 @@ protected:
 
 TEST_F(MainWindowTest, FrameHoldsEveryControlOfTheDesign) {
     for (int id = ui::kIdBackground; id <= ui::kIdDeviceNext; ++id) {
-        if (id == 42)
-            continue;  // not used by the frame
         EXPECT_NE(window_.GetControl(id), nullptr) << id;
     }
     EXPECT_EQ(window_.GetControl(ui::kIdTitle)->GetTitle(), "Whisker");
@@ -107,12 +106,30 @@ TEST_F(MainWindowTest, SettingsButtonShowsTheSettingsPageAndATabBringsTheFrameBa
     Click(ui::kIdSettings);
     EXPECT_TRUE(Visible(ui::kIdPageSettings));
     EXPECT_FALSE(Visible(ui::kIdSettings));
-    EXPECT_FALSE(Visible(ui::kIdMaximize));
+    EXPECT_TRUE(Visible(ui::kIdMaximize)) << "the settings page can be maximised as every view";
     EXPECT_FALSE(Visible(ui::kIdPageHome));
     window_.OnMessage(ui::kIdTabs, DUI::kNotifyClick, 1, 0);
     EXPECT_FALSE(Visible(ui::kIdPageSettings));
     for (int id : {ui::kIdClose, ui::kIdMinimize, ui::kIdSettings, ui::kIdMaximize})
         EXPECT_TRUE(Visible(id)) << id;
+}
+
+TEST_F(MainWindowTest, TheCloseChoiceSaysWhatHappensWhereTheDesktopHasNoTray) {
+    for (bool tray : {false, true, false}) {
+        window_.SetTrayProbe([tray] { return tray; });
+        Click(ui::kIdSettings);
+        EXPECT_EQ(window_.GetControl(ui::SettingsPage::kIdCloseHides)->GetTitle(),
+                  tray ? "Minimize to the system tray" : "Minimize to the taskbar");
+        Click(ui::SettingsPage::kIdReturn);
+    }
+    // And in the other language.
+    SetCurrentLanguage(kLcidChineseSimplified);
+    window_.PostMessage(ui::kMsgLanguage, 0, 0);
+    Click(ui::kIdSettings);
+    EXPECT_TRUE(WaitFor(
+        [&] { return window_.GetControl(ui::SettingsPage::kIdCloseHides)->GetTitle() == GetText(670); }));
+    EXPECT_EQ(GetText(670), "最小化到任务栏");
+    SetCurrentLanguage(kLcidEnglish);
 }
 
 TEST_F(MainWindowTest, EscapeAndTheReturnButtonLeaveTheSettingsPageAndNeverEndTheProgram) {

@@ -17,6 +17,7 @@ constexpr int kTextWebsite = 3;
 constexpr int kTextClose = 5;
 constexpr int kTextFirmwareVersion = 16;
 constexpr int kTextSoftwareVersion = 17;
+constexpr int kTextAbout = 673;
 constexpr uint32_t kGrey = 0xFF969696u;
 
 // "<caption>: <address>", or the caption alone when the catalogue gives no address.
@@ -54,6 +55,9 @@ void AboutDlg::InitUI(const QRect&) {
     DUI::MControl* close = CreateControl("CImageButton", kIdClose, QRect(462, 8, 30, 30), {});
     close->SetImage("sysbtn_close.png", 4);
     close->SetTooltip(GetText(kTextClose));
+    // Its accessible name: "About Whisker".
+    GetSafeHwnd()->setWindowTitle(
+        QString::fromStdString(GetText(kTextAbout) + " " + DUI::Manager::GetDeviceName()));
 
     CreateControl("MPicture", kIdLogo, QRect(120, 44, 260, 40), {})->SetImage("logo.png");
 

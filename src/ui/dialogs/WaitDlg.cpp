@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QWidget>
+
 #include "ui/toolkit/MControl.h"
 #include "ui/toolkit/Progress.h"
 
@@ -40,12 +42,20 @@ void WaitDlg::SetText(const std::string& text) {
     text_ = text;
     if (DUI::MControl* control = GetControl(kIdText))
         control->SetTitle(text);
+    ShowTitle();
+}
+
+void WaitDlg::ShowTitle() {
+    // What it waits for is what assistive technology announces it as.
+    if (QWidget* window = GetSafeHwnd())
+        window->setWindowTitle(QString::fromStdString(text_));
 }
 
 void WaitDlg::InitUI(const QRect&) {
     DUI::MControl* text = CreateControl("MText", kIdText, QRect(24, 24, 352, 66), text_);
     text->SetFont(16, false);
     text->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ShowTitle();
 
     auto* bar =
         dynamic_cast<DUI::MProgress*>(CreateControl("MProgress2", kIdBar, QRect(50, 106, 300, 8), {}));

@@ -46,6 +46,7 @@ public:
     void OnClose() override { Close(); }
 
 private:
+    void ShowTitle();
     std::string text_;
     bool closeRequested_ = false;
 };

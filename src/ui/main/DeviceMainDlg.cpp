@@ -18,6 +18,7 @@
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
 #include "platform/Utf8.h"
+#include "storage/ProfileNames.h"
 #include "ui/dialogs/AboutDlg.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
@@ -124,7 +125,7 @@ DevicePage* DeviceMainDlg::PageOfItem(int item) const {
 }
 
 bool DeviceMainDlg::SettingsShown() const {
-    return settingsPage_ && settingsPage_->IsShown();
+    return view_.SettingsShown() && settingsPage_ && settingsPage_->IsShown();
 }
 
 int DeviceMainDlg::OnInitDialog() {
@@ -164,7 +165,7 @@ void DeviceMainDlg::InitUI(const QRect&) {
     BuildSidebar();
     BuildPages();
     BuildHome();
-    SelectTab(0);
+    ShowView();
 }
 
 void DeviceMainDlg::BuildCaption() {
@@ -185,6 +186,11 @@ void DeviceMainDlg::BuildCaption() {
     website->SetFont(12, false);
     website->SetTextColor(0xFF8C95A6u);
     website->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    MText* note = Create<MText>(kIdSwitchNote, QRect(430, 756, 560, 32));
+    note->SetFont(12, true);
+    note->SetTextColor(0xFFF0B848u);
+    note->SetAlignment(Qt::AlignCenter);
+    note->SetVisible(false);
     for (const SystemButton& button : kSystemButtons)
         Create<MButton>(button.id, button.rect, MButton::Look::Image)
             ->SetImage(button.image, kSystemButtonFrames);
@@ -196,6 +202,9 @@ void DeviceMainDlg::BuildSidebar() {
     auto* tabs = Create<DUI::MTabCtrl>(kIdTabs, QRect(15, 84, 190, 360));
     tabs->SetImage("img_tabitem_bkg.png", 3);
     tabs->SetItemSize(190, 60);
+    auto* product = Create<DUI::MText>(kIdProductName, QRect(15, 500, 190, 44));
+    product->SetFont(15, true);
+    product->SetAlignment(Qt::AlignCenter);
     auto* state = Create<DUI::CDeviceState>(kIdDeviceState, QRect(15, 556, 190, 44));
     state->SetImage("img_area.png");
     state->SetFont(13, false);
@@ -260,8 +269,6 @@ void DeviceMainDlg::RefreshTexts() {
     set(kIdCaptionLine, versionLine);
     set(kIdWebsite, Text(kTextWebsite));
     set(kIdDeviceState, Text(session_ ? session_->State().title_text : kTextNotConnected));
-    set(kIdProfile, session_ && !session_->State().profile_name.empty() ? session_->State().profile_name
-                                                                        : Text(kTextProfile));
     set(kIdFactoryReset, Text(kTextFactoryReset));
     set(kIdNoDeviceText, Text(kTextConnectHint));
     for (const SystemButton& button : kSystemButtons) {
@@ -282,6 +289,9 @@ void DeviceMainDlg::RefreshTexts() {
         list->SetStateTexts(Text(kTextNotConnected), Text(kTextWired), Text(kTextWireless));
         list->SetVersionCaption(Text(kTextTileVersion));
     }
+    ShowProfileName();
+    ShowProductName();
+    TellUnaskedSwitch(shownSwitch_);
     if (settingsPage_)
         settingsPage_->SetVersionLine(versionLine);
     for (DUI::Page* page : pages_) {
@@ -330,7 +340,8 @@ int DeviceMainDlg::OnMessage(int id, int code, DUI::WPARAM wParam, DUI::LPARAM l
             ShowWindow(DUI::kSwMinimize);
             return 1;
         case kIdSettings:
-            ShowSettingsPage();
+            view_.OpenSettings();
+            ShowView();
             return 1;
         case kIdMaximize:
             ToggleMaximize();
@@ -359,6 +370,59 @@ void DeviceMainDlg::ShowProfileDialog() {
     // Over the profile button; its choice comes back as kMsgProfileAction.
     MControl* button = GetControl(kIdProfile);
     OpenProfileDialog(*this, services_, QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    // A profile renamed in the dialog keeps its place: only its name changed.
+    ShowProfileName();
+}
+
+void DeviceMainDlg::ShowProfileName() {
+    MControl* button = GetControl(kIdProfile);
+    if (button == nullptr)
+        return;
+    // Read from the store in the current language each time: a rename, an import or a
+    // language change leaves the session's copy of the name behind.
+    SettingsDatabase* store = services_.Store();
+    const ProfileId profile = session_ ? session_->State().profile : 0;
+    std::string name;
+    if (store != nullptr && profile != 0)
+        name = DisplayProfileName(store->ReadProfileName(profile), Text(kTextProfile));
+    button->SetTitle(name.empty() ? Text(kTextProfile) : name);
+}
+
+std::string DeviceMainDlg::ProductName(int deviceType) const {
+    if (auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList)) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (list->GetItemData(i) == deviceType)
+                return list->GetItemName(i);
+        }
+    }
+    return {};
+}
+
+void DeviceMainDlg::ShowProductName() {
+    if (MControl* name = GetControl(kIdProductName))
+        name->SetTitle(ProductName(view_.Product()));
+}
+
+void DeviceMainDlg::TellUnaskedSwitch(const UnaskedSwitch& change) {
+    shownSwitch_ = change;
+    MControl* note = GetControl(kIdSwitchNote);
+    if (note == nullptr)
+        return;
+    if (!change.Happened()) {
+        note->SetVisible(false);
+        return;
+    }
+    const std::string from = ProductName(change.from);
+    const std::string to = ProductName(change.to);
+    std::string text = Text(kTextProductSwitched);
+    for (const std::string* name : {&from, &to}) {
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, *name);
+    }
+    note->SetTitle(text);
+    note->SetVisible(true);
+    TraceLog(2, "pages moved from device type %d to %d", change.from, change.to);
 }
 
 namespace {
@@ -386,6 +450,9 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
             list->SetAllOffline();
             for (const session::ListedDevice& d : s.devices) {
                 list->SetDeviceState(d.device_type, d.mode, d.online == link::kOnline);
+                // The mouse the note says went away is back: the note would mislead now.
+                if (d.device_type == shownSwitch_.from && d.online == link::kOnline)
+                    ClearSwitchNote();
                 if (d.release != 0)
                     list->SetDeviceVersion(d.device_type, ReleaseText(d.release));
             }
@@ -397,8 +464,8 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
         if (auto* battery = GetControlAs<DUI::BatteryCtrl>(kIdBattery))
             battery->SetValue(s.battery_level);
     }
-    if ((aspects & session::kStateProfile) && GetControl(kIdProfile))
-        GetControl(kIdProfile)->SetTitle(s.profile_name.empty() ? Text(kTextProfile) : s.profile_name);
+    if (aspects & session::kStateProfile)
+        ShowProfileName();
     if (aspects & session::kStateView) {
         // Without any mouse the home screen says how to connect one instead of the tiles.
         const bool noDevice = s.view == session::SessionView::kHome;
@@ -409,10 +476,12 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
     }
     if (aspects & (session::kStateConnection | session::kStateView))
         ShowLightingTab(session_->Description().lightingPageShown);
-    if ((aspects & session::kStateView) && s.view != shownView_) {
-        shownView_ = s.view;
-        // The device pages open on the key page; the home screen shows the tiles.
-        SelectTab(s.view == session::SessionView::kDevicePages ? 1 : 0);
+    if (aspects & (session::kStateView | session::kStateConnection)) {
+        const SessionFacts facts{s.device_type, s.view == session::SessionView::kDevicePages};
+        const UnaskedSwitch change = view_.OnSession(facts);
+        if (change.Happened())
+            TellUnaskedSwitch(change);
+        ShowView();
     }
     for (auto& [item, page] : devicePages_) {
         if (page->IsBuilt())
@@ -434,22 +503,66 @@ void DeviceMainDlg::OpenChosenDevice() {
     if (session_ == nullptr || list == nullptr)
         return;
     const int type = list->GetCurSelType();
-    if (type > 0)
-        session_->PostJob(session::JobRequest::OpenDevice(type));
+    if (type <= 0)
+        return;
+    ClearSwitchNote();
+    // Open at once when it is the product open now; else once the session has opened it.
+    if (view_.ChooseTile(type))
+        ShowView();
+    session_->PostJob(session::JobRequest::OpenDevice(type));
+}
+
+void DeviceMainDlg::ClearSwitchNote() {
+    TellUnaskedSwitch(UnaskedSwitch{});
 }
 
 void DeviceMainDlg::SelectTab(int index) {
     auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs);
     if (!tabs || index < 0 || index >= tabs->GetItemCount())
         return;
-    if (tabs->GetCurSel() != index)
-        tabs->SetCurSel(index);
-    if (SettingsShown()) {
-        settingsPage_->Hide();
-        for (int id : {kIdClose, kIdMinimize, kIdSettings, kIdMaximize})
-            GetControl(id)->SetVisible(true);
+    const int item = tabs->GetItemId(index);
+    if (item == kItemHome) {
+        ClearSwitchNote();
+        view_.ChooseHome();
+    } else {
+        // The tab chosen is the page shown, not a newly opened product's first page.
+        view_.ChoosePage();
+        pagesOnScreen_ = true;
+        productOnScreen_ = view_.Product();
+        currentPage_ = item;
     }
-    currentPage_ = tabs->GetItemId(index);
+    ShowView();
+}
+
+void DeviceMainDlg::ShowView() {
+    const bool pages = view_.PagesShown();
+    // Pages newly opened (from home, or of another product) start on the key page.
+    const bool opened = pages && (!pagesOnScreen_ || productOnScreen_ != view_.Product());
+    if (opened || (pages && currentPage_ == kItemHome))
+        currentPage_ = kItemKeys;
+    if (!pages)
+        currentPage_ = kItemHome;
+    pagesOnScreen_ = pages;
+    productOnScreen_ = view_.Product();
+    if (auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs)) {
+        for (int i = 0; i < tabs->GetItemCount(); ++i) {
+            if (tabs->GetItemId(i) == currentPage_ && tabs->GetCurSel() != i)
+                tabs->SetCurSel(i);
+        }
+    }
+    ShowProductName();
+    // The session reports often; a page is shown again only when the view changed.
+    const ScreenShown screen{pages, view_.Product(), view_.SettingsShown(), currentPage_};
+    if (screen == screenShown_)
+        return;
+    screenShown_ = screen;
+    if (view_.SettingsShown()) {
+        ShowSettingsPage();
+        return;
+    }
+    if (settingsPage_ && settingsPage_->IsShown())
+        settingsPage_->Hide();
+    GetControl(kIdSettings)->SetVisible(true);
     ShowPageOfItem(currentPage_);
 }
 
@@ -466,28 +579,30 @@ void DeviceMainDlg::ShowPageOfItem(int item) {
 }
 
 void DeviceMainDlg::SetFrameShown(bool shown) {
-    for (int id :
-         {kIdDeviceArea, kIdTabBackground, kIdTabs, kIdDeviceState, kIdProfile, kIdFactoryReset, kIdBattery})
+    for (int id : {kIdDeviceArea, kIdTabBackground, kIdTabs, kIdProductName, kIdDeviceState, kIdProfile,
+                   kIdFactoryReset, kIdBattery})
         GetControl(id)->SetVisible(shown);
 }
 
 void DeviceMainDlg::ShowSettingsPage() {
-    for (int id : {kIdTabs, kIdTabBackground, kIdDeviceArea, kIdBattery, kIdSettings, kIdMaximize})
-        GetControl(id)->SetVisible(false);
+    // The settings page stands alone: no device frame, and its own return button in
+    // place of the gear. The caption's other buttons stay.
+    SetFrameShown(false);
+    GetControl(kIdSettings)->SetVisible(false);
     // The page of the current tab goes too, so the settings page never shows over it.
     GetControl(kIdPageHome)->SetVisible(false);
     for (auto& [item, page] : devicePages_)
         page->Hide();
-    settingsPage_->Show();
+    settingsPage_->SetTrayAvailable(tray_.IsPresent() && trayProbe_());
+    if (!settingsPage_->IsShown())
+        settingsPage_->Show();
 }
 
 void DeviceMainDlg::LeaveSettingsPage() {
-    if (!SettingsShown())
+    if (!view_.SettingsShown())
         return;
-    settingsPage_->Hide();
-    for (int id : {kIdClose, kIdMinimize, kIdSettings, kIdMaximize})
-        GetControl(id)->SetVisible(true);
-    ShowPageOfItem(currentPage_);
+    view_.LeaveSettings();
+    ShowView();
 }
 
 void DeviceMainDlg::ClosePopups() {
@@ -635,6 +750,7 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
             return 0;
         case kMsgProfileAction:
             RunProfileAction(*this, services_, wParam, lParam);
+            ShowProfileName();  // an import may bring the active profile a new name
             return 0;
         case kMsgLanguage:
             RefreshTexts();

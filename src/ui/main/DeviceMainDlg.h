@@ -14,6 +14,7 @@
 #include "ui/main/WindowPageServices.h"
 #include "ui/main/WindowSessionEvents.h"
 #include "ui/main/WindowUpdates.h"
+#include "ui/main/WindowView.h"
 #include "ui/pages/common/DevicePage.h"
 #include "ui/pages/settings/SettingsPage.h"
 #include "ui/toolkit/MDialog.h"
@@ -65,6 +66,8 @@ public:
     DUI::MenuWnd* TrayMenu() const { return trayMenu_.get(); }
     // The tab item shown (kItemHome, kItemKeys, ...).
     int CurrentPage() const { return currentPage_; }
+    // Home or the pages of a product, and the settings page over either.
+    const WindowView& View() const { return view_; }
     // The page of a tab item; nullptr for the home screen.
     DevicePage* PageOfItem(int item) const;
     SettingsPage* Settings() const { return settingsPage_.get(); }
@@ -93,10 +96,19 @@ private:
     void BuildHome();
     void RefreshTexts();
     void SelectTab(int index);
+    // Puts on screen what view_ says: the home screen, the device frame with the page of
+    // the current tab, or the settings page; one frame for each.
+    void ShowView();
     void ShowPageOfItem(int item);
     void ShowSettingsPage();
     void LeaveSettingsPage();
     void SetFrameShown(bool shown);
+    std::string ProductName(int deviceType) const;
+    void ShowProductName();
+    void ShowProfileName();
+    // Tells the user the pages moved to another product without being asked (footer note).
+    void TellUnaskedSwitch(const UnaskedSwitch& change);
+    void ClearSwitchNote();
     void ShowLightingTab(bool shown);
     void ShowProfileDialog();
     void TakeJobResults();
@@ -122,7 +134,22 @@ private:
     std::function<bool()> endGuard_;
     const CatalogueContents* catalogue_ = nullptr;
     session::DeviceSession* session_ = nullptr;
-    session::SessionView shownView_ = session::SessionView::kHome;
+    WindowView view_;
+    // What ShowView put on screen last: the pages, and of which product.
+    bool pagesOnScreen_ = false;
+    int productOnScreen_ = 0;
+    struct ScreenShown {
+        bool pages = false;
+        int product = 0;
+        bool settings = false;
+        int page = -1;
+        bool operator==(const ScreenShown& other) const {
+            return pages == other.pages && product == other.product && settings == other.settings &&
+                   page == other.page;
+        }
+    };
+    ScreenShown screenShown_;    // what ShowView last put on screen
+    UnaskedSwitch shownSwitch_;  // told in the footer until the user picks a view
     void OpenChosenDevice();
     WindowPageServices services_{*this};
     std::shared_ptr<JobResultBox> jobResults_ = std::make_shared<JobResultBox>();

@@ -5,6 +5,7 @@
 namespace whisker::ui {
 
 enum FrameId : int {
+    kIdSwitchNote = 29,  // footer note: the pages moved to another product unasked
     kIdBackground = 30,
     kIdDeviceArea = 31,  // shown behind the pages while a device page is open
     kIdCaptionStrip = 32,
@@ -17,6 +18,7 @@ enum FrameId : int {
     kIdMinimize = 39,
     kIdSettings = 40,
     kIdMaximize = 41,
+    kIdProductName = 42,  // the name of the product whose pages are open
     kIdBattery = 43,
     kIdDeviceState = 44,
     kIdProfile = 45,

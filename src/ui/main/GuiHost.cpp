@@ -102,8 +102,12 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
                 poster.Post(kMsgBringForward, 0, 0);
             }
         },
-        [&session](const std::string& body, platform::ReplySink& reply) {
-            return cli::ServeCommand(body, session, reply);
+        [&session, poster](const std::string& body, platform::ReplySink& reply) {
+            const int code = cli::ServeCommand(body, session, reply);
+            // A command may have renamed or imported a profile in the store: the window
+            // shows the active profile's name and settings as the store has them now.
+            poster.Post(kMsgSessionChanged, 0, session::kStateProfile);
+            return code;
         });
     session.Start();
 

@@ -32,6 +32,7 @@ enum MainText : int {
     kTextBattery = 622,
     kTextFirmwareUpdating = 592,
     kTextFirmwareKeepConnected = 596,
+    kTextProductSwitched = 671,  // "%s is no longer connected. Now showing %s."
 };
 
 }  // namespace whisker::ui

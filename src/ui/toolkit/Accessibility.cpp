@@ -332,6 +332,21 @@ void ActivateItem(MControl* control, Kind kind, int index) {
     }
 }
 
+// Runs a click an assistive technology asked for from the event loop, as a real click
+// arrives: the request returns first, so a click that opens a modal dialog (the profile
+// list over its button) does not hold the caller's call until that dialog ends. Nothing
+// happens when the control is gone by then.
+template <typename Act>
+void ClickLater(MControl* control, Act act) {
+    QMetaObject::invokeMethod(
+        control,
+        [target = QPointer<MControl>(control), act] {
+            if (target)
+                act(target.data());
+        },
+        Qt::QueuedConnection);
+}
+
 // The item's own button: a row's more button, a DPI stage's colour dot.
 void PressItemMenu(MControl* control, Kind kind, int index) {
     if (!control->isEnabled())
@@ -430,10 +445,11 @@ public:
         if (!actionNames().contains(name))
             return;
         const Kind kind = KindOf(control_);
+        const int index = index_;
         if (name == pressAction())
-            ActivateItem(control_, kind, index_);
+            ClickLater(control_, [kind, index](MControl* control) { ActivateItem(control, kind, index); });
         if (name == showMenuAction())
-            PressItemMenu(control_, kind, index_);
+            ClickLater(control_, [kind, index](MControl* control) { PressItemMenu(control, kind, index); });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -761,7 +777,8 @@ public:
         if (!control_ || !actionNames().contains(name))
             return;
         if (name == pressAction() || name == toggleAction()) {
-            static_cast<ButtonBase*>(control_.data())->Click();
+            ClickLater(control_.data(),
+                       [](MControl* control) { static_cast<ButtonBase*>(control)->Click(); });
         } else if (name == showMenuAction()) {
             static_cast<MComboBox*>(control_.data())->Box()->showPopup();
         } else if (name == increaseAction() || name == decreaseAction()) {

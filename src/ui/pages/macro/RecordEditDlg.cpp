@@ -37,6 +37,8 @@ bool RecordEditDlg::Create(DUI::MDialog* parent) {
 void RecordEditDlg::InitUI(const QRect&) {
     auto* caption = Create<DUI::MText>(kIdCaption, QRect(20, 6, 280, 30));
     caption->SetTitle(GetText(macro::kTextInsertKey));
+    GetSafeHwnd()->setWindowTitle(
+        QString::fromStdString(GetText(macro::kTextInsertKey)));  // its accessible name
     caption->SetFont(15, true);
 
     auto* close = Create<DUI::MButton>(kIdClose, QRect(320, 6, 30, 30), DUI::MButton::Look::Image);

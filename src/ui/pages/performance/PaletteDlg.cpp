@@ -68,6 +68,7 @@ bool MousePaletteDlg::Create(DUI::MDialog* parent) {
 void MousePaletteDlg::InitUI(const QRect&) {
     auto* caption = Create<DUI::MText>(kIdCaption, QRect(20, 8, 260, 30));
     caption->SetTitle(GetText(kTextCaption));
+    GetSafeHwnd()->setWindowTitle(QString::fromStdString(GetText(kTextCaption)));  // its accessible name
     caption->SetFont(15, true);
 
     auto* close = Create<DUI::MButton>(kIdClose, QRect(290, 8, 30, 30), DUI::MButton::Look::Image);

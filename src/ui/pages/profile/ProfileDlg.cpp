@@ -118,6 +118,8 @@ void ProfileDlg::InitUI(const QRect&) {
 }
 
 void ProfileDlg::ShowTexts() {
+    // The window's title is what a screen reader announces; its name stays for FindWindow.
+    GetSafeHwnd()->setWindowTitle(QString::fromStdString(GetText(texts::kProfileList)));
     List()->SetTooltip(GetText(texts::kProfile));
     GetControl(kIdImport)->SetTitle(GetText(texts::kImport));
     GetControl(kIdExport)->SetTitle(GetText(texts::kExport));

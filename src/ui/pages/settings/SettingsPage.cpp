@@ -119,6 +119,12 @@ void SettingsPage::SetUpdateStatus(const std::string& text) {
         status->SetTitle(text);
 }
 
+void SettingsPage::SetTrayAvailable(bool available) {
+    trayAvailable_ = available;
+    if (IsBuilt())
+        RefreshTexts();
+}
+
 void SettingsPage::RefreshTexts() {
     auto set = [this](int id, int text) {
         if (DUI::MControl* control = Window().GetControl(id))
@@ -132,7 +138,7 @@ void SettingsPage::RefreshTexts() {
     set(kIdStartWithSession, texts::kStartWithSession);
     set(kIdStartMinimized, texts::kStartMinimized);
     set(kIdCloseCaption, texts::kCloseCaption);
-    set(kIdCloseHides, texts::kCloseHides);
+    set(kIdCloseHides, trayAvailable_ ? texts::kCloseHides : texts::kCloseMinimizes);
     set(kIdCloseEnds, texts::kCloseEnds);
     set(kIdMouseCaption, texts::kMouseCaption);
     set(kIdApplyOnConnect, texts::kApplyOnConnect);

@@ -47,6 +47,9 @@ public:
     void SetVersionLine(const std::string& line);
     // The update client's word on the software version (the green status line).
     void SetUpdateStatus(const std::string& text);
+    // Whether the desktop shows a tray: without one the close button minimises instead of
+    // hiding (a hidden window could not come back), and its choice says so.
+    void SetTrayAvailable(bool available);
 
     AppSettingsModel& Model() { return model_; }
 
@@ -65,6 +68,7 @@ private:
     std::string versionLine_;
     std::string updateStatus_;  // given by the update client
     int updateStatusText_ = 0;  // or a language text of ours
+    bool trayAvailable_ = true;
     std::string websiteUrl_;
     std::string feedbackUrl_;
     std::string questionsUrl_;
