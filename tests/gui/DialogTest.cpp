@@ -265,6 +265,19 @@ TEST_F(DialogTest, AClickOnAScaledWindowReachesTheControlDrawnThere) {
     EXPECT_THAT(dialog.notices, ElementsAre(Notice{2, DUI::kNotifyClick, 0, 0}));
 }
 
+TEST_F(DialogTest, ADialogOverAScaledWindowOpensOnThatWindowsScale) {
+    RecordingDialog& window = Open();
+    window.GetSafeHwnd()->resize(650, 394);
+    QApplication::processEvents();
+    RecordingDialog over;
+    over.buildUI = [](RecordingDialog& d) { d.CreateControl("MButton", 1, QRect(100, 120, 200, 60), "OK"); };
+    ASSERT_TRUE(over.Create(&window, "Over", DUI::kWsPopup, 0, QRect(0, 0, 400, 240)));
+    EXPECT_EQ(over.GetSafeHwnd()->size(), QSize(200, 120));
+    EXPECT_DOUBLE_EQ(over.GetScale(), 0.5);
+    EXPECT_EQ(over.GetControl(1)->geometry(), QRect(50, 60, 100, 30));
+    over.DestroyWindow();
+}
+
 TEST_F(DialogTest, AResizableWindowIsResizedFromEveryEdgeAndCorner) {
     const QRect start(100, 100, 400, 300);
     const struct {

@@ -198,7 +198,11 @@ bool MDialog::Create(MDialog* parent, const std::string& windowName, uint32_t st
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     windowName_ = windowName;
     design_ = QRect(QPoint(0, 0), rect.size());
-    widget_->setGeometry(rect);
+    // A dialog over a window comes on that window's scale, so that it reads as part of it.
+    QRect placed = rect;
+    if (parent && parent->GetSafeHwnd())
+        placed.setSize((QSizeF(rect.size()) * parent->GetScale()).toSize());
+    widget_->setGeometry(placed);
     if (exStyle & kWsExLayered)
         SetLayeredWindow(true);
     OnCreate();
