@@ -1,5 +1,6 @@
 // The dialog base: order of the slots, controls by class name, modal results, posted
 // messages from other threads, timers, placement at the window's scale and resizing.
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -263,6 +264,12 @@ TEST_F(DialogTest, AClickOnAScaledWindowReachesTheControlDrawnThere) {
     ASSERT_NE(hit, nullptr);
     QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, point));
     EXPECT_THAT(dialog.notices, ElementsAre(Notice{2, DUI::kNotifyClick, 0, 0}));
+    // Assistive technology reads the rectangle drawn and finds the same control there.
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(dialog.GetControl(2));
+    const QRect drawn(window->mapToGlobal(QPoint(49 + 158, 97)), QSize(58, 39));  // (162, 100, 60, 40) scaled
+    EXPECT_EQ(second->rect(), drawn);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->childAt(drawn.center().x(), drawn.center().y()),
+              second);
 }
 
 TEST_F(DialogTest, ADialogOverAScaledWindowOpensOnThatWindowsScale) {
