@@ -1,5 +1,6 @@
 // The dialog base: order of the slots, controls by class name, modal results, posted
-// messages from other threads, timers and proportional placement.
+// messages from other threads, timers, placement at the window's scale and resizing.
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -212,6 +213,118 @@ TEST_F(DialogTest, ControlsFollowTheWindowSizeProportionally) {
     }
     // The last placement went through UISize with the new client size.
     EXPECT_EQ(dialog.calls.back(), "UISize 650x394");
+}
+
+TEST_F(DialogTest, ContentKeepsItsProportionsCentredInAWindowOfOtherProportions) {
+    RecordingDialog& dialog = Open([](RecordingDialog& d) {
+        d.CreateControl("MText", 1, QRect(0, 0, 1300, 64), "caption");
+        d.CreateControl("MButton", 2, QRect(1200, 700, 100, 88), "corner");
+    });
+    const struct {
+        QSize window;
+        double scale;
+        QRect content, caption, corner;
+    } cases[] = {
+        // A laptop screen, maximised: the height decides; bands left and right.
+        {{1366, 768}, 768 / 788.0, {49, 0, 1267, 768}, {49, 0, 1267, 62}, {1219, 682, 97, 86}},
+        // Taller than the design: the width decides; bands above and below.
+        {{1300, 1000}, 1.0, {0, 106, 1300, 788}, {0, 106, 1300, 64}, {1200, 806, 100, 88}},
+        {{2600, 1576}, 2.0, {0, 0, 2600, 1576}, {0, 0, 2600, 128}, {2400, 1400, 200, 176}},
+    };
+    for (const auto& c : cases) {
+        dialog.GetSafeHwnd()->resize(c.window);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(dialog.GetScale(), c.scale) << c.window.width();
+        EXPECT_DOUBLE_EQ(dialog.GetScaleX(), c.scale) << c.window.width();
+        EXPECT_EQ(dialog.GetContentRect(), c.content) << c.window.width();
+        EXPECT_EQ(dialog.GetControl(1)->geometry(), c.caption) << c.window.width();
+        EXPECT_EQ(dialog.GetControl(2)->geometry(), c.corner) << c.window.width();
+    }
+    // The caption band ends where the content's caption does (the band above drags too).
+    dialog.SetCaptionHeight(64);
+    dialog.GetSafeHwnd()->resize(1300, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(600, 50)), DUI::kHtCaption);
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(600, 160)), DUI::kHtCaption);
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(600, 180)), DUI::kHtClient);
+}
+
+TEST_F(DialogTest, AClickOnAScaledWindowReachesTheControlDrawnThere) {
+    RecordingDialog& dialog = Open([](RecordingDialog& d) {
+        d.CreateControl("MButton", 1, QRect(100, 100, 60, 40), "first");
+        d.CreateControl("MButton", 2, QRect(162, 100, 60, 40), "second");
+    });
+    QWidget* window = dialog.GetSafeHwnd();
+    window->resize(1366, 768);
+    QApplication::processEvents();
+    // Design point (190, 120), in the second button, scaled and moved into the content.
+    const double scale = 768 / 788.0;
+    const QPoint point(49 + static_cast<int>(190 * scale), static_cast<int>(120 * scale));
+    QWidget* hit = window->childAt(point);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, point));
+    EXPECT_THAT(dialog.notices, ElementsAre(Notice{2, DUI::kNotifyClick, 0, 0}));
+    // Assistive technology reads the rectangle drawn and finds the same control there.
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(dialog.GetControl(2));
+    const QRect drawn(window->mapToGlobal(QPoint(49 + 158, 97)), QSize(58, 39));  // (162, 100, 60, 40) scaled
+    EXPECT_EQ(second->rect(), drawn);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->childAt(drawn.center().x(), drawn.center().y()),
+              second);
+}
+
+TEST_F(DialogTest, ADialogOverAScaledWindowOpensOnThatWindowsScale) {
+    RecordingDialog& window = Open();
+    window.GetSafeHwnd()->resize(650, 394);
+    QApplication::processEvents();
+    RecordingDialog over;
+    over.buildUI = [](RecordingDialog& d) { d.CreateControl("MButton", 1, QRect(100, 120, 200, 60), "OK"); };
+    ASSERT_TRUE(over.Create(&window, "Over", DUI::kWsPopup, 0, QRect(0, 0, 400, 240)));
+    EXPECT_EQ(over.GetSafeHwnd()->size(), QSize(200, 120));
+    EXPECT_DOUBLE_EQ(over.GetScale(), 0.5);
+    EXPECT_EQ(over.GetControl(1)->geometry(), QRect(50, 60, 100, 30));
+    over.DestroyWindow();
+}
+
+TEST_F(DialogTest, AResizableWindowIsResizedFromEveryEdgeAndCorner) {
+    const QRect start(100, 100, 400, 300);
+    const struct {
+        QPoint press;  // in the window
+        int hit;
+        QRect after;  // dragged by (+30, +20)
+    } cases[] = {
+        {{0, 150}, DUI::kHtLeft, {130, 100, 370, 300}},
+        {{399, 150}, DUI::kHtRight, {100, 100, 430, 300}},
+        {{200, 0}, DUI::kHtTop, {100, 120, 400, 280}},
+        {{200, 299}, DUI::kHtBottom, {100, 100, 400, 320}},
+        {{2, 2}, DUI::kHtTopLeft, {130, 120, 370, 280}},
+        {{397, 2}, DUI::kHtTopRight, {100, 120, 430, 280}},
+        {{2, 297}, DUI::kHtBottomLeft, {130, 100, 370, 320}},
+        {{397, 297}, DUI::kHtBottomRight, {100, 100, 430, 320}},
+    };
+    RecordingDialog& dialog = Open({}, start.size());
+    dialog.SetCaptionHeight(40);
+    QWidget* window = dialog.GetSafeHwnd();
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(0, 150)), DUI::kHtClient) << "not resizable yet";
+    dialog.SetResizable(QSize(300, 200));
+    for (const auto& c : cases) {
+        window->setGeometry(start);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.OnNcHitTest(c.press), c.hit) << c.hit;
+        QTest::mousePress(window, Qt::LeftButton, {}, c.press);
+        QTest::mouseMove(window, c.press + QPoint(30, 20));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, c.press + QPoint(30, 20));
+        EXPECT_EQ(window->geometry(), c.after) << c.hit;
+    }
+    // Never below the minimum, whichever way the pointer goes.
+    window->setGeometry(start);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(0, 150));
+    QTest::mouseMove(window, QPoint(300, 150));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(window->geometry(), QRect(200, 100, 300, 300));
+    // A maximised window has no edges to pull.
+    window->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.OnNcHitTest(QPoint(0, 150)), DUI::kHtClient);
 }
 
 TEST_F(DialogTest, TabMovesTheFocusThroughControlsInCreationOrder) {

@@ -296,6 +296,59 @@ TEST_F(MainWindowTest, LanguageMessageRefreshesTheTexts) {
     SetCurrentLanguage(kLcidEnglish);
 }
 
+// The ids of the controls of the window that lie outside it, or empty.
+std::string ControlsOutside(const DUI::MDialog& window) {
+    const QWidget* frame = window.GetSafeHwnd();
+    std::string outside;
+    for (const DUI::MControl* control : window.GetControls()) {
+        const QRect placed(control->mapTo(frame, QPoint(0, 0)), control->size());
+        if (!frame->rect().contains(placed))
+            outside += std::to_string(control->GetId()) + " ";
+    }
+    return outside;
+}
+
+TEST(WindowSizingTest, OnCommonScreensTheWindowFitsAndShowsEveryControlWhole) {
+    ScopedXdgHome home;
+    SetApplicationName("Whisker");
+    SetCurrentLanguage(kLcidEnglish);
+    const struct {
+        QSize screen;  // logical pixels
+        double ratio;
+        QSize window;
+    } cases[] = {
+        {{1280, 720}, 1.0, {1142, 692}},
+        {{1366, 768}, 1.0, {1221, 740}},
+        {{1920, 1080}, 1.0, {1300, 788}},
+        // 3840 x 2160 at ratio 2, and 1920 x 1080 at ratio 2 (drawn at the real resolution).
+        {{1920, 1080}, 2.0, {1300, 788}},
+        {{960, 540}, 2.0, {650, 394}},
+    };
+    for (const auto& c : cases) {
+        const ui::ScreenFacts facts{c.screen, c.screen - QSize(0, 28), c.ratio};
+        DeviceMainDlg window;
+        window.SetTrayProbe([] { return true; });
+        ui::CreateMainWindow(window, "Whisker", 0x96000000u, facts);
+        window.ShowWindow(DUI::kSwShow);
+        QApplication::processEvents();
+        QWidget* frame = window.GetSafeHwnd();
+        EXPECT_EQ(frame->size(), c.window) << c.screen.width() << " at " << c.ratio;
+        // Every page built and the device frame shown, as with a mouse open.
+        window.GetControl(ui::kIdTabs)->SetVisible(true);
+        for (int tab = 1; tab < 6; ++tab)
+            window.GetControlAs<DUI::MTabCtrl>(ui::kIdTabs)->Choose(tab);
+        window.OnMessage(ui::kIdSettings, DUI::kNotifyClick, 0, 0);
+        EXPECT_EQ(ControlsOutside(window), "") << c.screen.width() << " at " << c.ratio;
+        // Maximised (or pulled to the whole free area): still whole, on one scale.
+        frame->resize(facts.availableLogical);
+        QApplication::processEvents();
+        EXPECT_EQ(ControlsOutside(window), "") << c.screen.width() << " at " << c.ratio << ", maximised";
+        EXPECT_DOUBLE_EQ(window.GetScale(), window.GetScaleX());
+        window.DestroyWindow();
+        QApplication::processEvents();
+    }
+}
+
 TEST(WindowSizingTest, DpiDecisionSetsTheWindowSize) {
     const struct {
         QSize screen;

@@ -73,12 +73,9 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
     updateSettings.check_after_read = !options.simulate;
     update::UpdateAgent updates(session.Session(), session.Manager(), session.Events(), updateSettings);
 
-    const WindowPlan plan = PlanMainWindow(PrimaryScreenFacts(), QSize(kDesignWidth, kDesignHeight));
     DeviceMainDlg window;
     window.SetCatalogue(&session.Catalogue());
-    window.Create(nullptr, DUI::Manager::GetDeviceName(), kMainWindowStyle, 0,
-                  QRect(QPoint(0, 0), plan.windowSize));
-    window.CenterWindow();
+    CreateMainWindow(window, DUI::Manager::GetDeviceName(), kMainWindowStyle, PrimaryScreenFacts());
 
     // Later starts talk to the listener thread; their requests reach the window on the UI
     // thread through the poster, which is safe to use even after the window is gone.

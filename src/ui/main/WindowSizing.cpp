@@ -1,6 +1,10 @@
 #include "ui/main/WindowSizing.h"
 
+#include <QRect>
 #include <cmath>
+
+#include "ui/main/FrameIds.h"
+#include "ui/toolkit/MDialog.h"
 
 namespace whisker::ui {
 
@@ -25,6 +29,16 @@ WindowPlan PlanMainWindow(const ScreenFacts& screen, QSize designSize) {
     plan.windowSize =
         QSize(static_cast<int>(std::lround(size.width())), static_cast<int>(std::lround(size.height())));
     return plan;
+}
+
+void CreateMainWindow(DUI::MDialog& window, const std::string& name, uint32_t style,
+                      const ScreenFacts& screen) {
+    const QSize design(kDesignWidth, kDesignHeight);
+    const WindowPlan plan = PlanMainWindow(screen, design);
+    window.Create(nullptr, name, style, 0, QRect(QPoint(0, 0), design));
+    window.SetResizable((design / 2).boundedTo(plan.windowSize));
+    window.MoveWindow(QRect(QPoint(0, 0), plan.windowSize));
+    window.CenterWindow();
 }
 
 }  // namespace whisker::ui

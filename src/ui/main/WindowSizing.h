@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QSize>
+#include <cstdint>
+#include <string>
 
 #include "app/DpiAwareness.h"
+
+namespace DUI {
+class MDialog;
+}
 
 // How big the main window opens. A DPI-aware window is drawn at the screen's real
 // resolution, so its 1300 x 788 design size counts in device pixels; otherwise the
@@ -23,5 +29,12 @@ struct WindowPlan {
 };
 
 WindowPlan PlanMainWindow(const ScreenFacts& screen, QSize designSize);
+
+// Creates the main window on its design size (the layout's coordinate space), then gives
+// it the planned size for this screen in the middle of the screen and lets the user
+// resize it from its edges down to half the design size (or the planned size where that
+// is smaller). The content scales with the window.
+void CreateMainWindow(DUI::MDialog& window, const std::string& name, uint32_t style,
+                      const ScreenFacts& screen);
 
 }  // namespace whisker::ui

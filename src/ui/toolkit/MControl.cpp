@@ -94,6 +94,9 @@ void MControl::ApplyScale(double scaleX, double scaleY) {
     if (auto* container = dynamic_cast<MControl*>(parentWidget())) {
         const QRect outer = container->GetRect();
         placed.translate(-edge(outer.left(), scaleX), -edge(outer.top(), scaleY));
+    } else if (owner_) {
+        // On the dialog itself: where the scaled design rectangle sits in the client area.
+        placed.translate(owner_->GetContentRect().topLeft());
     }
     setGeometry(placed);
     OnScaled();

@@ -9,7 +9,7 @@
 #include "ui/toolkit/Skin.h"
 
 // The base of every control: an id, a rectangle on the dialog's design base (placed
-// proportionally when the window is resized), an image set with state frames, a text
+// with the dialog's scale when the window is resized), an image set with state frames, a text
 // colour, font and alignment, and a way to tell its dialog what happened (OnMessage).
 namespace DUI {
 

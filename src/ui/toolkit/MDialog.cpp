@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/ControlFactory.h"
@@ -33,6 +34,32 @@ namespace {
 // How deep the UI thread is inside toolkit handlers: a window destroyed from one of its
 // own handlers must outlive that handler, so its deletion is deferred.
 int g_dispatchDepth = 0;
+
+// How far in from the edges of a resizable window a press resizes it (logical pixels).
+constexpr int kResizeBorder = 6;
+
+Qt::Edges EdgesOf(int hit) {
+    switch (hit) {
+        case kHtLeft:
+            return Qt::LeftEdge;
+        case kHtRight:
+            return Qt::RightEdge;
+        case kHtTop:
+            return Qt::TopEdge;
+        case kHtBottom:
+            return Qt::BottomEdge;
+        case kHtTopLeft:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case kHtTopRight:
+            return Qt::TopEdge | Qt::RightEdge;
+        case kHtBottomLeft:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case kHtBottomRight:
+            return Qt::BottomEdge | Qt::RightEdge;
+        default:
+            return {};
+    }
+}
 
 struct DispatchScope {
     DispatchScope() { ++g_dispatchDepth; }
@@ -171,7 +198,11 @@ bool MDialog::Create(MDialog* parent, const std::string& windowName, uint32_t st
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     windowName_ = windowName;
     design_ = QRect(QPoint(0, 0), rect.size());
-    widget_->setGeometry(rect);
+    // A dialog over a window comes on that window's scale, so that it reads as part of it.
+    QRect placed = rect;
+    if (parent && parent->GetSafeHwnd())
+        placed.setSize((QSizeF(rect.size()) * parent->GetScale()).toSize());
+    widget_->setGeometry(placed);
     if (exStyle & kWsExLayered)
         SetLayeredWindow(true);
     OnCreate();
@@ -486,9 +517,18 @@ void MDialog::PostMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
 void MDialog::PlaceControls() {
     if (!widget_ || design_.isEmpty())
         return;
-    scaleX_ = static_cast<double>(widget_->width()) / design_.width();
-    scaleY_ = static_cast<double>(widget_->height()) / design_.height();
-    placedSize_ = widget_->size();
+    // One factor both ways, so that the skin and the text keep their proportions; a window
+    // of other proportions (maximised, resized by the user) shows the design centred.
+    const QSize client = widget_->size();
+    const double scale = std::min(static_cast<double>(client.width()) / design_.width(),
+                                  static_cast<double>(client.height()) / design_.height());
+    scaleX_ = scale;
+    scaleY_ = scale;
+    const QSize scaled(static_cast<int>(std::lround(design_.width() * scale)),
+                       static_cast<int>(std::lround(design_.height() * scale)));
+    content_ =
+        QRect(QPoint((client.width() - scaled.width()) / 2, (client.height() - scaled.height()) / 2), scaled);
+    placedSize_ = client;
     for (MControl* control : order_)
         control->ApplyScale(scaleX_, scaleY_);
     widget_->update();
@@ -524,7 +564,14 @@ void MDialog::OnSize(int width, int height) {
 }
 
 void MDialog::OnLButtonDown(const QPoint& point) {
-    if (OnNcHitTest(point) != kHtCaption || !widget_)
+    if (!widget_)
+        return;
+    const int hit = OnNcHitTest(point);
+    if (hit >= kHtLeft && hit <= kHtBottomRight) {
+        StartResize(hit, point);
+        return;
+    }
+    if (hit != kHtCaption)
         return;
     // Ask the window system first (it snaps and respects the desktop); move by hand when
     // it cannot, as on the offscreen platform.
@@ -536,11 +583,86 @@ void MDialog::OnLButtonDown(const QPoint& point) {
 
 void MDialog::OnLButtonUp(const QPoint&) {
     dragging_ = false;
+    resizeHit_ = 0;
 }
 
 void MDialog::OnMouseMove(const QPoint& point) {
-    if (dragging_ && widget_)
+    if (!widget_)
+        return;
+    if (dragging_) {
         widget_->move(widget_->mapToGlobal(point) - dragOffset_);
+    } else if (resizeHit_ != 0) {
+        ResizeByHand(widget_->mapToGlobal(point));
+    } else {
+        UpdateResizeCursor(point);
+    }
+}
+
+void MDialog::SetResizable(const QSize& minimum) {
+    resizable_ = true;
+    if (widget_)
+        widget_->setMinimumSize(minimum);
+}
+
+int MDialog::EdgeHitTest(const QPoint& point) const {
+    if (!resizable_ || !widget_ || IsMaximized())
+        return kHtClient;
+    const bool left = point.x() < kResizeBorder;
+    const bool right = point.x() >= widget_->width() - kResizeBorder;
+    const bool top = point.y() < kResizeBorder;
+    const bool bottom = point.y() >= widget_->height() - kResizeBorder;
+    if (top)
+        return left ? kHtTopLeft : right ? kHtTopRight : kHtTop;
+    if (bottom)
+        return left ? kHtBottomLeft : right ? kHtBottomRight : kHtBottom;
+    if (left)
+        return kHtLeft;
+    return right ? kHtRight : kHtClient;
+}
+
+void MDialog::StartResize(int hit, const QPoint& point) {
+    // The window system's resize follows the pointer outside the window and respects the
+    // desktop; by hand only where it has none, as on the offscreen platform.
+    if (widget_->windowHandle() && widget_->windowHandle()->startSystemResize(EdgesOf(hit)))
+        return;
+    resizeHit_ = hit;
+    resizeStart_ = widget_->mapToGlobal(point);
+    resizeGeometry_ = widget_->geometry();
+}
+
+void MDialog::ResizeByHand(const QPoint& globalPoint) {
+    const Qt::Edges edges = EdgesOf(resizeHit_);
+    const QPoint delta = globalPoint - resizeStart_;
+    const QSize minimum = widget_->minimumSize();
+    QRect geometry = resizeGeometry_;
+    if (edges & Qt::LeftEdge)
+        geometry.setLeft(std::min(geometry.left() + delta.x(), geometry.right() + 1 - minimum.width()));
+    if (edges & Qt::RightEdge)
+        geometry.setRight(std::max(geometry.right() + delta.x(), geometry.left() + minimum.width() - 1));
+    if (edges & Qt::TopEdge)
+        geometry.setTop(std::min(geometry.top() + delta.y(), geometry.bottom() + 1 - minimum.height()));
+    if (edges & Qt::BottomEdge)
+        geometry.setBottom(std::max(geometry.bottom() + delta.y(), geometry.top() + minimum.height() - 1));
+    widget_->setGeometry(geometry);
+}
+
+void MDialog::UpdateResizeCursor(const QPoint& point) {
+    if (!resizable_)
+        return;
+    const Qt::Edges edges = EdgesOf(EdgeHitTest(point));
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
+        shape = Qt::SizeFDiagCursor;
+    else if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+        shape = Qt::SizeBDiagCursor;
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        shape = Qt::SizeHorCursor;
+    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        shape = Qt::SizeVerCursor;
+    if (shape == Qt::ArrowCursor)
+        widget_->unsetCursor();
+    else
+        widget_->setCursor(shape);
 }
 
 bool MDialog::OnKeyDown(int key, int) {
@@ -552,7 +674,9 @@ bool MDialog::OnKeyDown(int key, int) {
 }
 
 int MDialog::OnNcHitTest(const QPoint& point) {
-    if (captionHeight_ > 0 && !IsMaximized() && point.y() < captionHeight_ * scaleY_)
+    if (const int edge = EdgeHitTest(point); edge != kHtClient)
+        return edge;
+    if (captionHeight_ > 0 && !IsMaximized() && point.y() < content_.top() + captionHeight_ * scaleY_)
         return kHtCaption;
     return kHtClient;
 }
@@ -572,7 +696,7 @@ void MDialog::OnPaint(QPainter& painter) {
     painter.fillRect(widget_->rect(), theme::Window());
     const ImageSet background = MakeImageSet(backgroundImage_, 1);
     if (!background.Empty())
-        background.image->Draw(painter, widget_->rect(), 0, 1, false, scaleY_);
+        background.image->Draw(painter, content_, 0, 1, false, scaleY_);
 }
 
 void MDialog::OnClose() {

@@ -22,8 +22,10 @@ class QTimer;
 
 // The base of every window. A dialog is created with a design rectangle; its controls are
 // made by class name and addressed by id, tell the dialog what happened through
-// OnMessage, and are placed proportionally whenever the window changes size. Messages
-// posted from any thread arrive on the UI thread through OnWindowMessage.
+// OnMessage, and are placed whenever the window changes size: the design rectangle is
+// scaled uniformly to the largest size that fits the client area and centred there, so
+// the content keeps its proportions at any window size. Messages posted from any thread
+// arrive on the UI thread through OnWindowMessage.
 namespace DUI {
 
 class MControl;
@@ -51,7 +53,7 @@ public:
 
     // Makes the window (hidden until shown) and runs OnCreate, then OnInitDialog, whose
     // base builds the controls (InitUI) and places them (UISize). A window with a parent
-    // stays above it. False when the window exists already.
+    // stays above it and opens on the parent's scale. False when the window exists already.
     bool Create(MDialog* parent, const std::string& windowName, uint32_t style, uint32_t exStyle,
                 const QRect& rect);
     // Shows the window (unless `show` is false) and runs until DoOK, DoCancel or EndModal;
@@ -93,6 +95,10 @@ public:
     void SetTopMost(bool topmost);
     // The band at the top (design units) by which a frameless window is dragged.
     void SetCaptionHeight(int height) { captionHeight_ = height; }
+    // Lets the user resize a frameless window from its edges and corners (the window
+    // system's own resize where it has one), never below `minimum` (logical pixels).
+    void SetResizable(const QSize& minimum);
+    bool IsResizable() const { return resizable_; }
     void SetFocusControl(int id);
 
     // Controls by class name ("MText", "CImageButton", ...): nullptr for an unknown class
@@ -128,10 +134,12 @@ public:
     void PostMessage(unsigned message, WPARAM wParam, LPARAM lParam);
     WindowPoster GetPoster() const { return WindowPoster(postBox_); }
 
-    // Horizontal and vertical factors between the client area and the design rectangle.
+    // The factor between the design rectangle and the client area (the same both ways),
+    // and where the scaled design rectangle sits in the client area.
     double GetScale() const { return scaleY_; }
     double GetScaleX() const { return scaleX_; }
     QSize GetDesignSize() const { return design_.size(); }
+    QRect GetContentRect() const { return content_; }
     // Places every control for the current client size (what the base UISize does).
     void PlaceControls();
 
@@ -200,6 +208,10 @@ private:
     void ForgetControl(MControl* control);
     void DestroyWindowNow();
     int DispatchNotify(int id, int code, WPARAM wParam, LPARAM lParam);
+    int EdgeHitTest(const QPoint& point) const;
+    void StartResize(int hit, const QPoint& point);
+    void ResizeByHand(const QPoint& globalPoint);
+    void UpdateResizeCursor(const QPoint& point);
     void UpdateAnimationTick();
     void RunAnimationTick();
 
@@ -209,10 +221,16 @@ private:
     double scaleX_ = 1.0;
     double scaleY_ = 1.0;
     QSize placedSize_;
+    QRect content_;
     int captionHeight_ = 0;
     bool uiReady_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
+    bool resizable_ = false;
+    // A resize by hand where the window system has none: the edges held and where it began.
+    int resizeHit_ = 0;
+    QPoint resizeStart_;
+    QRect resizeGeometry_;
     std::map<int, MControl*> controls_;
     std::vector<MControl*> order_;
     std::map<int, QTimer*> timers_;

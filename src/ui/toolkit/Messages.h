@@ -49,7 +49,19 @@ enum Style : uint32_t {
     kWsExLayered = 0x00080000u,
 };
 
-// Hit-test answers of OnNcHitTest.
-enum HitTest : int { kHtClient = 1, kHtCaption = 2 };
+// Hit-test answers of OnNcHitTest: the client area, the caption band, and the edges and
+// corners by which a resizable window is resized.
+enum HitTest : int {
+    kHtClient = 1,
+    kHtCaption = 2,
+    kHtLeft = 10,
+    kHtRight = 11,
+    kHtTop = 12,
+    kHtTopLeft = 13,
+    kHtTopRight = 14,
+    kHtBottom = 15,
+    kHtBottomLeft = 16,
+    kHtBottomRight = 17,
+};
 
 }  // namespace DUI
