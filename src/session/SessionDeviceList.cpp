@@ -1,4 +1,5 @@
 #include "app/AppRegistry.h"
+#include "device_link/AccessDiagnosis.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
 #include "storage/ProductSelection.h"
@@ -90,7 +91,9 @@ bool DeviceSession::RefreshDeviceList() {
     // The catalogue's identities go in again with every scan; the manager may be shared.
     manager_.Rescan(options_.modes);
     const std::vector<link::DeviceRecord> listed = ListedEntries(manager_.Entries(), manager_.SelectedType());
+    const std::string accessProblem = link::DeniedAccessText(manager_.DeniedInterfaces());
     Update(kStateDeviceList, [&](DeviceState& s) {
+        s.access_problem = accessProblem;
         s.devices.clear();
         for (const link::DeviceRecord& r : listed) {
             ListedDevice* d = FindListed(s.devices, r.device_type);
