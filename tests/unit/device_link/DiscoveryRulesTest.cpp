@@ -87,9 +87,9 @@ TEST(DiscoveryRulesTest, AnInterfaceTheUserMayNotOpenIsToldWithTheRulesState) {
     ASSERT_EQ(denied.size(), 1u);
     EXPECT_EQ(denied[0].path, "/dev/hidraw4");
 
-    test::ScopedTempDir rules;
+    whisker::test::ScopedTempDir rules;
     const std::string withoutRule = DeniedAccessText(denied, {rules.Path()});
-    test::WriteFileBytes(rules.Path() + "/" + kUdevRuleName, "# rule\n");
+    whisker::test::WriteFileBytes(rules.Path() + "/" + kUdevRuleName, "# rule\n");
     const std::string withRule = DeniedAccessText(denied, {rules.Path()});
     for (const std::string& text : {withoutRule, withRule}) {
         EXPECT_NE(text.find("/dev/hidraw4 (cable 1209:0007)"), std::string::npos) << text;
