@@ -8,6 +8,7 @@
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "whisker")
 set(CPACK_PACKAGE_VENDOR "Whisker developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "Whisker developers <whisker@invalid.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for gaming mice")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -29,16 +30,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # (libcurl needs the "_STR" protocol options of 7.85; libsodium23 is the package of the
 # soname the programs open, libsodium.so.23).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), libsodium23")
-# The window's manual page, compressed as the command line's is.
+# The window's manual page, dated and compressed as the command line's is.
 if(WHISKER_BUILD_GUI)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/whisker.1.in ${CMAKE_BINARY_DIR}/whisker.1 @ONLY)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/whisker.1.gz
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/whisker.1 > ${CMAKE_BINARY_DIR}/whisker.1.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/whisker.1)
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/whisker.1 > ${CMAKE_BINARY_DIR}/whisker.1.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/whisker.1)
   add_custom_target(whisker_man ALL DEPENDS ${CMAKE_BINARY_DIR}/whisker.1.gz)
   install(FILES ${CMAKE_BINARY_DIR}/whisker.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 # The Debian changelog of a package built from the sources.
-string(TIMESTAMP WHISKER_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP WHISKER_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)  # honours SOURCE_DATE_EPOCH
 file(WRITE ${CMAKE_BINARY_DIR}/package/changelog
      "whisker (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
      "  * Built from the Whisker sources.\n\n"
@@ -48,6 +50,21 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
   DEPENDS ${CMAKE_BINARY_DIR}/package/changelog)
 add_custom_target(whisker_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/whisker)
+# The licence, in the machine-readable form Debian's copyright files have.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE WHISKER_LICENSE_TEXT)
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" WHISKER_LICENSE_BODY "${WHISKER_LICENSE_TEXT}")
+string(REGEX REPLACE "\n\n" "\n.\n" WHISKER_LICENSE_BODY "${WHISKER_LICENSE_BODY}")
+string(REGEX REPLACE "\n" "\n " WHISKER_LICENSE_BODY "${WHISKER_LICENSE_BODY}")
+string(REGEX REPLACE "\n $" "\n" WHISKER_LICENSE_BODY "${WHISKER_LICENSE_BODY}")
+file(WRITE ${CMAKE_BINARY_DIR}/package/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: Whisker\n"
+     "Source: ${CPACK_DEBIAN_PACKAGE_HOMEPAGE}\n\n"
+     "Files: *\n"
+     "Copyright: 2026 Whisker developers\n"
+     "License: MIT\n"
+     " ${WHISKER_LICENSE_BODY}")
+install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/whisker)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_STRIP_FILES ON)
 # Only the programs and their files: no tests, benchmarks or static libraries.

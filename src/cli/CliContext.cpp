@@ -184,7 +184,10 @@ int CliContext::OpenDevice() {
     }
     const bool wrongProduct = options_.product != 0 && state.device_type != options_.product;
     if (!state.device_present || wrongProduct) {
-        if (options_.product != 0) {
+        if (!state.access_problem.empty()) {
+            // Plugged in, but the kernel keeps it from this user: say how to fix that.
+            err_ << "whiskerctl: " << state.access_problem << "\n";
+        } else if (options_.product != 0) {
             err_ << "whiskerctl: no " << ProductName(options_.product) << " is connected\n";
         } else {
             err_ << "whiskerctl: no mouse is connected\n";

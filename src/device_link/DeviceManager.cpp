@@ -122,6 +122,7 @@ bool DeviceManager::IsTopLevel(const HidDeviceInfo& d) const {
 std::vector<std::unique_ptr<DeviceManager::Entry>> DeviceManager::ScanTransport(bool& hasUsb) {
     const std::vector<KnownDevice> known = KnownDevices();
     std::vector<std::unique_ptr<Entry>> found;
+    std::vector<DeniedInterface> denied;
     std::set<std::string> openedPaths;
     hasUsb = false;
     const std::vector<HidDeviceInfo> devices =
@@ -140,6 +141,10 @@ std::vector<std::unique_ptr<DeviceManager::Entry>> DeviceManager::ScanTransport(
         std::unique_ptr<HidDevice> handle = transport_->Open(d.path);
         if (!handle) {
             openedPaths.erase(d.path);
+            if (transport_->AccessDenied(d.path)) {
+                TraceLog(2, "  %s: access denied", d.path.c_str());
+                denied.push_back(DeniedInterface{d.path, d.vid, d.pid, match->mode});
+            }
             continue;
         }
         auto entry = std::make_unique<Entry>();
@@ -157,6 +162,14 @@ std::vector<std::unique_ptr<DeviceManager::Entry>> DeviceManager::ScanTransport(
         hasUsb = hasUsb || r.mode == kModeUsbCable;
         found.push_back(std::move(entry));
     }
+    // A node listed several times (one per collection) is told once.
+    std::sort(denied.begin(), denied.end(),
+              [](const DeniedInterface& a, const DeniedInterface& b) { return a.path < b.path; });
+    denied.erase(std::unique(denied.begin(), denied.end(),
+                             [](const DeniedInterface& a, const DeniedInterface& b) { return a.path == b.path; }),
+                 denied.end());
+    std::lock_guard<std::mutex> lock(state_);
+    denied_ = std::move(denied);
     return found;
 }
 
@@ -264,6 +277,11 @@ bool DeviceManager::IsOpen() const {
 }
 
 // ---------------------------------------------------------------- the list
+
+std::vector<DeniedInterface> DeviceManager::DeniedInterfaces() const {
+    std::lock_guard<std::mutex> lock(state_);
+    return denied_;
+}
 
 std::vector<DeviceRecord> DeviceManager::Entries() const {
     std::lock_guard<std::mutex> lock(state_);

@@ -49,6 +49,15 @@ inline constexpr int kOfflinePolled = 2;  // a receiver poll found the mouse gon
 
 // One opened configuration interface as the rest of the system sees it (a copy; the open
 // handle stays inside the manager).
+// A configuration interface of a known product that is there but that this user may not
+// open (its hidraw node lacks the access the udev rule grants).
+struct DeniedInterface {
+    std::string path;
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    int mode = 0;
+};
+
 struct DeviceRecord {
     int index = 0;
     uint16_t vid = 0;
@@ -88,6 +97,9 @@ public:
 
     // --- the list, for any thread ---
     std::vector<DeviceRecord> Entries() const;
+    // The interfaces of known products the last scan found but could not open for lack of
+    // access; empty when every one opened.
+    std::vector<DeniedInterface> DeniedInterfaces() const;
     void SetSelectedType(int deviceType);
     int SelectedType() const;
     // The entry commands go to: a cable interface of the selected type first, else its
@@ -153,6 +165,7 @@ private:
     mutable std::mutex state_;
     bool open_ = false;
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<DeniedInterface> denied_;  // of the last scan
     std::vector<KnownDevice> known_;
     int selected_type_ = 0;
     Entry* current_ = nullptr;                       // cache of CurrentDevice

@@ -93,6 +93,7 @@ public:
     std::vector<uint8_t> ReportDescriptor(const std::string& path) override {
         return inner_->ReportDescriptor(path);
     }
+    bool AccessDenied(const std::string& path) const override { return inner_->AccessDenied(path); }
 
 private:
     std::shared_ptr<HidTransport> inner_;

@@ -55,6 +55,12 @@ public:
     virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
     // The raw report descriptor of the interface at `path`; empty when it cannot be read.
     virtual std::vector<uint8_t> ReportDescriptor(const std::string& path) = 0;
+    // After Open failed: whether the interface is there but this user may not open it
+    // (a hidraw node without the access the udev rule grants), as against busy or gone.
+    virtual bool AccessDenied(const std::string& path) const {
+        (void)path;
+        return false;
+    }
 };
 
 }  // namespace whisker::link

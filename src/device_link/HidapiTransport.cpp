@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <mutex>
 #include <vector>
 
@@ -75,6 +77,10 @@ std::vector<uint8_t> HidapiTransport::ReportDescriptor(const std::string& path) 
     }
     ::close(fd);
     return bytes;
+}
+
+bool HidapiTransport::AccessDenied(const std::string& path) const {
+    return access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
 }  // namespace whisker::link

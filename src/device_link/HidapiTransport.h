@@ -17,6 +17,8 @@ public:
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
     // Read with HIDIOCGRDESC from the hidraw node.
     std::vector<uint8_t> ReportDescriptor(const std::string& path) override;
+    // The node exists and the kernel refuses this user reading and writing it.
+    bool AccessDenied(const std::string& path) const override;
 
     bool Available() const { return available_; }
 

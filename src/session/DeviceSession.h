@@ -75,6 +75,9 @@ struct DeviceState {
     SessionView view = SessionView::kHome;
     int tab_index = 0;
     std::vector<ListedDevice> devices;
+    // Why a mouse that is plugged in is not listed: its configuration interface may not be
+    // opened by this user (what to do, in English); empty when nothing was refused.
+    std::string access_problem;
     int sensor_code = 0;
     int firmware_version = 0;
     std::string firmware_text;  // of command 0x20, e.g. "105"

@@ -1,4 +1,5 @@
 #include "app/AppRegistry.h"
+#include "device_link/AccessDiagnosis.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
 #include "storage/ProductSelection.h"
@@ -92,7 +93,9 @@ bool DeviceSession::RefreshDeviceList() {
     const std::vector<link::DeviceRecord> listed = ListedEntries(manager_.Entries(), manager_.SelectedType());
     // The frame's tiles show every identified product as it is, not only the selected one.
     const std::vector<link::DeviceRecord> identified = ListedEntries(manager_.Entries(), 0);
+    const std::string accessProblem = link::DeniedAccessText(manager_.DeniedInterfaces());
     Update(kStateDeviceList, [&](DeviceState& s) {
+        s.access_problem = accessProblem;
         s.devices.clear();
         for (const link::DeviceRecord& r : identified) {
             ListedDevice* d = FindListed(s.devices, r.device_type);

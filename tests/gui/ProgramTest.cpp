@@ -98,5 +98,41 @@ TEST_F(ProgramTest, AStartThatCannotGoOnEndsWithTheReasonAndWaitsForNoBoxNobodyS
     }
 }
 
+// Without a display that answers, the program says so and what to do, instead of Qt's
+// abort with its advice to reinstall.
+TEST_F(ProgramTest, WithoutADisplayTheStartSaysSoAndEndsWithOne) {
+    struct Case {
+        const char* platform;  // empty: unset, Qt picks
+        const char* display;   // empty: unset
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "", "there is no display"},
+        {"xcb", "", "DISPLAY is not set"},
+        {"", ":4711", "DISPLAY=:4711 does not answer"},
+        {"xcb", "unix:4711.0", "does not answer"},
+    };
+    for (const Case& c : cases) {
+        QProcess program;
+        QProcessEnvironment environment = Environment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        if (*c.platform != '\0')
+            environment.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display != '\0')
+            environment.insert("DISPLAY", c.display);
+        program.setProcessEnvironment(environment);
+        program.start(QString::fromStdString(BinDir() + "whisker"), {"--simulate"});
+        ASSERT_TRUE(program.waitForFinished(10000)) << c.display;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.display;
+        EXPECT_EQ(program.exitCode(), 1) << c.display;
+        const std::string said = program.readAllStandardError().toStdString();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << said;
+        EXPECT_EQ(said.find("reinstall"), std::string::npos) << said;
+    }
+}
+
 }  // namespace
 }  // namespace whisker::test

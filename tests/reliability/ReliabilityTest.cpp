@@ -197,10 +197,11 @@ protected:
         sqlite3_close(db);
     }
 
-    // The settings frames (commands 0x02 to 0x09) written to the mouse in the trace.
+    // The settings frames (commands 0x02 to 0x09) written to the mouse in the trace; none
+    // without a trace (a command refused before it opened the mouse writes none).
     std::vector<std::string> SettingsFrames() const {
         std::vector<std::string> frames;
-        std::istringstream lines(ReadFileBytes(trace));
+        std::istringstream lines(fs::exists(trace) ? ReadFileBytes(trace) : std::string());
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream words(line);

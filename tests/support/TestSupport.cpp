@@ -51,14 +51,25 @@ ScopedXdgHome::ScopedXdgHome()
     chmod(RuntimeDir().c_str(), 0700);
 }
 
+namespace {
+
+// A folder the build wrote into the tests, unless the environment names a copy of it
+// (scripts/test-unprivileged runs the suites from a copy another user can read).
+std::string FolderOf(const char* variable, const char* built) {
+    const char* moved = std::getenv(variable);
+    return std::string(moved != nullptr && *moved != '\0' ? moved : built) + "/";
+}
+
+}  // namespace
+
 std::string ShareDir() {
-    return std::string(WHISKER_TEST_SHARE_DIR) + "/";
+    return FolderOf("WHISKER_TEST_SHARE_DIR", WHISKER_TEST_SHARE_DIR);
 }
 std::string TestDataDir() {
-    return std::string(WHISKER_TEST_DATA_DIR) + "/";
+    return FolderOf("WHISKER_TEST_DATA_DIR", WHISKER_TEST_DATA_DIR);
 }
 std::string BinDir() {
-    return std::string(WHISKER_TEST_BIN_DIR) + "/";
+    return FolderOf("WHISKER_TEST_BIN_DIR", WHISKER_TEST_BIN_DIR);
 }
 
 std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {

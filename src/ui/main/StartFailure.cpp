@@ -7,20 +7,17 @@
 #include <QMessageBox>
 
 #include "platform/Utf8.h"
+#include "ui/main/DisplayCheck.h"
 
 namespace whisker::ui {
 
 namespace {
 
-bool EnvironmentHas(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 // Qt ends the process when it cannot open the display it was told to use; a start that
-// already failed must not turn into a crash, so the box is only tried with a display.
+// already failed must not turn into a crash, so the box is only tried on a display that
+// answers.
 bool DisplayNamed() {
-    return EnvironmentHas("WAYLAND_DISPLAY") || EnvironmentHas("DISPLAY");
+    return MissingDisplay().empty();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "host/SessionHost.h"
 #include "platform/Folders.h"
+#include "ui/main/DisplayCheck.h"
 #include "ui/main/GuiHost.h"
 #include "ui/main/StartFailure.h"
 
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
             whisker::ui::ReportStartFailure(argc, argv, unusable);
             return 1;
         }
+    }
+    // --quit only talks to the running window; everything else shows one.
+    if (const std::string missing = whisker::ui::MissingDisplay(); !missing.empty() && !options.quit) {
+        std::fprintf(stderr, "whisker: %s\n", missing.c_str());
+        return 1;
     }
     whisker::ui::GuiHost host(argc, argv);
     const whisker::StartupOutcome outcome = whisker::RunApplication(arguments, host);

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "FakeHidDevice.h"
+#include "device_link/AccessDiagnosis.h"
 #include "device_link/DeviceManager.h"
+#include "support/TestSupport.h"
 
 namespace whisker::link {
 namespace {
@@ -15,6 +17,7 @@ public:
     std::vector<HidDeviceInfo> listing;
     std::map<std::string, std::vector<uint8_t>> descriptors;
     std::vector<std::string> refused;  // paths that cannot be opened
+    std::vector<std::string> denied;   // of those, the ones this user may not open
     std::vector<std::string> opened;
 
     std::vector<HidDeviceInfo> Enumerate() override { return listing; }
@@ -30,6 +33,9 @@ public:
     std::vector<uint8_t> ReportDescriptor(const std::string& path) override {
         auto it = descriptors.find(path);
         return it == descriptors.end() ? std::vector<uint8_t>{} : it->second;
+    }
+    bool AccessDenied(const std::string& path) const override {
+        return std::find(denied.begin(), denied.end(), path) != denied.end();
     }
 };
 
@@ -60,6 +66,45 @@ TEST(DiscoveryRulesTest, OpensEachConfigurationInterfaceOnce) {
     EXPECT_EQ(entries[0].path, "/dev/hidraw1");
     EXPECT_EQ(entries[1].index, 1) << "indices count opened interfaces only";
     EXPECT_EQ(entries[1].device_type, 1001);
+}
+
+// A mouse whose node this user may not open is told apart from one that is busy, once per
+// node, with what to do about the udev rule: install it, or apply the one installed.
+TEST(DiscoveryRulesTest, AnInterfaceTheUserMayNotOpenIsToldWithTheRulesState) {
+    auto transport = std::make_shared<ListedTransport>();
+    transport->listing = {
+        Listed("/dev/hidraw4", 0xFF01, 0x0010),
+        Listed("/dev/hidraw4", 0xFF01, 0x0010),  // listed twice, told once
+        Listed("/dev/hidraw5", 0xFF01, 0x0010),  // busy: not a matter of access
+    };
+    transport->refused = {"/dev/hidraw4", "/dev/hidraw5"};
+    transport->denied = {"/dev/hidraw4"};
+    DeviceManager manager(transport);
+    manager.AddKnownDevice(0x1209, 0x0007, "", 1001, 0, "WKM1");
+    manager.RefreshDeviceList();
+    EXPECT_TRUE(manager.Entries().empty());
+    const std::vector<DeniedInterface> denied = manager.DeniedInterfaces();
+    ASSERT_EQ(denied.size(), 1u);
+    EXPECT_EQ(denied[0].path, "/dev/hidraw4");
+
+    whisker::test::ScopedTempDir rules;
+    const std::string withoutRule = DeniedAccessText(denied, {rules.Path()});
+    whisker::test::WriteFileBytes(rules.Path() + "/" + kUdevRuleName, "# rule\n");
+    const std::string withRule = DeniedAccessText(denied, {rules.Path()});
+    for (const std::string& text : {withoutRule, withRule}) {
+        EXPECT_NE(text.find("/dev/hidraw4 (cable 1209:0007)"), std::string::npos) << text;
+        EXPECT_EQ(text.find("hidraw5"), std::string::npos) << text;
+        EXPECT_NE(text.find("udevadm control --reload"), std::string::npos) << text;
+    }
+    EXPECT_NE(withoutRule.find("70-whisker.rules) is not installed"), std::string::npos) << withoutRule;
+    EXPECT_NE(withRule.find(rules.Path() + "/70-whisker.rules is installed but has not been applied"),
+              std::string::npos)
+        << withRule;
+
+    transport->denied.clear();
+    manager.RefreshDeviceList();
+    EXPECT_TRUE(manager.DeniedInterfaces().empty()) << "each scan tells what it found";
+    EXPECT_EQ(DeniedAccessText(manager.DeniedInterfaces()), "");
 }
 
 }  // namespace
