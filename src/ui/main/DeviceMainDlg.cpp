@@ -270,7 +270,7 @@ void DeviceMainDlg::RefreshTexts() {
     set(kIdWebsite, Text(kTextWebsite));
     set(kIdDeviceState, Text(session_ ? session_->State().title_text : kTextNotConnected));
     set(kIdFactoryReset, Text(kTextFactoryReset));
-    set(kIdNoDeviceText, Text(kTextConnectHint));
+    set(kIdNoDeviceText, Text(NoDeviceHint()));
     for (const SystemButton& button : kSystemButtons) {
         if (MControl* control = GetControl(button.id))
             control->SetTooltip(Text(button.tip));
@@ -466,9 +466,11 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
     }
     if (aspects & session::kStateProfile)
         ShowProfileName();
-    if (aspects & session::kStateView) {
-        // Without any mouse the home screen says how to connect one instead of the tiles.
+    if (aspects & (session::kStateView | session::kStateDeviceList)) {
+        // Without any mouse the home screen says how to connect one instead of the tiles,
+        // or, when one is plugged in that this user may not open, how to let them.
         const bool noDevice = s.view == session::SessionView::kHome;
+        GetControl(kIdNoDeviceText)->SetTitle(Text(NoDeviceHint()));
         for (int id : {kIdNoDeviceArea, kIdNoDeviceText})
             GetControl(id)->SetVisible(noDevice);
         for (int id : {kIdDeviceList, kIdDevicePrevious, kIdDeviceNext})
@@ -487,6 +489,10 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
         if (page->IsBuilt())
             page->Refresh(s, aspects);
     }
+}
+
+int DeviceMainDlg::NoDeviceHint() const {
+    return session_ != nullptr && !session_->State().access_problem.empty() ? kTextAccessDenied : kTextConnectHint;
 }
 
 void DeviceMainDlg::ShowLightingTab(bool shown) {

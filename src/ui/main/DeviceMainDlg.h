@@ -110,6 +110,9 @@ private:
     void TellUnaskedSwitch(const UnaskedSwitch& change);
     void ClearSwitchNote();
     void ShowLightingTab(bool shown);
+    // The home screen's text without a mouse: how to connect one, or how to let this user
+    // open the one that is plugged in.
+    int NoDeviceHint() const;
     void ShowProfileDialog();
     void TakeJobResults();
     // A message box for each store notice not shown yet: what the user must know about

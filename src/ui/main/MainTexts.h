@@ -17,6 +17,8 @@ enum MainText : int {
     kTextWired = 51,
     kTextWireless = 52,
     kTextConnectHint = 56,
+    // A mouse is plugged in but this user may not open it (the udev rule).
+    kTextAccessDenied = 674,
     kTextMouseNotConnected = 57,
     kTextProfile = 61,
     kTextTabHome = 71,
