@@ -115,7 +115,13 @@ def start_xvfb(processes):
             if not chunk:
                 fail("Xvfb did not start")
             number += chunk
-    return ":" + number.decode().strip()
+    display = ":" + number.decode().strip()
+    # Everything started from here on (the AT-SPI bus launcher, pyatspi, the program) uses
+    # this display, whatever the caller's DISPLAY named: a display that has gone away
+    # would otherwise hold the bus launcher up until the test's deadline.
+    os.environ["DISPLAY"] = display
+    os.environ.pop("WAYLAND_DISPLAY", None)
+    return display
 
 
 def pump_events():
