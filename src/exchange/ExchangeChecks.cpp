@@ -192,7 +192,7 @@ std::string BindingsProblem(XmlDocument& doc, const std::vector<int>& buttons, s
         if (a.key_code == settings::kPrimaryButton) {
             return item + ": key_code 0 is the primary button, which always keeps its left click";
         }
-        if (a.macro_type == kMacroFunction) {
+        if (a.macro_type == kMacroFunction && a.macro_value != 0) {
             played.insert(a.macro_value);
         }
         if (std::find(buttons.begin(), buttons.end(), a.key_code) == buttons.end()) {

@@ -185,6 +185,24 @@ TEST_F(ProfileExchangeTest, ImportFollowsTheFileAsItIs) {
     EXPECT_EQ(Config(2, "sleep_light"), "");
 }
 
+// dpi_flag holds the stage count: an export writes the count there whatever an older store
+// kept, and an import stores the count in both keys whatever an older file holds.
+TEST_F(ProfileExchangeTest, TheStageCountFillsDpiFlagBothWays) {
+    store_.SetConfigValue(1, "dpi_count", "2");
+    store_.SetConfigValue(1, "dpi_flag", "6");
+    const std::string path = FilePath("stages.xml");
+    ASSERT_TRUE(ExportProfile(store_, 1, true, path));
+    std::string text = ReadFileBytes(path);
+    EXPECT_NE(text.find("<Mouse_DPI dpi_flag=\"2\" dpi_index=\"2\" dpi_count=\"2\">"), std::string::npos);
+
+    text.replace(text.find("dpi_flag=\"2\""), 12, "dpi_flag=\"6\"");
+    text.replace(text.find("dpi_count=\"2\""), 13, "dpi_count=\"3\"");
+    WriteFileBytes(path, text);
+    ASSERT_TRUE(ImportProfile(store_, 2, Mouse(), path).imported);
+    EXPECT_EQ(Config(2, "dpi_count"), "3");
+    EXPECT_EQ(Config(2, "dpi_flag"), "3");
+}
+
 TEST_F(ProfileExchangeTest, BrokenOrForeignFilesChangeNothing) {
     FillProfiles();
     const std::string good = FilePath("good.xml");
