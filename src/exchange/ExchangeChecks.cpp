@@ -206,11 +206,11 @@ std::string BindingsProblem(XmlDocument& doc, const std::vector<int>& buttons, s
     return {};
 }
 
-// The events of the current `macro_item` in the order the store gives them (by index).
-std::vector<MacroEvent> EventsOfItem(XmlDocument& doc) {
+// The events of the `container` after the cursor (macroitems after macroinfo), in the
+// order the store gives them (by index).
+std::vector<MacroEvent> EventsIn(XmlDocument& doc, const char* container) {
     std::vector<MacroEvent> events;
-    doc.EnterElement();
-    if (doc.FindNext("record_item")) {
+    if (doc.FindNext(container)) {
         doc.EnterElement();
         while (doc.FindNext("item")) {
             MacroEvent e;
@@ -221,11 +221,34 @@ std::vector<MacroEvent> EventsOfItem(XmlDocument& doc) {
         }
         doc.LeaveElement();
     }
-    doc.LeaveElement();
     std::stable_sort(events.begin(), events.end(), [](const MacroEvent& a, const MacroEvent& b) {
         return a.record_index < b.record_index;
     });
     return events;
+}
+
+// The events of the current `macro_item` (library layout).
+std::vector<MacroEvent> EventsOfItem(XmlDocument& doc) {
+    doc.EnterElement();
+    std::vector<MacroEvent> events = EventsIn(doc, "record_item");
+    doc.LeaveElement();
+    return events;
+}
+
+// Whether the mouse can hold each macro of a macro file (commands::MacroProblem), the
+// macro named.
+std::string PlayableProblem(XmlDocument& doc, bool library) {
+    if (!library) {
+        const std::string name = doc.GetAttribute("macro_name");
+        const std::string p = commands::MacroProblem(EventsIn(doc, "macroitems"));
+        return p.empty() ? p : "macro " + settings::Quoted(name) + ": " + p;
+    }
+    while (doc.FindNext("macro_item")) {
+        if (const std::string p = commands::MacroProblem(EventsOfItem(doc)); !p.empty()) {
+            return "macro " + settings::Quoted(doc.GetAttribute("macro_name")) + ": " + p;
+        }
+    }
+    return {};
 }
 
 // The macros a profile file carries, the cursor among the `macro_item` elements.
@@ -309,7 +332,11 @@ std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown
 
 std::string MacroValuesProblem(const XmlDocument& file, bool library) {
     XmlDocument doc = file;
-    return library ? LibraryProblem(doc) : MacroProblem(doc, "macroitems", false);
+    if (std::string p = library ? LibraryProblem(doc) : MacroProblem(doc, "macroitems", false); !p.empty()) {
+        return p;
+    }
+    XmlDocument again = file;
+    return PlayableProblem(again, library);
 }
 
 }  // namespace whisker::exchange

@@ -28,7 +28,8 @@ std::string ProfileValuesProblem(const XmlDocument& doc, bool lightingPageShown,
                                  const settings::DeviceFacts& facts);
 
 // A macro file, its cursor on `macroinfo` (one macro) or at the top of the root's
-// children (a library): each macro's name and options and each of its events.
+// children (a library): each macro's name and options and each of its events, then each
+// macro against what the mouse can hold (commands::MacroProblem).
 std::string MacroValuesProblem(const XmlDocument& doc, bool library);
 
 }  // namespace whisker::exchange

@@ -74,9 +74,9 @@ TEST_F(ExchangeChecksTest, WhatAnExportWritesPassesItsChecks) {
     EXPECT_TRUE(profile.imported);
 
     const int id = AddHeldMacro("Combo");
-    MacroEvent down{0, id, 2, 0, 4, 0, "A"};
+    MacroEvent down{0, id, 2, 0, 'A', 0, "A"};
     MacroEvent wait{0, id, 1, 1, 120, 0, "120 ms"};
-    MacroEvent up{0, id, 3, 2, 4, 120, "A"};
+    MacroEvent up{0, id, 3, 2, 'A', 120, "A"};
     store_.AddMacroEvents({down, wait, up});
     ASSERT_TRUE(ExportMacro(store_, id, FilePath("macro.xml")));
     std::string problem;
@@ -257,11 +257,15 @@ TEST_F(ExchangeChecksTest, AProfileFileWhoseNameWouldForgeOutputIsRefused) {
 TEST_F(ExchangeChecksTest, AMacroValueOutsideItsRuleRefusesTheWholeFile) {
     const auto single = [](const std::string& info, const std::string& item) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<macro><macroinfo " + info +
-               "/><macroitems><item desc=\"A\" index=\"0\" type=\"2\" value=\"4\" timestamp=\"0\"/>" + item +
+               "/><macroitems><item desc=\"A\" index=\"0\" type=\"2\" value=\"65\" timestamp=\"0\"/>" + item +
                "</macroitems></macro>";
     };
     const std::string okInfo =
         R"(macro_name="M" macro_type="0" play_times="1" delay_type="1" delay_time="0")";
+    std::string tooLong;  // with the first event of `single`, 102 key events
+    for (int i = 0; i < 101; ++i) {
+        tooLong += R"(<item desc="A" index="1" type="3" value="65" timestamp="0"/>)";
+    }
     const struct {
         const char* what;
         std::string text;
@@ -284,6 +288,13 @@ TEST_F(ExchangeChecksTest, AMacroValueOutsideItsRuleRefusesTheWholeFile) {
          "delay_time=\"0\"><record_item><item desc=\"\" index=\"0\" type=\"2\" value=\"-400\" "
          "timestamp=\"0\"/></record_item></macro_item></macro>",
          true, "value: '-400'"},
+        // Every value within its rule, but more than the mouse holds or can play.
+        {"more events than the mouse holds", single(okInfo, tooLong), false,
+         "macro 'M': 102 key and button events; the mouse holds at most 101"},
+        {"a key the mouse cannot send",
+         "<macro><macro_item macro_name=\"A\"/><macro_item macro_name=\"B\"><record_item><item index=\"0\" "
+         "type=\"2\" value=\"7\"/></record_item></macro_item></macro>",
+         true, "macro 'B': event 1 is key code 7, which the mouse cannot send"},
     };
     const std::vector<std::string> before = Snapshot();
     for (const auto& c : cases) {
