@@ -219,8 +219,9 @@ TEST_F(CliExchangeTest, ImportedMacrosTakeNamesOfTheirOwn) {
     EXPECT_EQ(Run({"--json", "macro", "show", "Reload"}).Json()["id"], 1) << "a name finds its one macro";
 
     // A profile file of a mouse with a button this one lacks: that binding is left out, and
-    // said so.
-    Set({"button", "set", "5", "key", "f5"});
+    // said so, and the macro only it plays stays out too.
+    Set({"macro", "create", "Other", "--events", "o down, o up"});
+    Set({"button", "set", "5", "macro", "Other"});
     Set({"button", "set", "4", "macro", "Reload"});
     Set({"profile", "export", "1", dir / "six.xml"});
     const Result r = Run({"--product", kCliM2, "profile", "import", "1", dir / "six.xml"});
@@ -229,6 +230,9 @@ TEST_F(CliExchangeTest, ImportedMacrosTakeNamesOfTheirOwn) {
     const nlohmann::json buttons = Run({"--product", kCliM2, "--json", "button", "list"}).Json();
     ASSERT_EQ(buttons.size(), 5u);
     EXPECT_EQ(buttons[4]["function"], "macro Reload");
+    const nlohmann::json macros = Run({"--product", kCliM2, "--json", "macro", "list"}).Json();
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_EQ(macros[0]["name"], "Reload");
 }
 
 }  // namespace
