@@ -5,7 +5,8 @@
 //
 // Checked after the imports: no macro event without its macro, the macros that came back
 // are the ones added, the profile keeps its rows and is renamed only by an import that
-// succeeded, only stored-worthy key rows exist, and nothing ended the outer transaction.
+// succeeded, only stored-worthy key rows of the mouse's buttons (never the primary one)
+// exist, and nothing ended the outer transaction.
 
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
@@ -165,9 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(world.file, data, size);
 
     Require(store.Execute("BEGIN") == 0);
-    const bool lighting = size % 2 == 0;
+    // A mouse of six buttons, with or without a lighting page.
+    whisker::MouseDescription mouse;
+    mouse.lightingPageShown = size % 2 == 0;
+    for (int button = 0; button < 6; ++button) {
+        whisker::KeyDescription key;
+        key.key_value = button;
+        mouse.keys.push_back(key);
+    }
     const whisker::ProfileImportResult profile =
-        whisker::ImportProfile(store, world.profile, lighting, world.file);
+        whisker::ImportProfile(store, world.profile, mouse, world.file);
     const std::vector<Macro> single = whisker::ImportMacro(store, world.file);
     const std::vector<Macro> library = whisker::ImportMacroLibrary(store, world.file);
     Require(store.InTransaction());
@@ -183,9 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Count(store,
                   "SELECT count(*) FROM t_macrorecord WHERE macro_id NOT IN "
                   "(SELECT macro_id FROM t_macro_data)") == 0);
-    Require(Count(store, "SELECT count(*) FROM t_key_macro_data WHERE profile <> " +
-                             std::to_string(world.profile) + " OR (macro_value = 0 AND macro_value2 = 0)") ==
-            0);
+    Require(Count(store,
+                  "SELECT count(*) FROM t_key_macro_data WHERE profile <> " + std::to_string(world.profile) +
+                      " OR (macro_value = 0 AND macro_value2 = 0) OR key_code NOT BETWEEN 1 AND 5") == 0);
     const std::string name = store.ReadProfileName(world.profile);
     if (profile.imported) {
         Require(profile.storedName == kFileStem && name == kFileStem);

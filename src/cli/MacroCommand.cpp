@@ -4,7 +4,6 @@
 #include "cli/Command.h"
 #include "cli/KeyFunctions.h"
 #include "cli/MacroEvents.h"
-#include "commands/MacroEncoding.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
 #include "platform/Folders.h"
@@ -100,8 +99,8 @@ public:
                 return c.UsageError(refused + "; nothing was changed");
             }
             StoreLock lock(store);
-            // The file's own transaction joins this one, so a macro the mouse cannot play
-            // takes the whole import back.
+            // The file's own transaction joins this one. A macro the mouse cannot play is
+            // a problem of the file, found before anything is stored.
             SQLiteAutoTransaction transaction(&store);
             std::string problem;
             const std::vector<Macro> added = library_ ? ImportMacroLibrary(store, c.Path(file_), &problem)
@@ -119,16 +118,6 @@ public:
                 transaction.Rollback();
                 return c.UsageError("'" + Printable(file_) + "' is not a " +
                                     (library_ ? "macro library" : "macro") + " file; nothing was changed");
-            }
-            for (const Macro& m : added) {
-                std::vector<MacroEvent> events;
-                store.ListMacroEvents(m.macro_id, events);
-                if (const std::string eventProblem = commands::MacroProblem(events); !eventProblem.empty()) {
-                    transaction.Rollback();
-                    return c.UsageError("macro '" + Printable(m.name) + "' of '" + Printable(file_) +
-                                        "' cannot be sent to the mouse: " + eventProblem +
-                                        "; nothing was imported");
-                }
             }
             if (!transaction.End()) {
                 return c.StoreError();

@@ -93,7 +93,7 @@ public:
                 // finds its row.
                 SeedProfileLights(c.Store(), profile, c.Description());
             }
-            result = ImportProfile(c.Store(), profile, lighting, c.Path(file_), &facts);
+            result = ImportProfile(c.Store(), profile, c.Description(), c.Path(file_), &facts);
             if (c.StoreFailed()) {
                 transaction.Rollback();
                 return c.StoreError();
@@ -110,6 +110,10 @@ public:
             if (!transaction.End()) {
                 return c.StoreError();
             }
+        }
+        for (const int button : result.leftOutButtons) {
+            c.Err() << "whiskerctl: this mouse has no button " << button
+                    << "; the file's binding for it was left out\n";
         }
         // A profile that is not active reaches the mouse when it is switched to.
         const bool active = profile == c.Profile();

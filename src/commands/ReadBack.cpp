@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands/ConversionTables.h"
+#include "commands/DpiRules.h"
 #include "descriptions/ProductCatalogue.h"
 #include "storage/SQLiteAutoTransaction.h"
 
@@ -95,8 +96,9 @@ void StoreDpiStagesReply(SettingsDatabase& store, ProfileId profile, const link:
     const int count = reply[D] & 0x0F;
     const int index = reply[D] >> 4;
     if (IsStageCount(count)) {
-        SetInt(store, profile, "dpi_flag", count);
-        SetInt(store, profile, "dpi_count", count);
+        for (const char* key : kStageCountKeys) {
+            SetInt(store, profile, key, count);
+        }
         if (index < count) {
             SetInt(store, profile, "dpi_index", index);
         }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 
+#include "commands/MacroEncoding.h"
+#include "exchange/ExchangeFile.h"
 #include "exchange/ProfileExchange.h"
 #include "settings/ExchangeRules.h"
 #include "settings/WholeNumber.h"
@@ -127,7 +130,7 @@ std::string MouseSettingsProblem(XmlDocument& doc, const settings::DeviceFacts& 
 std::string MacroProblem(XmlDocument& doc, const char* eventsContainer, bool insideMacro) {
     if (std::string p = settings::NameProblem("macro", doc.GetAttribute("macro_name"));
         !p.empty() && !doc.GetAttribute("macro_name").empty()) {
-        return "macro_name: " + p;  // an empty name is given one by the page
+        return "macro_name: " + p;  // an empty name is given one on import
     }
     if (std::string p =
             RowProblem(doc, ExchangeRow::kMacro, {"macro_type", "play_times", "delay_type", "delay_time"});
@@ -164,7 +167,143 @@ std::string LibraryProblem(XmlDocument& doc) {
     return {};
 }
 
+// --- What every profile import asks -------------------------------------------------------
+
+// The button row of the current `item` as the import stores it.
+KeyAssignment BindingOfItem(const XmlDocument& doc) {
+    KeyAssignment a;
+    a.key_code = IntAttribute(doc, "key_code");
+    a.macro_type = IntAttribute(doc, "macro_type");
+    a.macro_value = IntAttribute(doc, "macro_value");
+    a.macro_value2 = IntAttribute(doc, "macro_value2");
+    return a;
+}
+
+// The button rows, the cursor in `profileinfo`; the macro ids the rows play go to `played`
+// (of every row, so that a file of a mouse with more buttons keeps its macros).
+std::string BindingsProblem(XmlDocument& doc, const std::vector<int>& buttons, std::set<int>& played) {
+    doc.EnterElement();
+    for (int n = 1; doc.FindNext("item"); ++n) {
+        const std::string item = "keyitems item " + std::to_string(n);
+        if (!doc.HasAttribute("key_code")) {
+            return item + " has no key_code";
+        }
+        const KeyAssignment a = BindingOfItem(doc);
+        if (a.key_code == settings::kPrimaryButton) {
+            return item + ": key_code 0 is the primary button, which always keeps its left click";
+        }
+        if (a.macro_type == kMacroFunction && a.macro_value != 0) {
+            played.insert(a.macro_value);
+        }
+        if (std::find(buttons.begin(), buttons.end(), a.key_code) == buttons.end()) {
+            continue;  // a button this mouse does not have: left out
+        }
+        if (const std::string p = settings::BindingProblem(a); !p.empty()) {
+            return item + " (key_code " + std::to_string(a.key_code) + "): " + p;
+        }
+    }
+    doc.LeaveElement();
+    return {};
+}
+
+// The events of the `container` after the cursor (macroitems after macroinfo), in the
+// order the store gives them (by index).
+std::vector<MacroEvent> EventsIn(XmlDocument& doc, const char* container) {
+    std::vector<MacroEvent> events;
+    if (doc.FindNext(container)) {
+        doc.EnterElement();
+        while (doc.FindNext("item")) {
+            MacroEvent e;
+            e.record_index = IntAttribute(doc, "index");
+            e.type = IntAttribute(doc, "type");
+            e.value = IntAttribute(doc, "value");
+            events.push_back(e);
+        }
+        doc.LeaveElement();
+    }
+    std::stable_sort(events.begin(), events.end(), [](const MacroEvent& a, const MacroEvent& b) {
+        return a.record_index < b.record_index;
+    });
+    return events;
+}
+
+// The events of the current `macro_item` (library layout).
+std::vector<MacroEvent> EventsOfItem(XmlDocument& doc) {
+    doc.EnterElement();
+    std::vector<MacroEvent> events = EventsIn(doc, "record_item");
+    doc.LeaveElement();
+    return events;
+}
+
+// Whether the mouse can hold each macro of a macro file (commands::MacroProblem), the
+// macro named.
+std::string PlayableProblem(XmlDocument& doc, bool library) {
+    if (!library) {
+        const std::string name = doc.GetAttribute("macro_name");
+        const std::string p = commands::MacroProblem(EventsIn(doc, "macroitems"));
+        return p.empty() ? p : "macro " + settings::Quoted(name) + ": " + p;
+    }
+    while (doc.FindNext("macro_item")) {
+        if (const std::string p = commands::MacroProblem(EventsOfItem(doc)); !p.empty()) {
+            return "macro " + settings::Quoted(doc.GetAttribute("macro_name")) + ": " + p;
+        }
+    }
+    return {};
+}
+
+// The macros a profile file carries, the cursor among the `macro_item` elements.
+std::string CarriedMacrosProblem(XmlDocument& doc, const std::set<int>& played) {
+    std::set<int> carried;
+    while (doc.FindNext("macro_item")) {
+        const int id = IntAttribute(doc, "macro_id");
+        const std::string macro = "Macros: macro " + settings::Quoted(doc.GetAttribute("macro_name")) +
+                                  " (macro_id " + std::to_string(id) + ")";
+        if (played.count(id) == 0) {
+            return macro + " is played by no button; a profile file carries only the macros its buttons play";
+        }
+        if (!carried.insert(id).second) {
+            return macro + " is there twice";
+        }
+        if (const std::string p = commands::MacroProblem(EventsOfItem(doc)); !p.empty()) {
+            return macro + ": " + p;
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string ProfileFileProblem(const XmlDocument& file, const std::vector<int>& buttons) {
+    XmlDocument doc = file;
+    if (!doc.EnterElement()) {
+        return "profileinfo is empty";
+    }
+    // Looked for in the layout's order: a section out of it is not read, so it is missing.
+    const auto missing = [](const char* section) {
+        return std::string("the ") + section +
+               " section is missing, or out of the order keyitems, Lightitems, Mouse_DPI, Mouse";
+    };
+    if (!doc.FindNext("keyitems")) {
+        return missing("keyitems");
+    }
+    std::set<int> played;
+    if (std::string p = BindingsProblem(doc, buttons, played); !p.empty()) {
+        return p;
+    }
+    for (const char* section : {"Mouse_DPI", "Mouse"}) {
+        if (!doc.FindNext(section)) {
+            return missing(section);
+        }
+    }
+    if (doc.FindNext("Macros")) {
+        doc.EnterElement();
+        if (std::string p = CarriedMacrosProblem(doc, played); !p.empty()) {
+            return p;
+        }
+        doc.LeaveElement();
+    }
+    return {};
+}
 
 std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown,
                                  const settings::DeviceFacts& facts) {
@@ -193,7 +332,11 @@ std::string ProfileValuesProblem(const XmlDocument& file, bool lightingPageShown
 
 std::string MacroValuesProblem(const XmlDocument& file, bool library) {
     XmlDocument doc = file;
-    return library ? LibraryProblem(doc) : MacroProblem(doc, "macroitems", false);
+    if (std::string p = library ? LibraryProblem(doc) : MacroProblem(doc, "macroitems", false); !p.empty()) {
+        return p;
+    }
+    XmlDocument again = file;
+    return PlayableProblem(again, library);
 }
 
 }  // namespace whisker::exchange

@@ -1,8 +1,14 @@
 #include "exchange/MacroExchange.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "app/TextTable.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
+#include "platform/Utf8.h"
+#include "settings/ExchangeRules.h"
 #include "storage/SQLiteAutoTransaction.h"
 
 namespace whisker {
@@ -11,6 +17,9 @@ namespace {
 
 using exchange::AppendWithAttributes;
 using exchange::IntAttribute;
+
+// The word the macro page names a new macro with ("Custom").
+constexpr int kCustomMacroTextId = 351;
 
 bool AppendMacro(XmlDocument& doc, const char* element, const Macro& m) {
     return AppendWithAttributes(doc, element,
@@ -64,10 +73,16 @@ void ImportEvents(XmlDocument& doc, SettingsDatabase& store, int macroId) {
     doc.LeaveElement();
 }
 
+bool IsBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
 // Adds the macro described by the current element. Its events are only inserted when the
 // macro itself was: events under id 0 would belong to no macro.
-bool AddImportedMacro(const XmlDocument& doc, SettingsDatabase& store, Macro& macro) {
+bool AddImportedMacro(const XmlDocument& doc, SettingsDatabase& store, std::set<std::string>& taken,
+                      Macro& macro) {
     macro = ReadMacro(doc);
+    macro.name = exchange::TakeMacroName(taken, macro.name);
     macro.macro_id = store.AddMacroWithSettings(macro);
     return macro.macro_id != 0;
 }
@@ -84,8 +99,36 @@ bool AppendMacroItem(XmlDocument& doc, SettingsDatabase& store, const Macro& mac
     return doc.LeaveElement();
 }
 
-bool ImportMacroItem(XmlDocument& doc, SettingsDatabase& store, Macro& macro) {
-    if (!AddImportedMacro(doc, store, macro)) {
+std::set<std::string> MacroNames(SettingsDatabase& store) {
+    std::vector<Macro> library;
+    store.ListMacros(library);
+    std::set<std::string> names;
+    for (const Macro& m : library) {
+        names.insert(m.name);
+    }
+    return names;
+}
+
+std::string TakeMacroName(std::set<std::string>& taken, const std::string& name) {
+    std::string base = name;
+    if (IsBlank(base)) {
+        base = GetText(kCustomMacroTextId);
+        if (base.empty()) {
+            base = "Custom";  // no language pack: still never an empty name
+        }
+    }
+    std::string candidate = base;
+    for (int n = 2; taken.count(candidate) != 0; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        candidate =
+            std::string(platform::CutToUtf8Bytes(base, settings::kMaxNameBytes - suffix.size())) + suffix;
+    }
+    taken.insert(candidate);
+    return candidate;
+}
+
+bool ImportMacroItem(XmlDocument& doc, SettingsDatabase& store, std::set<std::string>& taken, Macro& macro) {
+    if (!AddImportedMacro(doc, store, taken, macro)) {
         return false;
     }
     doc.EnterElement();
@@ -142,8 +185,9 @@ std::vector<Macro> ImportMacro(SettingsDatabase& store, const std::string& path,
     }
     StoreLock lock(store);
     SQLiteAutoTransaction transaction(&store);
+    std::set<std::string> taken = exchange::MacroNames(store);
     Macro macro;
-    if (AddImportedMacro(doc, store, macro)) {
+    if (AddImportedMacro(doc, store, taken, macro)) {
         if (doc.FindNext("macroitems")) {
             ImportEvents(doc, store, macro.macro_id);
         }
@@ -164,9 +208,10 @@ std::vector<Macro> ImportMacroLibrary(SettingsDatabase& store, const std::string
     }
     StoreLock lock(store);
     SQLiteAutoTransaction transaction(&store);
+    std::set<std::string> taken = exchange::MacroNames(store);
     while (doc.FindNext("macro_item")) {
         Macro macro;
-        if (exchange::ImportMacroItem(doc, store, macro)) {
+        if (exchange::ImportMacroItem(doc, store, taken, macro)) {
             added.push_back(macro);
         }
     }

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/TextTable.h"
+#include "commands/DpiRules.h"
 #include "descriptions/MouseDescription.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
-#include "platform/Utf8.h"
 #include "settings/ExchangeRules.h"
 #include "storage/ProfileNames.h"
 #include "storage/SQLiteAutoTransaction.h"
@@ -72,10 +72,11 @@ void WriteLights(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
 }
 
 void WriteDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
-    AppendWithAttributes(doc, "Mouse_DPI",
-                         {{"dpi_flag", ConfigText(store, profile, "dpi_flag")},
-                          {"dpi_index", ConfigText(store, profile, "dpi_index")},
-                          {"dpi_count", ConfigText(store, profile, "dpi_count")}});
+    // dpi_flag holds the stage count too, whatever a store of an older version kept in it.
+    const std::string count = ConfigText(store, profile, "dpi_count");
+    AppendWithAttributes(
+        doc, "Mouse_DPI",
+        {{"dpi_flag", count}, {"dpi_index", ConfigText(store, profile, "dpi_index")}, {"dpi_count", count}});
     doc.EnterElement();
     for (int stage = 0; stage < kDpiStageSlots; ++stage) {
         AppendWithAttributes(doc, ("DPI" + std::to_string(stage + 1)).c_str(),
@@ -129,49 +130,37 @@ void WriteMacros(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     doc.LeaveElement();
 }
 
-// `name`, or with " (2)", " (3)", ... when the library already has it; the base is cut (at
-// a character boundary) so that the result stays a valid macro name.
-std::string UniqueMacroName(const std::set<std::string>& taken, const std::string& name) {
-    if (taken.count(name) == 0) {
-        return name;
-    }
-    for (int n = 2;; ++n) {
-        const std::string suffix = " (" + std::to_string(n) + ")";
-        const std::string candidate =
-            std::string(platform::CutToUtf8Bytes(name, settings::kMaxNameBytes - suffix.size())) + suffix;
-        if (taken.count(candidate) == 0) {
-            return candidate;
+// The macro ids the profile's stored buttons play.
+std::set<int> PlayedMacros(SettingsDatabase& store, ProfileId profile) {
+    std::set<int> played;
+    std::vector<KeyAssignment> keys;
+    store.ListKeyAssignments(profile, keys);
+    for (const KeyAssignment& k : keys) {
+        if (k.macro_type == kMacroFunction) {
+            played.insert(k.macro_value);
         }
     }
+    return played;
 }
 
-// Adds the macros the file carries and points the profile's buttons at them. A button
-// whose macro the file does not carry keeps the id it names (files of older versions).
+// Adds the macros the file carries for the buttons read and points those buttons at them.
+// A button whose macro the file does not carry keeps the id it names (files of older
+// versions); a macro only a left-out button plays is not added.
 void ReadMacros(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     if (!doc.FindNext("Macros")) {
         return;
     }
-    std::vector<Macro> library;
-    store.ListMacros(library);
-    std::set<std::string> taken;
-    for (const Macro& m : library) {
-        taken.insert(m.name);
-    }
+    const std::set<int> played = PlayedMacros(store, profile);
+    std::set<std::string> taken = exchange::MacroNames(store);
     std::map<int, Macro> added;  // the file's id -> the macro made of it
     doc.EnterElement();
     while (doc.FindNext("macro_item")) {
         const int fileId = IntAttribute(doc, "macro_id");
         Macro macro;
-        if (added.count(fileId) != 0 || !exchange::ImportMacroItem(doc, store, macro)) {
-            continue;
+        if (played.count(fileId) != 0 && added.count(fileId) == 0 &&
+            exchange::ImportMacroItem(doc, store, taken, macro)) {
+            added[fileId] = macro;
         }
-        const std::string name = UniqueMacroName(taken, macro.name);
-        if (name != macro.name) {
-            store.RenameMacro(macro.macro_id, name);
-            macro.name = name;
-        }
-        taken.insert(name);
-        added[fileId] = macro;
     }
     doc.LeaveElement();
     std::vector<KeyAssignment> keys;
@@ -186,7 +175,9 @@ void ReadMacros(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     }
 }
 
-void ReadKeys(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
+// The button rows for the buttons the mouse has; the others go to `leftOut`.
+void ReadKeys(XmlDocument& doc, SettingsDatabase& store, ProfileId profile, const std::vector<int>& buttons,
+              std::vector<int>& leftOut) {
     if (!doc.FindNext("keyitems")) {
         return;
     }
@@ -195,6 +186,10 @@ void ReadKeys(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
         KeyAssignment a;
         a.profile = profile;
         a.key_code = IntAttribute(doc, "key_code");
+        if (std::find(buttons.begin(), buttons.end(), a.key_code) == buttons.end()) {
+            leftOut.push_back(a.key_code);
+            continue;
+        }
         a.macro_type = IntAttribute(doc, "macro_type");
         a.macro_value = IntAttribute(doc, "macro_value");
         a.macro_value2 = IntAttribute(doc, "macro_value2");
@@ -235,9 +230,12 @@ void ReadDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     if (!doc.FindNext("Mouse_DPI")) {
         return;
     }
-    for (const char* key : {"dpi_flag", "dpi_index", "dpi_count"}) {
-        store.SetConfigValue(profile, key, doc.GetAttribute(key));
+    // The count goes to both keys that hold it; the file's dpi_flag (written by an older
+    // version, it may differ) is not read.
+    for (const char* key : commands::kStageCountKeys) {
+        store.SetConfigValue(profile, key, doc.GetAttribute("dpi_count"));
     }
+    store.SetConfigValue(profile, "dpi_index", doc.GetAttribute("dpi_index"));
     doc.EnterElement();
     for (int stage = 0; stage < kDpiStageSlots; ++stage) {
         if (doc.FindNext("DPI" + std::to_string(stage + 1))) {
@@ -286,13 +284,14 @@ bool ExportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPage
     return doc.IsWellFormed() && doc.SaveFile(path);
 }
 
-ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
+ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, const MouseDescription& mouse,
                                   const std::string& path, const settings::DeviceFacts* checkValuesFor) {
     ProfileImportResult result;
     XmlDocument doc;
     if (!exchange::OpenExchangeFile(doc, path, "profile") || !doc.FindNext("profileinfo")) {
         return result;
     }
+    const bool lightingPageShown = mouse.lightingPageShown;
     if (checkValuesFor != nullptr) {
         // The file's name becomes the profile's: it follows the rule of every name.
         if (const std::string p = settings::NameProblem("profile", exchange::NameFromFileName(path));
@@ -305,13 +304,21 @@ ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bo
             return result;
         }
     }
+    std::vector<int> buttons;
+    for (const KeyDescription& key : mouse.keys) {
+        buttons.push_back(key.key_value);
+    }
+    result.problem = exchange::ProfileFileProblem(doc, buttons);
+    if (!result.problem.empty()) {
+        return result;
+    }
     StoreLock lock(store);
     SQLiteAutoTransaction transaction(&store);
     result.storedName = exchange::NameFromFileName(path);  // the `name` attribute is not used
     store.RenameProfile(profile, result.storedName);
     doc.EnterElement();
     store.DeleteKeyAssignments(profile);
-    ReadKeys(doc, store, profile);
+    ReadKeys(doc, store, profile, buttons, result.leftOutButtons);
     if (lightingPageShown) {
         ReadLights(doc, store, profile);
     }

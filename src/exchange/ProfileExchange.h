@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "descriptions/MouseDescription.h"
 #include "settings/SettingsModel.h"
 #include "storage/SettingsDatabase.h"
 
@@ -21,7 +23,7 @@
 // `Macros`, last, where readers that do not know it never look; `macro_id` is the id the
 // button items name. On import each becomes a new macro (a name the library has already
 // gets " (2)", " (3)", ...) and the buttons play it; without `Macros` (older files) a
-// button keeps the id the file names.
+// button keeps the id the file names. dpi_flag holds the stage count, as dpi_count does.
 namespace whisker {
 
 // The settings under `Mouse`, in file order; each is the configuration key of that name.
@@ -40,23 +42,28 @@ struct ProfileImportResult {
     // and shows the new name.
     bool imported = false;
     std::string storedName;  // the file's name without ".xml"
-    // With values checked: the first value its rule refuses, attribute and value named;
-    // nothing was changed.
+    // Why the file was refused, element, attribute and value named; nothing was changed.
     std::string problem;
+    // Buttons the file binds that `mouse` does not have: their rows were left out.
+    std::vector<int> leftOutButtons;
 };
 
-// Reads `path` into `profile`, in one transaction. A missing, malformed or truncated file,
-// or one without `profile` and `profileinfo`, changes nothing. The profile is renamed after
-// the file; its button assignments are replaced and the macros they play added; lighting
-// rows the profile has are updated (only with a lighting page; callers give the profile its
-// rows first, SeedProfileLights, so that every mode in the file finds its row);
-// configuration keys are updated where the file has their element, and sections or
-// settings out of the layout's order are not seen.
+// Reads `path` into `profile` of `mouse`, in one transaction. A missing, malformed or
+// truncated file, or one without `profile` and `profileinfo`, changes nothing; so does one
+// that any import refuses (ExchangeChecks.h, ProfileFileProblem: a missing section, a row
+// for the primary button or with no function a button can have, a macro no button plays
+// or that the mouse cannot hold), with the reason in `problem`. The profile is renamed
+// after the file; its button assignments are replaced (rows for buttons the mouse does not
+// have are left out) and the macros they play added; lighting rows the profile has are
+// updated (only with a lighting page; callers give the profile its rows first,
+// SeedProfileLights, so that every mode in the file finds its row); configuration keys
+// are updated where the file has their element, and sections or settings out of the
+// layout's order are not seen.
 // With `checkValuesFor`, every value is first checked against the settings model for that
 // device (ExchangeChecks.h) and a file with one value out of its rule changes nothing;
 // without, values are stored as the file has them (the profile dialog keeps them in its
 // ranges itself).
-ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, bool lightingPageShown,
+ProfileImportResult ImportProfile(SettingsDatabase& store, ProfileId profile, const MouseDescription& mouse,
                                   const std::string& path,
                                   const settings::DeviceFacts* checkValuesFor = nullptr);
 

@@ -1,3 +1,4 @@
+#include "commands/DpiRules.h"
 #include "commands/FirmwareTransfer.h"
 #include "commands/ReadBack.h"
 #include "platform/TraceLog.h"
@@ -57,7 +58,9 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
         return;
     }
     if (d.new_count) {
-        store_.SetConfigValue(profile, "dpi_count", std::to_string(*d.new_count));
+        for (const char* key : commands::kStageCountKeys) {
+            store_.SetConfigValue(profile, key, std::to_string(*d.new_count));
+        }
         const int count = *d.new_count;
         Update(kStateDpiStage, [&](DeviceState& s) { s.stage.count = count; });
     }

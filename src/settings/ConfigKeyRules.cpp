@@ -1,7 +1,10 @@
 #include "settings/ConfigKeyRules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+
+#include "commands/DpiRules.h"
 
 namespace whisker::settings {
 
@@ -27,6 +30,12 @@ bool IsStageKey(const std::string& key, std::string_view field) {
     constexpr std::string_view kStagePrefix = "dpi_group";
     return key.size() > kStagePrefix.size() + field.size() && StartsWith(key, kStagePrefix) &&
            EndsWith(key, field);
+}
+
+// dpi_count or dpi_flag: both hold the number of stages, and a write of one is a write of both.
+bool IsStageCountKey(const std::string& key) {
+    return std::find(std::begin(commands::kStageCountKeys), std::end(commands::kStageCountKeys), key) !=
+           std::end(commands::kStageCountKeys);
 }
 
 const Setting* OwnerOf(const std::string& key) {
@@ -105,8 +114,7 @@ KeyRule RuleOfKey(const std::string& key, const DeviceFacts& facts) {
     if (key == "dpi_index") {
         return RangeRule(0, std::clamp(facts.stage_count, 1, kStageSlots) - 1);
     }
-    // Both hold the number of stages; the mouse reports one value for the two.
-    if (key == "dpi_count" || key == "dpi_flag") {
+    if (IsStageCountKey(key)) {
         return RangeRule(1, kStageSlots);
     }
     if (key == SettingOf(SettingId::kSleep).keys.front()) {
@@ -157,6 +165,12 @@ std::optional<Change> KeyToStoredValue(const std::string& key, int64_t value, co
                               key + ": " + std::to_string(value) + " is not " + DescribeRange(rule.range));
             }
             break;
+    }
+    if (IsStageCountKey(key)) {
+        for (const char* countKey : commands::kStageCountKeys) {
+            change.writes.emplace_back(countKey, std::to_string(stored));
+        }
+        return change;
     }
     change.writes.emplace_back(key, std::to_string(stored));
     return change;

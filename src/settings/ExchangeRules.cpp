@@ -59,6 +59,35 @@ const AttributeRule kRules[] = {
     {ExchangeRow::kMacroEvent, "timestamp", {0, kLargestStoredValue, 1}},
 };
 
+// The values each function type of a button row takes, as the key page's menus and the
+// command line's function words store them; the key table has a slot for each of them.
+// A type whose second value means nothing leaves it unchecked.
+struct FunctionRule {
+    int type;
+    ValueRange value;
+    std::optional<ValueRange> value2;
+};
+
+constexpr int64_t kHighestMouseFunction = 10;  // clicks, triple click, the four scroll directions
+constexpr int64_t kHighestMediaFunction = 8;
+constexpr int64_t kHighestDpiFunction = 3;
+constexpr int64_t kHighestSpecialFunction = 2;
+constexpr int64_t kHighestSystemFunction = 11;
+constexpr int64_t kHighestKeyByte = 0xFF;  // a key usage, a modifier mask, a fire count or interval
+constexpr int64_t kLowestFireInterval = 5;
+
+const FunctionRule kFunctionRules[] = {
+    {kMouseFunction, {1, kHighestMouseFunction, 1}, std::nullopt},
+    {kKeyCombination, {0, kHighestKeyByte, 1}, ValueRange{0, kHighestKeyByte, 1}},
+    {kMultimedia, {1, kHighestMediaFunction, 1}, std::nullopt},
+    {kMacroFunction, {1, kLargestStoredValue, 1}, std::nullopt},
+    {kDpiFunction, {1, kHighestDpiFunction, 1}, std::nullopt},
+    {kSpecialFunction, {1, kHighestSpecialFunction, 1}, std::nullopt},
+    {kFireKey, {kLowestFireInterval, kHighestKeyByte, 1}, ValueRange{0, kHighestKeyByte, 1}},
+    {kSystemFunction, {1, kHighestSystemFunction, 1}, std::nullopt},
+    {kDisabled, {1, 1, 1}, std::nullopt},
+};
+
 // "color_value3" follows the rule of "color_value".
 std::string_view WithoutSlotNumber(std::string_view attribute) {
     while (!attribute.empty() && attribute.back() >= '0' && attribute.back() <= '9') {
@@ -66,6 +95,8 @@ std::string_view WithoutSlotNumber(std::string_view attribute) {
     }
     return attribute;
 }
+
+}  // namespace
 
 std::string Quoted(const std::string& text) {
     constexpr std::size_t kShown = 32;  // a long value is named by its start
@@ -75,8 +106,6 @@ std::string Quoted(const std::string& text) {
     }
     return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
-
-}  // namespace
 
 std::string NameProblem(const std::string& what, const std::string& name) {
     if (name.empty()) {
@@ -89,6 +118,27 @@ std::string NameProblem(const std::string& what, const std::string& name) {
         if (platform::IsControlByte(ch)) {
             return "a " + what + " name cannot hold control characters such as line breaks";
         }
+    }
+    return {};
+}
+
+std::string BindingProblem(const KeyAssignment& binding) {
+    if (binding.macro_value == 0 && binding.macro_value2 == 0) {
+        return {};  // the factory function
+    }
+    const std::string type = " (macro_type " + std::to_string(binding.macro_type) + ")";
+    const auto rule = std::find_if(std::begin(kFunctionRules), std::end(kFunctionRules),
+                                   [&](const FunctionRule& r) { return r.type == binding.macro_type; });
+    if (rule == std::end(kFunctionRules)) {
+        return "macro_type: '" + std::to_string(binding.macro_type) + "' is no function a button can have";
+    }
+    if (!rule->value.Contains(binding.macro_value)) {
+        return "macro_value: '" + std::to_string(binding.macro_value) + "' is not " +
+               DescribeRange(rule->value) + type;
+    }
+    if (rule->value2 && !rule->value2->Contains(binding.macro_value2)) {
+        return "macro_value2: '" + std::to_string(binding.macro_value2) + "' is not " +
+               DescribeRange(*rule->value2) + type;
     }
     return {};
 }

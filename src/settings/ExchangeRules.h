@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "settings/SettingsModel.h"
+#include "storage/StoreRecords.h"
 
 // What the values of a profile or macro exchange file may hold, and the rule for profile
 // and macro names, for every way in (the command line's imports, its names, the pages).
@@ -17,10 +18,25 @@ namespace whisker::settings {
 // The longest profile or macro name, in bytes of UTF-8.
 inline constexpr std::size_t kMaxNameBytes = 64;
 
+// `text` from a file as a message shows it: in quotes, control characters as '?', a long
+// text by its start.
+std::string Quoted(const std::string& text);
+
 // Why `name` cannot be a profile or macro name ("" when it can): empty, longer than
 // kMaxNameBytes, or holding control characters (a line break would forge list lines).
 // `what` is "profile" or "macro".
 std::string NameProblem(const std::string& what, const std::string& name);
+
+// The button that keeps its factory function (the left click) whatever a page, a command
+// or a file asks: with it the user can always reach the mouse's own settings again.
+inline constexpr int kPrimaryButton = 0;
+
+// Why `binding` (a button row as the store keeps it) is no function a button can have
+// ("" when it is): a function type the key table does not know, or a value that type has
+// no place for, as the key page and `whiskerctl button set` would never store it. A row
+// with both values 0 stands for the factory function and is always valid. The button
+// itself (key_code) is not looked at.
+std::string BindingProblem(const KeyAssignment& binding);
 
 // The rule of an attribute of a button row (`item` under `keyitems`), a lighting row
 // (`item` under `Lightitems`, and `lightmode`), a macro (`macroinfo`, `macro_item`) or a

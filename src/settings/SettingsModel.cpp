@@ -156,7 +156,9 @@ std::optional<Change> StageListToStored(const Setting& setting, const std::vecto
         change.writes.emplace_back(StageKey(static_cast<int>(i), "value"), std::to_string(*dpi));
     }
     const int count = static_cast<int>(values.size());
-    change.writes.emplace_back("dpi_count", std::to_string(count));
+    for (const char* key : commands::kStageCountKeys) {
+        change.writes.emplace_back(key, std::to_string(count));
+    }
     // The current stage must stay one of the stages.
     if (facts.stage_index >= count) {
         change.writes.emplace_back("dpi_index", std::to_string(count - 1));

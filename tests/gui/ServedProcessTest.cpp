@@ -196,6 +196,7 @@ TEST_F(ServedProcessTest, TwoClientsAtOnceLoseNoWriteAndTheWindowKeepsTheLast) {
 
     const nlohmann::json stored = CtlJson("--json get --raw");
     EXPECT_EQ(stored["dpi_count"], "4");
+    EXPECT_EQ(stored["dpi_flag"], "4") << "the stage count's second key, as a client on its own stores it";
     EXPECT_EQ(stored["dpi_group1_value"], std::to_string(a.dpi));
     EXPECT_EQ(stored["dpi_index"], std::to_string(b.stage - 1));
     EXPECT_EQ(stored["report_rate"], std::to_string(ReportRateCode(b.rate_hz)));

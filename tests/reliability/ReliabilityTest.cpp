@@ -514,10 +514,13 @@ TEST_F(ReliabilityTest, StoredTextIsPrintedWithItsControlCharactersEscaped) {
     }
 }
 
-// --- Values from files are checked against the settings model ----------------------------
+// --- Values from files are checked against the settings model, rows against the rules of
+// --- every import ---------------------------------------------------------------------------
 
 TEST_F(ReliabilityTest, ImportsWithValuesOutsideTheirRuleAreRefusedNamingTheAttribute) {
     ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200"}).code, 0);
+    ASSERT_EQ(Exec({"macro", "create", "Reload", "--events", "r down, 30ms, r up"}).code, 0);
+    ASSERT_EQ(Exec({"button", "set", "3", "macro", "Reload"}).code, 0);
     ASSERT_EQ(Exec({"profile", "export", "1", dir / "good.xml"}).code, 0);
     const std::string good = ReadFileBytes(dir / "good.xml");
     // `good` with the first `<element value="...">` given `value`.
@@ -526,7 +529,25 @@ TEST_F(ReliabilityTest, ImportsWithValuesOutsideTheirRuleAreRefusedNamingTheAttr
         const std::size_t at = text.find("value=\"", text.find("<" + element + " ")) + 7;
         return text.replace(at, text.find('"', at) - at, value);
     };
+    // `good` with the text from `from` up to `to` (exclusive) replaced.
+    const auto replaced = [&good](const std::string& from, const std::string& to, const std::string& by) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        return text.replace(at, text.find(to, at) - at, by);
+    };
     const std::string macro =
+        good.substr(good.find("<macro_item "), good.find("</Macros>") - good.find("<macro_item "));
+    std::string unbound;
+    for (int i = 0; i < 5000; ++i) {
+        std::string copy = macro;
+        const std::size_t id = copy.find("macro_id=\"") + 10;
+        unbound += copy.replace(id, copy.find('"', id) - id, std::to_string(1000 + i));
+    }
+    std::string longEvents = "<record_item>";
+    for (int i = 0; i < 101; ++i) {
+        longEvents += R"(<item type="2" value="65"/><item type="3" value="65"/>)";
+    }
+    const std::string macroFile =
         R"(<?xml version="1.0" encoding="UTF-8"?><macro><macroinfo macro_name="m" macro_type="0" )"
         R"(play_times="99999999999" delay_type="1" delay_time="0"/><macroitems/></macro>)";
     const struct {
@@ -539,7 +560,19 @@ TEST_F(ReliabilityTest, ImportsWithValuesOutsideTheirRuleAreRefusedNamingTheAttr
         {"profile", with("DPI2", "99999999999"), "DPI2 value: '99999999999'"},
         {"profile", with("report_rate", "-1"), "report_rate value: '-1'"},
         {"profile", with("button_respondtime", "-5"), "button_respondtime value: '-5'"},
-        {"macro", macro, "play_times: '99999999999'"},
+        {"macro", macroFile, "play_times: '99999999999'"},
+        // What no import takes: the primary button, a missing section, macros no button
+        // plays, a macro longer than the mouse holds.
+        {"profile",
+         replaced("<keyitems>", "</keyitems>",
+                  "<keyitems><item key_code=\"0\" macro_type=\"2\" "
+                  "macro_value=\"4\" macro_value2=\"3\"/>"),
+         "key_code 0 is the primary button"},
+        {"profile", replaced("<keyitems>", "<Lightitems ", ""), "the keyitems section is missing"},
+        {"profile", replaced("<Mouse>", "<Macros>", ""), "the Mouse section is missing"},
+        {"profile", replaced("</Macros>", "</Macros>", unbound), "(macro_id 1000) is played by no button"},
+        {"profile", replaced("<record_item>", "</record_item>", longEvents),
+         "202 key and button events; the mouse holds at most 101"},
     };
     const std::string db = Database();
     const std::string before = Dump(db);

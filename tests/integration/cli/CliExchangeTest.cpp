@@ -197,5 +197,43 @@ TEST_F(CliExchangeTest, MacroImportOfEventsTheMouseCannotPlayFails) {
     EXPECT_EQ(Run({"--json", "macro", "list"}).Json().size(), 2u);
 }
 
+// Imported macros take names of their own, whatever the file says: the library's names
+// stay unique and never empty, as `macro create` and `macro rename` keep them.
+TEST_F(CliExchangeTest, ImportedMacrosTakeNamesOfTheirOwn) {
+    Set({"macro", "create", "Reload", "--events", "r down, 30ms, r up"});
+    Set({"macro", "export", dir / "reload.xml", "--macro", "Reload"});
+    std::string unnamed = ReadFileBytes(dir / "reload.xml");
+    unnamed.replace(unnamed.find("macro_name=\"Reload\""), 19, "macro_name=\"\"");
+    WriteFileBytes(dir / "unnamed.xml", unnamed);
+    const std::pair<const char*, const char*> imports[] = {
+        {"reload.xml", "macro 2: Reload (2)\n"},
+        {"reload.xml", "macro 3: Reload (3)\n"},
+        {"unnamed.xml", "macro 4: Custom\n"},
+        {"unnamed.xml", "macro 5: Custom (2)\n"},
+    };
+    for (const auto& [file, shown] : imports) {
+        const Result r = Run({"macro", "import", dir / file});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, shown);
+    }
+    EXPECT_EQ(Run({"--json", "macro", "show", "Reload"}).Json()["id"], 1) << "a name finds its one macro";
+
+    // A profile file of a mouse with a button this one lacks: that binding is left out, and
+    // said so, and the macro only it plays stays out too.
+    Set({"macro", "create", "Other", "--events", "o down, o up"});
+    Set({"button", "set", "5", "macro", "Other"});
+    Set({"button", "set", "4", "macro", "Reload"});
+    Set({"profile", "export", "1", dir / "six.xml"});
+    const Result r = Run({"--product", kCliM2, "profile", "import", "1", dir / "six.xml"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("this mouse has no button 5; the file's binding for it was left out"));
+    const nlohmann::json buttons = Run({"--product", kCliM2, "--json", "button", "list"}).Json();
+    ASSERT_EQ(buttons.size(), 5u);
+    EXPECT_EQ(buttons[4]["function"], "macro Reload");
+    const nlohmann::json macros = Run({"--product", kCliM2, "--json", "macro", "list"}).Json();
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_EQ(macros[0]["name"], "Reload");
+}
+
 }  // namespace
 }  // namespace whisker::test

@@ -194,6 +194,33 @@ TEST_F(ServedCommandTest, SameWorldIsServedOnTheWindowsHost) {
               (std::vector<std::string>{"--simulate=" + state, "set", "dpi", "800,1600"}));
 }
 
+// The stage count lives in two keys (dpi_count and dpi_flag) that always hold the same
+// number, whichever process stores it: a window that serves the command reads nothing back
+// from the mouse afterwards, so the store and the exported file must have both already.
+TEST_F(ServedCommandTest, AServedStageCountSetsBothOfItsKeys) {
+    StartWindow();
+    const struct {
+        std::vector<std::string> args;
+        const char* count;
+    } cases[] = {
+        {{"set", "dpi", "800,1600"}, "2"},
+        {{"set", "dpi_count", "3"}, "3"},
+        {{"set", "dpi_flag", "4"}, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Result r = Run(c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(HostStored("dpi_count"), c.count);
+        EXPECT_EQ(HostStored("dpi_flag"), c.count);
+        ASSERT_EQ(Run({"profile", "export", "1", dir / "served.xml"}).code, 0);
+        const std::string file = ReadFileBytes(dir / "served.xml");
+        EXPECT_THAT(file, HasSubstr(std::string("dpi_flag=\"") + c.count + "\""));
+        EXPECT_THAT(file, HasSubstr(std::string("dpi_count=\"") + c.count + "\""));
+    }
+    EXPECT_FALSE(StateFileWritten());
+}
+
 // Another world than the window's is refused: the client neither runs the command itself
 // (which would make two owners of the window's store) nor lets the window run it on its
 // own mice.

@@ -69,14 +69,14 @@ protected:
 
 TEST_F(ExchangeChecksTest, WhatAnExportWritesPassesItsChecks) {
     ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("profile.xml")));
-    const ProfileImportResult profile = ImportProfile(store_, 2, true, FilePath("profile.xml"), &facts_);
+    const ProfileImportResult profile = ImportProfile(store_, 2, Mouse(), FilePath("profile.xml"), &facts_);
     EXPECT_EQ(profile.problem, "");
     EXPECT_TRUE(profile.imported);
 
     const int id = AddHeldMacro("Combo");
-    MacroEvent down{0, id, 2, 0, 4, 0, "A"};
+    MacroEvent down{0, id, 2, 0, 'A', 0, "A"};
     MacroEvent wait{0, id, 1, 1, 120, 0, "120 ms"};
-    MacroEvent up{0, id, 3, 2, 4, 120, "A"};
+    MacroEvent up{0, id, 3, 2, 'A', 120, "A"};
     store_.AddMacroEvents({down, wait, up});
     ASSERT_TRUE(ExportMacro(store_, id, FilePath("macro.xml")));
     std::string problem;
@@ -129,14 +129,14 @@ TEST_F(ExchangeChecksTest, AProfileValueOutsideItsRuleRefusesTheWholeFile) {
             text = WithAttribute(text, element, c.attribute, c.value);
         }
         WriteFileBytes(FilePath("bad.xml"), text);
-        const ProfileImportResult r = ImportProfile(store_, 2, true, FilePath("bad.xml"), &facts_);
+        const ProfileImportResult r = ImportProfile(store_, 2, Mouse(), FilePath("bad.xml"), &facts_);
         EXPECT_FALSE(r.imported);
         EXPECT_THAT(r.problem, HasSubstr(c.named));
         EXPECT_EQ(Snapshot(), before);
     }
     // Unchecked, the profile dialog's way, the same file goes in as it is.
     WriteFileBytes(FilePath("bad.xml"), WithAttribute(good, "DPI2", "value", "abc"));
-    EXPECT_TRUE(ImportProfile(store_, 2, true, FilePath("bad.xml")).imported);
+    EXPECT_TRUE(ImportProfile(store_, 2, Mouse(), FilePath("bad.xml")).imported);
 }
 
 TEST_F(ExchangeChecksTest, AMacroInsideAProfileFileIsCheckedAsInALibrary) {
@@ -158,17 +158,97 @@ TEST_F(ExchangeChecksTest, AMacroInsideAProfileFileIsCheckedAsInALibrary) {
          {std::pair<const char*, const char*>{"play_times", "-5"}, {"delay_time", "abc"}}) {
         SCOPED_TRACE(attribute);
         WriteFileBytes(FilePath("bad.xml"), WithAttribute(good, "macro_item", attribute, value));
-        const ProfileImportResult r = ImportProfile(store_, 2, true, FilePath("bad.xml"), &facts_);
+        const ProfileImportResult r = ImportProfile(store_, 2, Mouse(), FilePath("bad.xml"), &facts_);
         EXPECT_FALSE(r.imported);
         EXPECT_THAT(r.problem, HasSubstr(std::string(attribute) + ": '" + value + "'"));
         EXPECT_EQ(Snapshot(), before);
     }
 }
 
+// `text` without the element that starts with `start` and ends with `end` (its line end too).
+std::string Without(std::string text, const std::string& start, const std::string& end) {
+    const std::size_t at = text.find(start);
+    const std::size_t to = text.find(end, at);
+    EXPECT_NE(at, std::string::npos) << start;
+    EXPECT_NE(to, std::string::npos) << end;
+    return text.erase(at, to + end.size() - at);
+}
+
+// What no import takes, the command line's (values checked) or the window's (values kept
+// in range afterwards): the file is refused with the row named, and nothing changes.
+TEST_F(ExchangeChecksTest, RowsNoImportTakesRefuseTheWholeFileOnEveryPath) {
+    const int id = AddHeldMacro("Reload");
+    store_.AddMacroEvents({MacroEvent{0, id, 2, 0, 'R', 0, "R"}, MacroEvent{0, id, 3, 1, 'R', 30, "R"}});
+    KeyAssignment key;
+    key.profile = 1;
+    key.key_code = 4;
+    key.macro_type = 4;  // plays the macro
+    key.macro_value = id;
+    key.macro_desc = "Reload";
+    store_.SetKeyAssignment(key);
+    ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("good.xml")));
+    const std::string good = ReadFileBytes(FilePath("good.xml"));
+    // The first row is button 3's key combination, the second button 4's macro.
+    ASSERT_LT(good.find("key_code=\"3\""), good.find("key_code=\"4\""));
+    const std::string item = good.substr(good.find("<macro_item "),
+                                         good.find("</macro_item>\r\n") + 15 - good.find("<macro_item "));
+    std::string tooLong = "<record_item>";
+    for (int i = 0; i < 101; ++i) {
+        tooLong += R"(<item desc="A" index="0" type="2" value="65" timestamp="0"/>)"
+                   R"(<item desc="A" index="0" type="3" value="65" timestamp="0"/>)";
+    }
+    const auto withMacros = [&](const std::string& items) {
+        std::string text = good;
+        const std::size_t at = text.find("<macro_item ");
+        return text.replace(at, text.find("</Macros>") - at, items);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string named;
+    } cases[] = {
+        {"the primary button", WithAttribute(good, "item", "key_code", "0"),
+         "keyitems item 1: key_code 0 is the primary button"},
+        {"a row without its button", Without(good, " key_code=", "\"3\""), "keyitems item 1 has no key_code"},
+        {"no function", WithAttribute(good, "item", "macro_type", "12"), "macro_type: '12'"},
+        {"a key usage beyond a byte", WithAttribute(good, "item", "macro_value", "260"),
+         "macro_value: '260' is not from 0 to 255"},
+        {"a media key the mouse has not",
+         WithAttribute(WithAttribute(good, "item", "macro_type", "3"), "item", "macro_value", "99"),
+         "keyitems item 1 (key_code 3): macro_value: '99' is not from 1 to 8"},
+        {"no keyitems", Without(good, "<keyitems>", "</keyitems>\r\n"), "the keyitems section is missing"},
+        {"no Mouse_DPI", Without(good, "<Mouse_DPI ", "</Mouse_DPI>\r\n"),
+         "the Mouse_DPI section is missing"},
+        {"no Mouse", Without(good, "<Mouse>", "</Mouse>\r\n"), "the Mouse section is missing"},
+        {"a macro no button plays", withMacros(item + WithAttribute(item, "macro_item", "macro_id", "77")),
+         "macro 'Reload' (macro_id 77) is played by no button"},
+        {"a macro twice", withMacros(item + item), "is there twice"},
+        {"a macro longer than the mouse holds",
+         withMacros(item.substr(0, item.find("<record_item>")) + tooLong + "</record_item></macro_item>"),
+         "macro 'Reload' (macro_id " + std::to_string(id) +
+             "): 202 key and button events; the mouse holds at most 101"},
+    };
+    const std::vector<std::string> before = Snapshot();
+    for (const auto& c : cases) {
+        const settings::DeviceFacts* paths[] = {&facts_, nullptr};
+        for (const settings::DeviceFacts* checked : paths) {
+            SCOPED_TRACE(std::string(c.what) + (checked != nullptr ? ", values checked" : ", unchecked"));
+            WriteFileBytes(FilePath("bad.xml"), c.text);
+            const ProfileImportResult r = ImportProfile(store_, 2, Mouse(), FilePath("bad.xml"), checked);
+            EXPECT_FALSE(r.imported);
+            EXPECT_THAT(r.problem, HasSubstr(c.named));
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
+    // The file as exported goes in on both paths, its macro with it.
+    EXPECT_TRUE(ImportProfile(store_, 2, Mouse(), FilePath("good.xml"), &facts_).imported);
+    EXPECT_TRUE(ImportProfile(store_, 3, Mouse(), FilePath("good.xml")).imported);
+}
+
 TEST_F(ExchangeChecksTest, AProfileFileWhoseNameWouldForgeOutputIsRefused) {
     ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("x\n* 2  fake.xml")));
     const std::vector<std::string> before = Snapshot();
-    const ProfileImportResult r = ImportProfile(store_, 2, true, FilePath("x\n* 2  fake.xml"), &facts_);
+    const ProfileImportResult r = ImportProfile(store_, 2, Mouse(), FilePath("x\n* 2  fake.xml"), &facts_);
     EXPECT_FALSE(r.imported);
     EXPECT_THAT(r.problem, HasSubstr("control characters"));
     EXPECT_EQ(Snapshot(), before);
@@ -177,11 +257,15 @@ TEST_F(ExchangeChecksTest, AProfileFileWhoseNameWouldForgeOutputIsRefused) {
 TEST_F(ExchangeChecksTest, AMacroValueOutsideItsRuleRefusesTheWholeFile) {
     const auto single = [](const std::string& info, const std::string& item) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<macro><macroinfo " + info +
-               "/><macroitems><item desc=\"A\" index=\"0\" type=\"2\" value=\"4\" timestamp=\"0\"/>" + item +
+               "/><macroitems><item desc=\"A\" index=\"0\" type=\"2\" value=\"65\" timestamp=\"0\"/>" + item +
                "</macroitems></macro>";
     };
     const std::string okInfo =
         R"(macro_name="M" macro_type="0" play_times="1" delay_type="1" delay_time="0")";
+    std::string tooLong;  // with the first event of `single`, 102 key events
+    for (int i = 0; i < 101; ++i) {
+        tooLong += R"(<item desc="A" index="1" type="3" value="65" timestamp="0"/>)";
+    }
     const struct {
         const char* what;
         std::string text;
@@ -204,6 +288,13 @@ TEST_F(ExchangeChecksTest, AMacroValueOutsideItsRuleRefusesTheWholeFile) {
          "delay_time=\"0\"><record_item><item desc=\"\" index=\"0\" type=\"2\" value=\"-400\" "
          "timestamp=\"0\"/></record_item></macro_item></macro>",
          true, "value: '-400'"},
+        // Every value within its rule, but more than the mouse holds or can play.
+        {"more events than the mouse holds", single(okInfo, tooLong), false,
+         "macro 'M': 102 key and button events; the mouse holds at most 101"},
+        {"a key the mouse cannot send",
+         "<macro><macro_item macro_name=\"A\"/><macro_item macro_name=\"B\"><record_item><item index=\"0\" "
+         "type=\"2\" value=\"7\"/></record_item></macro_item></macro>",
+         true, "macro 'B': event 1 is key code 7, which the mouse cannot send"},
     };
     const std::vector<std::string> before = Snapshot();
     for (const auto& c : cases) {
@@ -230,13 +321,13 @@ TEST_F(ExchangeChecksTest, OnlyRegularFilesWithinTheCapAreRead) {
     for (const std::string& path : {FilePath("large.xml"), FilePath("fifo.xml"), FilePath("folder.xml"),
                                     std::string("/dev/zero"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(ImportProfile(store_, 2, true, path, &facts_).imported);
+        EXPECT_FALSE(ImportProfile(store_, 2, Mouse(), path, &facts_).imported);
         EXPECT_TRUE(ImportMacroLibrary(store_, path).empty());
         EXPECT_EQ(Snapshot(), before);
     }
     // Within the cap the same content is taken.
     WriteFileBytes(FilePath("large.xml"), good + "<!--" + std::string(1000, ' ') + "-->\r\n");
-    EXPECT_TRUE(ImportProfile(store_, 2, true, FilePath("large.xml"), &facts_).imported);
+    EXPECT_TRUE(ImportProfile(store_, 2, Mouse(), FilePath("large.xml"), &facts_).imported);
 }
 
 }  // namespace

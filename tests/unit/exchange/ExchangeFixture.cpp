@@ -11,8 +11,8 @@ namespace whisker::test {
 
 void ExchangeFixture::SetUp() {
     SelectType(1001);
-    MouseDescription description;
-    ASSERT_TRUE(SelectProduct(store_, description).databaseOpened);
+    ASSERT_TRUE(SelectProduct(store_, mouse_).databaseOpened);
+    ASSERT_EQ(mouse_.keys.size(), 6u);
     context_.EnsureProfiles();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ProductFixture.h"
+#include "descriptions/MouseDescription.h"
 
 namespace whisker::test {
 
@@ -11,6 +12,14 @@ namespace whisker::test {
 class ExchangeFixture : public ProductFixture {
 protected:
     void SetUp() override;
+
+    // The product's description (six buttons, 0 to 5, and a lighting page), or the same
+    // mouse without a lighting page.
+    MouseDescription Mouse(bool lightingPageShown = true) const {
+        MouseDescription mouse = mouse_;
+        mouse.lightingPageShown = lightingPageShown;
+        return mouse;
+    }
 
     std::string FilePath(const std::string& name) const { return files_ / name; }
     // Every row of every table the stores use, to show that a failed import changed nothing.
@@ -20,6 +29,7 @@ protected:
     void ExpectExchangeLayout(const std::string& path);
 
     ScopedTempDir files_;
+    MouseDescription mouse_;
 };
 
 bool HaveXmllint();

@@ -34,14 +34,15 @@ protected:
         return id;
     }
 
-    // A macro and its events as text, without ids.
+    // A macro's settings and events as text, without ids and without its name (an imported
+    // copy is called "name (2)").
     std::string Describe(int id) {
         Macro m;
         if (!store_.GetMacro(id, m)) {
             return "missing";
         }
-        std::string out = m.name + "|" + std::to_string(m.play_type) + "|" + std::to_string(m.play_times) +
-                          "|" + std::to_string(m.delay_type) + "|" + std::to_string(m.delay_time);
+        std::string out = std::to_string(m.play_type) + "|" + std::to_string(m.play_times) + "|" +
+                          std::to_string(m.delay_type) + "|" + std::to_string(m.delay_time);
         std::vector<MacroEvent> events;
         store_.ListMacroEvents(id, events);
         for (const MacroEvent& e : events) {
@@ -68,7 +69,9 @@ TEST_F(MacroExchangeTest, SingleMacroRoundTripsAndImportsAgainAsANewMacro) {
     EXPECT_NE(second[0].macro_id, first[0].macro_id);
     EXPECT_EQ(Describe(first[0].macro_id), Describe(id));
     EXPECT_EQ(Describe(second[0].macro_id), Describe(id));
-    EXPECT_EQ(first[0].name, "配置 🎮 مفتاح");
+    // Names stay unique: each import's macro is told apart by a number.
+    EXPECT_EQ(first[0].name, "配置 🎮 مفتاح (2)");
+    EXPECT_EQ(second[0].name, "配置 🎮 مفتاح (3)");
     EXPECT_FALSE(ExportMacro(store_, 999, FilePath("none.xml")));
 }
 
@@ -104,7 +107,8 @@ TEST_F(MacroExchangeTest, AbsentValuesReadAsZeroOrEmpty) {
                          R"(<item desc="first" index="1"/></macroitems></macro>)");
     const std::vector<Macro> added = ImportMacro(store_, path);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(Describe(added[0].macro_id), "sparse|0|0|0|0\nfirst|1|0|0|0\n|2|0|7|0");
+    EXPECT_EQ(added[0].name, "sparse");
+    EXPECT_EQ(Describe(added[0].macro_id), "0|0|0|0\nfirst|1|0|0|0\n|2|0|7|0");
 }
 
 // A library is stored whole or not at all: a macro that cannot be stored takes the whole

@@ -17,12 +17,14 @@ protected:
     // with the same modes holding other values.
     void FillProfiles() {
         const char* descs[] = {"Ctrl+C", "宏 配置", "🎮 fire", "مفتاح <&\"'>"};
+        // A key combination, a media key, a macro the library does not have, DPI down.
+        const int values[] = {100, 5, 102, 2};
         for (int k = 0; k < 4; ++k) {
             KeyAssignment a;
             a.profile = 1;
             a.key_code = k + 1;
             a.macro_type = k + 2;
-            a.macro_value = 100 + k;
+            a.macro_value = values[k];
             a.macro_value2 = k;
             a.macro_value3 = -k;
             a.macro_desc = descs[k];
@@ -114,7 +116,7 @@ TEST_F(ProfileExchangeTest, ExportThenImportRestoresEveryExportedField) {
     EXPECT_EQ(text.find("report_rate_wireless"), std::string::npos);
     EXPECT_EQ(text.find("mouse_speed"), std::string::npos);
 
-    const ProfileImportResult result = ImportProfile(store_, 2, true, path);
+    const ProfileImportResult result = ImportProfile(store_, 2, Mouse(), path);
     EXPECT_TRUE(result.imported);
     EXPECT_EQ(result.storedName, "🎮 Gaming ملف");
     EXPECT_EQ(store_.ReadProfileName(2), "🎮 Gaming ملف");
@@ -139,32 +141,34 @@ TEST_F(ProfileExchangeTest, WithoutALightingPageNoLightingTravels) {
     ASSERT_TRUE(ExportProfile(store_, 1, false, path));
     EXPECT_EQ(ReadFileBytes(path).find("Lightitems"), std::string::npos);
     const std::vector<std::string> before = Lights(store_, 2);
-    EXPECT_TRUE(ImportProfile(store_, 2, true, path).imported);
+    EXPECT_TRUE(ImportProfile(store_, 2, Mouse(), path).imported);
     EXPECT_EQ(Lights(store_, 2), before);
     EXPECT_EQ(store_.GetActiveLightMode(2), 0);
 
     // A file with lighting imported by a product without a lighting page: not read.
     ASSERT_TRUE(ExportProfile(store_, 1, true, path));
-    EXPECT_TRUE(ImportProfile(store_, 2, false, path).imported);
+    EXPECT_TRUE(ImportProfile(store_, 2, Mouse(false), path).imported);
     EXPECT_EQ(Lights(store_, 2), before);
 }
 
-// What a hand-edited or foreign file does: zero values clear a button, absent elements
-// keep their key, absent attributes write empty text, out-of-order settings are missed,
-// modes the profile lacks are ignored.
+// What a hand-edited or foreign file does: zero values clear a button, a button the mouse
+// does not have is left out, absent elements keep their key, absent attributes write empty
+// text, out-of-order settings are missed, modes the profile lacks are ignored.
 TEST_F(ProfileExchangeTest, ImportFollowsTheFileAsItIs) {
     FillProfiles();
     const std::string path = FilePath("game.xml");
     WriteFileBytes(path, R"(<?xml version="1.0" encoding="UTF-8"?>
 <profile><profileinfo name="ignored">
-<keyitems><item key_code="3" macro_type="1" macro_value="0" macro_value2="0"/><item key_code="9" macro_type="2" macro_value="5"/></keyitems>
+<keyitems><item key_code="3" macro_type="1" macro_value="0" macro_value2="0"/><item key_code="4" macro_type="2" macro_value="5"/><item key_code="9" macro_type="2" macro_value="5"/></keyitems>
 <Lightitems lightmode="1"><item light_mode="1" brightness="9"/><item light_mode="6" brightness="9"/></Lightitems>
 <Mouse_DPI dpi_index="3"><DPI2 value="999" color="77"/></Mouse_DPI>
 <Mouse><sensor_flag value="3"/><report_rate value="4"/><sleep_light/></Mouse>
 </profileinfo></profile>)");
-    ASSERT_TRUE(ImportProfile(store_, 2, true, path).imported);
+    const ProfileImportResult result = ImportProfile(store_, 2, Mouse(), path);
+    ASSERT_TRUE(result.imported);
     EXPECT_EQ(store_.ReadProfileName(2), "game");
-    EXPECT_EQ(Keys(store_, 2), std::vector<std::string>{"9|2|5|0|0|"});
+    EXPECT_EQ(Keys(store_, 2), std::vector<std::string>{"4|2|5|0|0|"});
+    EXPECT_EQ(result.leftOutButtons, std::vector<int>{9}) << "the mouse has no button 9";
     EXPECT_EQ(store_.GetActiveLightMode(2), 1);
     LightSetting light;
     ASSERT_TRUE(store_.GetLight(2, 1, light));
@@ -179,6 +183,24 @@ TEST_F(ProfileExchangeTest, ImportFollowsTheFileAsItIs) {
     EXPECT_EQ(Config(2, "report_rate"), "4");
     EXPECT_EQ(Config(2, "sensor_flag"), "53") << "sensor_flag stands before report_rate and is missed";
     EXPECT_EQ(Config(2, "sleep_light"), "");
+}
+
+// dpi_flag holds the stage count: an export writes the count there whatever an older store
+// kept, and an import stores the count in both keys whatever an older file holds.
+TEST_F(ProfileExchangeTest, TheStageCountFillsDpiFlagBothWays) {
+    store_.SetConfigValue(1, "dpi_count", "2");
+    store_.SetConfigValue(1, "dpi_flag", "6");
+    const std::string path = FilePath("stages.xml");
+    ASSERT_TRUE(ExportProfile(store_, 1, true, path));
+    std::string text = ReadFileBytes(path);
+    EXPECT_NE(text.find("<Mouse_DPI dpi_flag=\"2\" dpi_index=\"2\" dpi_count=\"2\">"), std::string::npos);
+
+    text.replace(text.find("dpi_flag=\"2\""), 12, "dpi_flag=\"6\"");
+    text.replace(text.find("dpi_count=\"2\""), 13, "dpi_count=\"3\"");
+    WriteFileBytes(path, text);
+    ASSERT_TRUE(ImportProfile(store_, 2, Mouse(), path).imported);
+    EXPECT_EQ(Config(2, "dpi_count"), "3");
+    EXPECT_EQ(Config(2, "dpi_flag"), "3");
 }
 
 TEST_F(ProfileExchangeTest, BrokenOrForeignFilesChangeNothing) {
@@ -202,10 +224,10 @@ TEST_F(ProfileExchangeTest, BrokenOrForeignFilesChangeNothing) {
         SCOPED_TRACE(c.name);
         const std::string path = FilePath(std::string(c.name) + ".xml");
         WriteFileBytes(path, c.bytes);
-        EXPECT_FALSE(ImportProfile(store_, 2, true, path).imported);
+        EXPECT_FALSE(ImportProfile(store_, 2, Mouse(), path).imported);
         EXPECT_EQ(Snapshot(), before);
     }
-    EXPECT_FALSE(ImportProfile(store_, 2, true, FilePath("absent.xml")).imported);
+    EXPECT_FALSE(ImportProfile(store_, 2, Mouse(), FilePath("absent.xml")).imported);
     EXPECT_TRUE(ImportMacro(store_, good).empty()) << "a profile file is not a macro file";
     EXPECT_EQ(Snapshot(), before);
 }
@@ -218,7 +240,7 @@ TEST_F(ProfileExchangeTest, Utf16FileImports) {
     text.replace(text.find("UTF-8"), 5, "UTF-16");
     const std::string wide = FilePath("宽.xml");
     WriteFileBytes(wide, ToUtf16LeWithMark(text));
-    ASSERT_TRUE(ImportProfile(store_, 3, true, wide).imported);
+    ASSERT_TRUE(ImportProfile(store_, 3, Mouse(), wide).imported);
     EXPECT_EQ(store_.ReadProfileName(3), "宽");
     EXPECT_EQ(Keys(store_, 3), Keys(store_, 1));
     EXPECT_EQ(Config(3, "dpi_group3_value"), "4100");
@@ -295,9 +317,9 @@ protected:
 };
 
 TEST_F(ProfileMacrosTest, BoundMacrosTravelAndAreCreatedOnImport) {
-    const int reload = AddMacro("Reload", 1, {{2, 21}, {1, 30}, {3, 21}});
-    const int burst = AddMacro("Burst", 0, {{5, 1}, {6, 1}});
-    const int unbound = AddMacro("Unbound", 0, {{2, 4}});
+    const int reload = AddMacro("Reload", 1, {{2, 'R'}, {1, 30}, {3, 'R'}});
+    const int burst = AddMacro("Burst", 0, {{4, 1}, {5, 1}});
+    const int unbound = AddMacro("Unbound", 0, {{2, 'U'}});
     Bind(1, 3, reload, "Reload");
     Bind(1, 4, burst, "Burst");
     Bind(1, 5, reload, "Reload");  // one macro on two buttons travels once
@@ -316,7 +338,7 @@ TEST_F(ProfileMacrosTest, BoundMacrosTravelAndAreCreatedOnImport) {
     EXPECT_EQ(text.find("Unbound"), std::string::npos);
 
     // On this machine the names are taken: the copies get a suffix and the buttons play them.
-    ASSERT_TRUE(ImportProfile(store_, 2, true, path).imported);
+    ASSERT_TRUE(ImportProfile(store_, 2, Mouse(), path).imported);
     std::vector<Macro> library;
     store_.ListMacros(library);
     ASSERT_EQ(library.size(), 5u);
@@ -346,7 +368,7 @@ TEST_F(ProfileMacrosTest, BoundMacrosTravelAndAreCreatedOnImport) {
         store_.DeleteMacro(id);
         store_.DeleteMacroEvents(id);
     }
-    ASSERT_TRUE(ImportProfile(store_, 3, true, path).imported);
+    ASSERT_TRUE(ImportProfile(store_, 3, Mouse(), path).imported);
     store_.ListMacros(library);
     ASSERT_EQ(library.size(), 2u);
     EXPECT_EQ(library[0].name, "Reload");
@@ -367,11 +389,11 @@ TEST_F(ProfileMacrosTest, SuffixedNamesStayWithinTheNameLimit) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        const int id = AddMacro(c.name, 0, {{2, 4}});
+        const int id = AddMacro(c.name, 0, {{2, 'A'}});
         Bind(1, 3, id, c.name);
         const std::string path = FilePath("limit.xml");
         ASSERT_TRUE(ExportProfile(store_, 1, true, path));
-        ASSERT_TRUE(ImportProfile(store_, 2, true, path).imported);
+        ASSERT_TRUE(ImportProfile(store_, 2, Mouse(), path).imported);
         Macro copy;
         ASSERT_TRUE(store_.GetMacro(Bindings(2)[0].macro_value, copy));
         EXPECT_EQ(copy.name, c.copy);

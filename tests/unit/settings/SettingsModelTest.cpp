@@ -224,8 +224,15 @@ TEST(SettingsModelTest, ToStoredValuesFollowsEachSettingsRule) {
         {SettingId::kDpi,
          {800, 1600},
          Facts(17, 4, 6, 4),
-         {{"dpi_group0_value", "800"}, {"dpi_group1_value", "1600"}, {"dpi_count", "2"}, {"dpi_index", "1"}}},
-        {SettingId::kDpi, {400}, Facts(4, 4, 6, 0), {{"dpi_group0_value", "400"}, {"dpi_count", "1"}}},
+         {{"dpi_group0_value", "800"},
+          {"dpi_group1_value", "1600"},
+          {"dpi_count", "2"},
+          {"dpi_flag", "2"},
+          {"dpi_index", "1"}}},
+        {SettingId::kDpi,
+         {400},
+         Facts(4, 4, 6, 0),
+         {{"dpi_group0_value", "400"}, {"dpi_count", "1"}, {"dpi_flag", "1"}}},
         {SettingId::kDpi, {}, Facts(17), {}, ErrorKind::kValueCount},
         {SettingId::kDpi, {1, 2, 3, 4, 5, 6, 7}, Facts(17), {}, ErrorKind::kValueCount},
         {SettingId::kDpi, {800, 99999999999LL}, Facts(17), {}, ErrorKind::kOutOfRange, 1},
@@ -524,7 +531,11 @@ TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
             continue;
         }
         ASSERT_TRUE(change) << label << ": " << error.message;
-        EXPECT_EQ(change->writes, (Writes{{c.key, c.stored}})) << label;
+        // Either key of the stage count stores the count in both.
+        const bool stageCount = std::string(c.key) == "dpi_count" || std::string(c.key) == "dpi_flag";
+        const Writes expected =
+            stageCount ? Writes{{"dpi_count", c.stored}, {"dpi_flag", c.stored}} : Writes{{c.key, c.stored}};
+        EXPECT_EQ(change->writes, expected) << label;
         EXPECT_EQ(change->job, settings::JobOfKey(c.key)) << label;
     }
     Error error;

@@ -102,8 +102,9 @@ std::string KeyName(int code) {
 enum class FileProblem { kNone, kBadEvent, kTooLong, kStoreFailed };
 
 // Brings an imported macro into the page's ranges: its events checked, texts made again
-// and numbered from 0, its options clamped.
-FileProblem NormaliseImported(SettingsDatabase& store, const Macro& macro, int number) {
+// and numbered from 0, its options clamped. Its name is the import's (never empty, never
+// one the library had).
+FileProblem NormaliseImported(SettingsDatabase& store, const Macro& macro) {
     std::vector<MacroEvent> events;
     store.ListMacroEvents(macro.macro_id, events);
     std::vector<MacroEvent> kept;
@@ -148,8 +149,6 @@ FileProblem NormaliseImported(SettingsDatabase& store, const Macro& macro, int n
         options.delay_type = kRecordedDelay;
     options.delay_time =
         options.delay_type == kFixedDelay ? std::clamp(options.delay_time, kMinDelay, kMaxTypedDelay) : 0;
-    if (IsBlank(options.name))
-        options.name = GetText(kTextCustom) + " " + std::to_string(number);
     if (!store.UpdateMacro(macro.macro_id, options.name, options.play_type, options.play_times,
                            options.delay_type, options.delay_time))
         return FileProblem::kStoreFailed;
@@ -821,9 +820,8 @@ bool MacroModel::Import(const std::string& path, bool library) {
         added = library ? ImportMacroLibrary(*store, path) : ImportMacro(*store, path);
         if (added.empty())
             return refuse(GetText(kTextNotAMacroFile));
-        int number = static_cast<int>(items_.size());
         for (const Macro& macro : added) {
-            switch (NormaliseImported(*store, macro, ++number)) {
+            switch (NormaliseImported(*store, macro)) {
                 case FileProblem::kNone:
                     break;
                 case FileProblem::kBadEvent:

@@ -220,7 +220,9 @@ bool PerformanceModel::TypeStageValue(int index, std::string_view text) {
 
 void PerformanceModel::SetStageCount(int count) {
     count = std::clamp(count, 1, kPerformanceStageSlots);
-    Writes writes = {{"dpi_count", std::to_string(count)}};
+    Writes writes;
+    for (const char* key : commands::kStageCountKeys)
+        writes.emplace_back(key, std::to_string(count));
     view_.stage_count = count;
     // Read again: the mouse's DPI button may have moved the current stage meanwhile.
     const int index = StoredInt("dpi_index");

@@ -25,9 +25,9 @@ namespace texts = settings_texts;
 namespace {
 
 // The configuration keys a profile file sets, the stage count first: the rules of the
-// others depend on it.
+// others depend on it. dpi_flag is not among them: it is given the count that was kept.
 std::vector<std::string> ImportedKeys() {
-    std::vector<std::string> keys = {"dpi_count", "dpi_index", "dpi_flag"};
+    std::vector<std::string> keys = {"dpi_count", "dpi_index"};
     for (int stage = 0; stage < settings::kStageSlots; ++stage) {
         keys.push_back("dpi_group" + std::to_string(stage) + "_value");
         keys.push_back("dpi_group" + std::to_string(stage) + "_rgb");
@@ -120,8 +120,10 @@ void KeepConfigurationInRange(SettingsDatabase& store, ProfileId profile, const 
         }
         if (kept != now)
             store.SetConfigValue(profile, key, kept);
-        if (key == "dpi_count")
+        if (key == "dpi_count") {
             facts.stage_count = static_cast<int>(LeadingInteger(kept).value_or(1));
+            store.SetConfigValue(profile, "dpi_flag", kept);
+        }
     }
 }
 
@@ -262,7 +264,8 @@ ImportProblem ProfileActions::Import(ProfileId profile, const std::string& path)
     SettingsDatabase* store = services_.Store();
     if (store == nullptr)
         return ImportProblem::kNoStore;
-    const bool lighting = services_.Description().lightingPageShown;
+    const MouseDescription mouse = services_.Description();
+    const bool lighting = mouse.lightingPageShown;
     const ImportProblem problem = CheckProfileFile(path, lighting);
     if (problem != ImportProblem::kNone)
         return problem;
@@ -281,9 +284,10 @@ ImportProblem ProfileActions::Import(ProfileId profile, const std::string& path)
         SQLiteAutoTransaction transaction(store);
         if (!transaction.IsActive())
             return ImportProblem::kStoreFailed;
-        if (!ImportProfile(*store, profile, lighting, path).imported) {
+        const ProfileImportResult imported = ImportProfile(*store, profile, mouse, path);
+        if (!imported.imported) {
             store->Execute("ROLLBACK");
-            return ImportProblem::kNotAProfile;
+            return imported.problem.empty() ? ImportProblem::kNotAProfile : ImportProblem::kRefused;
         }
         KeepConfigurationInRange(*store, profile, before, device);
         if (lighting)
@@ -305,6 +309,7 @@ int ProfileActions::ProblemText(ImportProblem problem) {
             return texts::kNotAProfileFile;
         case ImportProblem::kMissingSections:
             return texts::kProfileSectionsMissing;
+        case ImportProblem::kRefused:
         case ImportProblem::kNoStore:
         case ImportProblem::kStoreFailed:
             break;

@@ -78,6 +78,7 @@ enum class ImportProblem {
     kNoStore,          // no product database is open
     kNotAProfile,      // missing, unreadable, malformed, or not a profile file
     kMissingSections,  // a profile file without its button, DPI or mouse settings
+    kRefused,          // a row no import takes (the primary button, no function, a macro too long)
     kStoreFailed,      // the database refused the change; it was rolled back
 };
 
@@ -95,7 +96,8 @@ public:
     void Select(ProfileId profile);
 
     // Reads a profile file into `profile` in one transaction: the file is checked first (a
-    // profile file with its button, DPI and mouse settings sections, in that order), every
+    // profile file with its button, DPI and mouse settings sections, in that order, and
+    // nothing any import refuses, ProfileFileProblem), every
     // value is brought into the range the pages allow, and the profile takes the file's
     // name without ".xml". Then the profile becomes the active one and is written to the
     // mouse. On any problem nothing changes.

@@ -499,7 +499,8 @@ TEST_F(MacroPageTest, ImportOfALibraryOfThreeGivesThreeMacrosInOrder) {
     EXPECT_EQ(host_->Store().ListMacros(stored), 3);
     EXPECT_EQ(Macros()->GetItemCount(), 3);
 
-    // The selected macro exported from its row's menu and imported again as one macro.
+    // The selected macro exported from its row's menu and imported again as one macro, under
+    // a name of its own.
     answerPath = folder_.Path() + "/alpha.xml";
     Macros()->PressMore(1);
     ChooseInMenu(m::kLibraryExport);
@@ -507,7 +508,7 @@ TEST_F(MacroPageTest, ImportOfALibraryOfThreeGivesThreeMacrosInOrder) {
     Macros()->PressMore(1);
     ChooseInMenu(m::kLibraryImport);
     ASSERT_EQ(Macros()->GetItemCount(), 4);
-    EXPECT_EQ(Macros()->GetItemText(3), "Alpha");
+    EXPECT_EQ(Macros()->GetItemText(3), "Alpha (2)");
     EXPECT_EQ(Stored(static_cast<int>(Macros()->GetItemData(3))), (std::vector<Event>{{2, kA}, {3, kA}}));
 }
 

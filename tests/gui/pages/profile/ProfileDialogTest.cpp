@@ -197,6 +197,7 @@ TEST_F(ProfileDialogTest, ExportWritesTheChosenProfileNotTheActiveOne) {
 
 TEST_F(ProfileDialogTest, ImportIntoAProfileOfAFileFromAnotherGivesEqualRowsAndWritesIt) {
     store_->SetConfigValue(4, "dpi_count", "3");
+    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
     store_->SetConfigValue(4, "dpi_group2_value", "3200");
     store_->SetConfigValue(4, "button_respondtime", "10");
     KeyAssignment key;

@@ -472,7 +472,7 @@ TEST_F(MacroModelTest, ImportChecksTheWholeFileFirstAndKeepsTheLibraryOrder) {
     ASSERT_EQ(model_.Items().size(), 4u);
     EXPECT_EQ(model_.Items()[1].name, "Alpha");
     EXPECT_EQ(model_.Items()[2].name, "Beta");
-    EXPECT_EQ(model_.Items()[3].name, "Custom 4");  // a blank name gets one
+    EXPECT_EQ(model_.Items()[3].name, "Custom");  // a blank name gets the word for a new macro
     EXPECT_EQ(model_.SelectedIndex(), 1);
     std::vector<m::Notice> notices = model_.TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
@@ -495,12 +495,18 @@ TEST_F(MacroModelTest, ImportChecksTheWholeFileFirstAndKeepsTheLibraryOrder) {
     EXPECT_EQ(options.delay_time, m::kMinDelay);
     EXPECT_EQ(Stored(model_.Items()[3].id)[0].desc, "\xE2\x86\x93  Forward");
 
-    // The same library written out and read back adds the same macros again.
+    // The same library written out and read back adds the same macros again, each under a
+    // name of its own.
     const std::string written = folder_.Path() + "/written.xml";
     ASSERT_TRUE(model_.Export(written, true));
     ASSERT_TRUE(model_.Import(written, true));
     ASSERT_EQ(model_.Items().size(), 8u);
     EXPECT_EQ(StoredEvents(model_.Items()[5].id), StoredEvents(alpha));
+    std::vector<std::string> names;
+    for (const auto& item : model_.Items())
+        names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Custom 1", "Alpha", "Beta", "Custom", "Custom 1 (2)",
+                                               "Alpha (2)", "Beta (2)", "Custom (2)"}));
 }
 
 TEST_F(MacroModelTest, AFileWithAnyProblemImportsNothingAndSaysWhy) {

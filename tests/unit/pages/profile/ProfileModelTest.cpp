@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "descriptions/MouseDescription.h"
 #include "platform/Folders.h"
 #include "settings/SettingsModel.h"
 #include "storage/Schema.h"
@@ -78,6 +79,8 @@ protected:
     void SetUp() override {
         platform::SetModuleFolderOverride(ShareDir());
         SetCurrentLanguage(kLcidEnglish);
+        // The mouse's buttons decide which rows of a file are read.
+        ASSERT_TRUE(LoadMouseDescription(ShareDir() + "device/whisker_m1.xml", services_.description));
         store_ = services_.Store();
         ASSERT_NE(store_, nullptr);
         for (ProfileId p : {2, 4}) {
@@ -155,6 +158,7 @@ TEST_F(ProfileModelTest, SelectWritesTheWholeProfileAlsoWhenItIsActive) {
 TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
     // Profile 4 differs from profile 2 everywhere the file reaches; profile 1 is active.
     store_->SetConfigValue(4, "dpi_count", "3");
+    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
     store_->SetConfigValue(4, "dpi_index", "2");
     store_->SetConfigValue(4, "dpi_group1_value", "1600");
     store_->SetConfigValue(4, "dpi_group1_rgb", "65280");
@@ -274,6 +278,22 @@ TEST_F(ProfileModelTest, AFileThatCannotBeReadWhollyChangesNothing) {
         {"no DPI section", file(keys + mouse), ImportProblem::kMissingSections, 619},
         {"no mouse section", file(keys + dpi), ImportProblem::kMissingSections, 619},
         {"sections out of order", file(keys + mouse + dpi), ImportProblem::kMissingSections, 619},
+        // What no import takes, this one or the command line's.
+        {"the primary button",
+         file("<keyitems><item key_code=\"0\" macro_type=\"2\" macro_value=\"4\" macro_value2=\"3\"/>"
+              "</keyitems>" +
+              dpi + mouse),
+         ImportProblem::kRefused, 621},
+        {"a row without its button",
+         file("<keyitems><item macro_type=\"2\" macro_value=\"4\"/></keyitems>" + dpi + mouse),
+         ImportProblem::kRefused, 621},
+        {"no function",
+         file("<keyitems><item key_code=\"3\" macro_type=\"12\" macro_value=\"1\"/></keyitems>" + dpi +
+              mouse),
+         ImportProblem::kRefused, 621},
+        {"a macro no button plays",
+         file(keys + dpi + mouse + "<Macros><macro_item macro_name=\"m\" macro_id=\"9\"/></Macros>"),
+         ImportProblem::kRefused, 621},
     };
     KeyAssignment key;
     key.profile = 2;
