@@ -150,6 +150,11 @@ public:
     // the session selected, else the first of the catalogue.
     std::string SimulatedProductName();
 
+    // Writes the simulator's state file (--simulate=FILE, run on its own) and returns
+    // `exitCode`, or kExitStore with the file named when the command succeeded but its
+    // changes could not be kept: the next run would silently start from the old state.
+    int KeepSimulationState(int exitCode);
+
     std::string Config(const std::string& key);
     bool SetConfig(const std::string& key, const std::string& value);
 
