@@ -113,7 +113,8 @@ std::string LanguagePackProblem(int lcid) {
     if (Cache().PackUsable(path)) {
         return {};
     }
-    const platform::FileRefusal refusal = platform::ReadBoundedFile(path, platform::IniFile::kMaxFileBytes).refusal;
+    const platform::FileRefusal refusal =
+        platform::ReadBoundedFile(path, platform::IniFile::kMaxFileBytes).refusal;
     const std::string why = refusal == platform::FileRefusal::kNone
                                 ? "'" + path + "' holds no interface texts"
                                 : platform::DescribeRefusal(refusal, path, platform::IniFile::kMaxFileBytes);

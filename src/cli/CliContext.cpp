@@ -258,7 +258,8 @@ int CliContext::KeepSimulationState(int exitCode) {
     if (!own_ || !options_.simulate || own_->SaveSimulation()) {
         return exitCode;
     }
-    err_ << "whiskerctl: the simulator's state could not be written to " << Printable(Path(options_.state_file))
+    err_ << "whiskerctl: the simulator's state could not be written to "
+         << Printable(Path(options_.state_file))
          << " (is the disk full?); the simulated mice will not keep this command's changes\n";
     return exitCode == kExitOk ? kExitStore : exitCode;
 }

@@ -121,7 +121,8 @@ Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFil
         platform::RemoveStaleTemporaries(state_file_);
         const platform::BoundedFile file = platform::ReadBoundedFile(state_file_, kMaxStateFileBytes);
         const bool missing = file.refusal == platform::FileRefusal::kMissing;
-        if (!missing && (file.refusal != platform::FileRefusal::kNone || !transport_->LoadState(file.bytes))) {
+        if (!missing &&
+            (file.refusal != platform::FileRefusal::kNone || !transport_->LoadState(file.bytes))) {
             // Kept for the user to look at; the fresh state is saved in its place.
             moved_aside_ = platform::MoveBrokenFileAside(state_file_);
             if (moved_aside_.empty()) {

@@ -70,7 +70,8 @@ std::optional<pid_t> PartialWriter(std::string_view name) {
         return std::nullopt;
     }
     const std::string_view digits = name.substr(mark + kPartialMark.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
     const long pid = std::stol(std::string(digits));

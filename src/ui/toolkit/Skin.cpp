@@ -40,7 +40,8 @@ constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
 constexpr std::size_t kMaxImageBytes = 16 * 1024 * 1024;
 
 std::istringstream ManifestText(const std::string& skinFolder) {
-    return std::istringstream(whisker::platform::ReadBoundedFile(skinFolder + "skin.ini", kMaxManifestBytes).bytes);
+    return std::istringstream(
+        whisker::platform::ReadBoundedFile(skinFolder + "skin.ini", kMaxManifestBytes).bytes);
 }
 
 bool IsFile(const std::string& path) {
