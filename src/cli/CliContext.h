@@ -33,9 +33,8 @@ enum ExitCode : int {
     kExitUsage = 1,            // bad usage or a bad value; nothing was changed
     kExitNoDevice = 2,         // no mouse of the selected product
     kExitNotAcknowledged = 3,  // stored, but the mouse did not take it
-    kExitInstallation = 4,     // the installation's files (catalogue, mouse descriptions) are missing or damaged
-    kExitStore = 5,            // the settings store, the preferences file or the simulator's state file
-                               // could not be read or written; nothing was sent
+    kExitInstallation = 4,     // the catalogue or a mouse description is missing or damaged
+    kExitStore = 5,            // the store, preferences or simulator state failed; nothing was sent
     kExitBusy = 6,             // another Whisker process kept the mouse for longer than the wait
     kExitUpdate = 7,           // an update could not be fetched or verified; nothing was installed
 };
