@@ -197,10 +197,11 @@ protected:
         sqlite3_close(db);
     }
 
-    // The settings frames (commands 0x02 to 0x09) written to the mouse in the trace.
+    // The settings frames (commands 0x02 to 0x09) written to the mouse in the trace; none
+    // without a trace (a run that stopped before it opened the mouse).
     std::vector<std::string> SettingsFrames() const {
         std::vector<std::string> frames;
-        std::istringstream lines(ReadFileBytes(trace));
+        std::istringstream lines(fs::exists(trace) ? ReadFileBytes(trace) : std::string());
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream words(line);
@@ -229,6 +230,7 @@ struct StoreFault {
     // new ones get their default rows), left out of the comparison.
     std::vector<std::string> changedTables = {};
     bool needsPermissions = false;  // root reads and writes whatever the mode says
+    const char* says = "settings database";
 };
 
 std::function<void()> DropTable(const std::string& db, const std::string& table) {
@@ -284,7 +286,8 @@ TEST_F(ReliabilityTest, AStoreThatCannotBeUsedStopsTheWriteBeforeTheMouse) {
              return Chmod(fs::path(db).parent_path().parent_path().string(), fs::perms::none);
          },
          {},
-         true},
+         true,
+         "the data folder"},
         {"file unreadable", [](const std::string& db) { return Chmod(db, fs::perms::none); }, {}, true},
         {"file read-only", [](const std::string& db) { return Chmod(db, fs::perms::owner_read); }, {}, true},
     };
@@ -303,7 +306,7 @@ TEST_F(ReliabilityTest, AStoreThatCannotBeUsedStopsTheWriteBeforeTheMouse) {
         const Outcome r = Exec({"set", "dpi", "1000,2000,3000"});
         undo();
         EXPECT_EQ(r.code, kExitStore) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("settings database"));
+        EXPECT_THAT(r.err, HasSubstr(fault.says));
         EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
         EXPECT_EQ(Dump(db, fault.changedTables), before);
         EXPECT_EQ(ReadFileBytes(state), mouse);
@@ -677,8 +680,7 @@ TEST_F(ReliabilityTest, FilesThatNeverEndAreRefusedNamingThem) {
                 EXPECT_THAT(r.err, HasSubstr(file.says));
             }
             if (r.code != 0) {
-                EXPECT_THAT(fs::exists(trace) ? SettingsFrames() : std::vector<std::string>(),
-                            ::testing::IsEmpty());
+                EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
             }
             for (const std::string& aside : NamesStartingWith(dir.Path(), "state.json.broken-")) {
                 fs::remove(dir / aside);
