@@ -260,7 +260,8 @@ int CliContext::KeepSimulationState(int exitCode) {
     }
     err_ << "whiskerctl: the simulator's state could not be written to "
          << Printable(Path(options_.state_file))
-         << " (is the disk full?); the simulated mice will not keep this command's changes\n";
+         << " (check the free space and the permissions of its folder); the simulated mice will not "
+            "keep this command's changes\n";
     return exitCode == kExitOk ? kExitStore : exitCode;
 }
 
