@@ -34,7 +34,7 @@ enum ExitCode : int {
     kExitNoDevice = 2,         // no mouse of the selected product
     kExitNotAcknowledged = 3,  // stored, but the mouse did not take it
     kExitInstallation = 4,     // the catalogue or a mouse description is missing or damaged
-    kExitStore = 5,            // the store, preferences or simulator state failed; nothing was sent
+    kExitStore = 5,            // the store or preferences failed (nothing sent), or the simulator's state
     kExitBusy = 6,             // another Whisker process kept the mouse for longer than the wait
     kExitUpdate = 7,           // an update could not be fetched or verified; nothing was installed
 };

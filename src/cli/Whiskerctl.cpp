@@ -62,8 +62,8 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.footer(
         "Exit codes: 0 success; 1 bad usage or value; 2 no mouse of the selected product; 3 the mouse did "
         "not acknowledge (the stored value stays); 4 the installation's files are missing or damaged; 5 the "
-        "settings store, the preferences file or the simulator's state could not be read or written (nothing "
-        "was sent); 6 another Whisker process kept the mouse.");
+        "settings store or the preferences file could not be read or written (nothing was sent), or the "
+        "simulator's state could not be kept; 6 another Whisker process kept the mouse.");
 
     GlobalOptions options;
     CLI::Option* simulate =
