@@ -58,7 +58,7 @@ bool UsableFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string UnusableUserFolder() {
+std::string UnusableUserFiles() {
     const std::pair<const char*, std::string> folders[] = {
         {"configuration folder", GetConfigFolder()},
         {"data folder", GetDataFolder()},
@@ -70,7 +70,7 @@ std::string UnusableUserFolder() {
                    "' cannot be read and written (check that it is a folder and its permissions)";
         }
     }
-    return {};
+    return platform::Registry::ForApplication(ApplicationName()).Problem();
 }
 
 void RemoveLeftoversOfKilledRuns() {

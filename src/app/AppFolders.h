@@ -25,9 +25,11 @@ std::string GetConfigFolder();
 
 // The first of the user's folders (configuration, data, databases) that cannot be used,
 // created where missing: "the configuration folder '<path>' cannot be read and written
-// (check its permissions)"; empty when all can. A program stops on it rather than keep
-// its settings somewhere else.
-std::string UnusableUserFolder();
+// (check its permissions)"; then the preferences file, which may be missing but must be
+// readable when it exists (platform::Registry::Problem). Empty when all can be used. A
+// program stops on it rather than keep its settings somewhere else: without the stored
+// product choice, it would open another product's settings database.
+std::string UnusableUserFiles();
 
 // Removes what killed runs left behind in the user's folders: the temporary files of the
 // registry file's atomic writes (platform::RemoveStaleTemporaries).

@@ -1,8 +1,11 @@
 #include "app/Startup.h"
 
+#include <cstdio>
+
 #include "app/AppFolders.h"
 #include "app/AppIdentity.h"
 #include "app/Language.h"
+#include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
 
@@ -20,6 +23,7 @@ StartupDecisions PrepareRun() {
     StartupDecisions decisions;
     decisions.applicationName = ApplicationName();
     decisions.language = SelectLanguage();
+    decisions.languageNotice = LanguagePackProblem(decisions.language);
     // A folder that cannot be created is not reported here: opening the settings
     // database fails later and says so.
     CreateDataFolders();
@@ -50,6 +54,9 @@ StartupOutcome RunApplication(const std::vector<std::string>& arguments, MainWin
 
     const StartupDecisions decisions = PrepareRun();
     TraceLog(2, "start: %s, language %d", decisions.applicationName.c_str(), decisions.language);
+    if (!decisions.languageNotice.empty()) {
+        std::fprintf(stderr, "whisker: %s\n", decisions.languageNotice.c_str());
+    }
     host.RunModal(options, instance);
     return StartupOutcome::Ran;
 }

@@ -31,6 +31,8 @@ enum class StartupOutcome {
 struct StartupDecisions {
     std::string applicationName;
     int language = 0;
+    // Why the language's pack is not used (LanguagePackProblem); empty when it is.
+    std::string languageNotice;
 };
 
 // Steps before the single-instance check: the catalogue's identity (application name,

@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "app/AppFolders.h"
+#include "app/BuiltInEnglish.h"
 #include "app/Language.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 
 namespace whisker {
@@ -42,6 +44,17 @@ FileStamp StampOf(const std::string& path) {
     return stamp;
 }
 
+const platform::IniFile& BuiltInEnglish() {
+    static const platform::IniFile pack = platform::IniFile::Parse(kBuiltInEnglishPack);
+    return pack;
+}
+
+// A pack without a text section (missing, unreadable, not a regular file, garbage) has no
+// texts at all: the interface would be blank.
+bool Usable(const platform::IniFile& pack) {
+    return pack.HasSection(kTextSection);
+}
+
 struct CachedPack {
     FileStamp stamp;
     platform::IniFile pack;
@@ -49,15 +62,26 @@ struct CachedPack {
 
 class PackCache {
 public:
-    std::string Lookup(const std::string& path, const std::string& section, const std::string& key) {
+    // The pack at `path` as it is on disk now.
+    const platform::IniFile& Pack(const std::string& path) {
         const FileStamp stamp = StampOf(path);
-        std::lock_guard<std::mutex> lock(mutex_);
         auto found = packs_.find(path);
         if (found == packs_.end() || !(found->second.stamp == stamp)) {
             CachedPack loaded{stamp, stamp.exists ? platform::IniFile::Load(path) : platform::IniFile()};
             found = packs_.insert_or_assign(path, std::move(loaded)).first;
         }
-        return found->second.pack.Value(section, key);
+        return found->second.pack;
+    }
+
+    std::string Lookup(const std::string& path, const std::string& section, const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const platform::IniFile& pack = Pack(path);
+        return (Usable(pack) ? pack : BuiltInEnglish()).Value(section, key);
+    }
+
+    bool PackUsable(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return Usable(Pack(path));
     }
 
 private:
@@ -82,6 +106,19 @@ std::string GetTextIn(int lcid, int id, const std::string& section) {
 
 std::string GetText(int id, const std::string& section) {
     return GetTextIn(CurrentLanguage(), id, section);
+}
+
+std::string LanguagePackProblem(int lcid) {
+    const std::string path = LanguagePackPath(lcid);
+    if (Cache().PackUsable(path)) {
+        return {};
+    }
+    const platform::FileRefusal refusal =
+        platform::ReadBoundedFile(path, platform::IniFile::kMaxFileBytes).refusal;
+    const std::string why = refusal == platform::FileRefusal::kNone
+                                ? "'" + path + "' holds no interface texts"
+                                : platform::DescribeRefusal(refusal, path, platform::IniFile::kMaxFileBytes);
+    return "the language pack " + why + "; the built-in English texts are used";
 }
 
 }  // namespace whisker

@@ -257,6 +257,17 @@ std::string CliContext::SimulatedProductName() {
     return Catalogue().products.empty() ? std::string() : Catalogue().products.front().name;
 }
 
+int CliContext::KeepSimulationState(int exitCode) {
+    if (!own_ || !options_.simulate || own_->SaveSimulation()) {
+        return exitCode;
+    }
+    err_ << "whiskerctl: the simulator's state could not be written to "
+         << Printable(Path(options_.state_file))
+         << " (check the free space and the permissions of its folder); the simulated mice will not "
+            "keep this command's changes\n";
+    return exitCode == kExitOk ? kExitStore : exitCode;
+}
+
 std::string CliContext::Config(const std::string& key) {
     std::string value;
     Store().GetConfigValue(Profile(), key, value);

@@ -33,8 +33,8 @@ enum ExitCode : int {
     kExitUsage = 1,            // bad usage or a bad value; nothing was changed
     kExitNoDevice = 2,         // no mouse of the selected product
     kExitNotAcknowledged = 3,  // stored, but the mouse did not take it
-    kExitInstallation = 4,     // the installation's files (the product catalogue) are missing
-    kExitStore = 5,            // the settings store could not be read or written; nothing was sent
+    kExitInstallation = 4,     // the catalogue or a mouse description is missing or damaged
+    kExitStore = 5,            // the store or preferences failed (nothing sent), or the simulator's state
     kExitBusy = 6,             // another Whisker process kept the mouse for longer than the wait
     kExitUpdate = 7,           // an update could not be fetched or verified; nothing was installed
 };
@@ -149,6 +149,11 @@ public:
     // The simulated product the commands address: the one of --product, else the one
     // the session selected, else the first of the catalogue.
     std::string SimulatedProductName();
+
+    // Writes the simulator's state file (--simulate=FILE, run on its own) and returns
+    // `exitCode`, or kExitStore with the file named when the command succeeded but its
+    // changes could not be kept: the next run would silently start from the old state.
+    int KeepSimulationState(int exitCode);
 
     std::string Config(const std::string& key);
     bool SetConfig(const std::string& key, const std::string& value);

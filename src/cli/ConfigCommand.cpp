@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/AppRegistry.h"
 #include "cli/Command.h"
 #include "settings/Preferences.h"
 
@@ -50,7 +51,7 @@ public:
                 return c.UsageError(std::string(preference->name) + " takes on or off, not '" + value_ + "'");
             }
             if (!settings::WritePreference(preference->id, *on)) {
-                return c.UsageError("the preference could not be stored");
+                return PreferenceNotStored(c);
             }
         }
         const bool on = settings::ReadPreference(preference->id);
@@ -60,6 +61,17 @@ public:
     }
 
 private:
+    // A store failure like any other: the preferences file is named, and nothing changed.
+    static int PreferenceNotStored(CliContext& c) {
+        const platform::Registry registry = ApplicationRegistry();
+        std::string why = registry.Problem();
+        if (why.empty()) {
+            why = "the preferences file '" + registry.FilePath() + "' could not be written";
+        }
+        c.Err() << "whiskerctl: " << Printable(why) << "; the preference was not changed\n";
+        return kExitStore;
+    }
+
     static std::optional<bool> Switch(const std::string& text) {
         for (const char* word : {"on", "yes", "true", "1"}) {
             if (text == word) {

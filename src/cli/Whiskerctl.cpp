@@ -8,10 +8,15 @@
 
 #include "WhiskerVersion.h"
 #include "app/AppFolders.h"
+#include "app/AppIdentity.h"
+#include "app/Language.h"
+#include "app/TextTable.h"
 #include "cli/Command.h"
 #include "cli/ServedCommand.h"
+#include "descriptions/MouseDescription.h"
 #include "host/SessionHost.h"
 #include "platform/Folders.h"
+#include "update/UpdateFolder.h"
 
 namespace whisker::cli {
 
@@ -56,8 +61,9 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.fallthrough();
     app.footer(
         "Exit codes: 0 success; 1 bad usage or value; 2 no mouse of the selected product; 3 the mouse did "
-        "not acknowledge (the stored value stays); 4 the installation's files are missing; 5 the settings "
-        "store could not be read or written (nothing was sent); 6 another Whisker process kept the mouse.");
+        "not acknowledge (the stored value stays); 4 the installation's files are missing or damaged; 5 the "
+        "settings store or the preferences file could not be read or written (nothing was sent), or the "
+        "simulator's state could not be kept; 6 another Whisker process kept the mouse.");
 
     GlobalOptions options;
     CLI::Option* simulate =
@@ -103,9 +109,12 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (placement.shared == nullptr) {
         // Without the catalogue no mouse could ever be recognised: say what is missing
         // rather than that no mouse is connected.
-        const std::string missing = platform::MissingInstallationFiles();
+        std::string missing = platform::MissingInstallationFiles();
+        if (missing.empty()) {
+            missing = DamagedInstallationFile(platform::ModuleFolder());
+        }
         if (!missing.empty()) {
-            err << "whiskerctl: " << missing << "\n";
+            err << "whiskerctl: " << Printable(missing) << "\n";
             return kExitInstallation;
         }
         if (options.simulate) {
@@ -116,11 +125,17 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             }
         }
         host::SessionHost::PrepareProcess();
-        // Settings kept anywhere else would be lost to the next run: stop and name the folder.
-        if (const std::string unusable = UnusableUserFolder(); !unusable.empty()) {
+        // Settings kept anywhere else would be lost to the next run: stop and name the folder
+        // or the preferences file.
+        if (const std::string unusable = UnusableUserFiles(); !unusable.empty()) {
             err << "whiskerctl: " << Printable(unusable) << "; nothing was changed\n";
             return kExitStore;
         }
+        if (const std::string notice = LanguagePackProblem(CurrentLanguage()); !notice.empty()) {
+            err << "whiskerctl: " << Printable(notice) << "\n";
+        }
+        // What a killed download left, as the window removes it when it starts.
+        update::RemoveAbandonedPartials(update::DefaultDownloadFolder(ApplicationName()));
         ServedRequest request;
         request.arguments = arguments;
         request.working_folder = CurrentFolder();
@@ -137,7 +152,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     CliContext context(options, out, err, terminal, placement.shared);
     for (size_t i = 0; i < commands.size(); ++i) {
         if (subcommands[i]->parsed()) {
-            return commands[i]->Run(context);
+            return context.KeepSimulationState(commands[i]->Run(context));
         }
     }
     return kExitUsage;

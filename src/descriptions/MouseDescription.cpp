@@ -4,6 +4,7 @@
 
 #include "descriptions/ProductCatalogue.h"
 #include "descriptions/XmlDocument.h"
+#include "platform/Folders.h"
 
 namespace whisker {
 
@@ -127,7 +128,33 @@ int HexPart(const std::string& digits, std::size_t offset) {
     return value;
 }
 
+// "the installation is damaged: the <what> '<path>' does not exist; reinstall Whisker", or
+// "... is not a valid <what>" for a file that was read.
+std::string DamagedFile(const std::string& path, const std::string& what) {
+    const platform::FileRefusal refusal = platform::ReadBoundedFile(path, XmlDocument::kMaxFileBytes).refusal;
+    const std::string why = refusal == platform::FileRefusal::kNone
+                                ? "'" + path + "' is not a valid " + what
+                                : platform::DescribeRefusal(refusal, path, XmlDocument::kMaxFileBytes);
+    return "the installation is damaged: the " + what + " " + why + "; reinstall Whisker";
+}
+
 }  // namespace
+
+std::string DamagedInstallationFile(const std::string& moduleFolder) {
+    const std::string cataloguePath = CataloguePath(moduleFolder);
+    XmlDocument catalogue;
+    if (!catalogue.LoadFile(cataloguePath) || !catalogue.FindNext("config")) {
+        return DamagedFile(cataloguePath, "product catalogue");
+    }
+    for (const ProductEntry& product : ReadCatalogue(moduleFolder).products) {
+        const std::string path = MouseDescriptionPath(moduleFolder, product.device_attr);
+        XmlDocument description;
+        if (!EnterMouse(description, path)) {
+            return DamagedFile(path, "mouse description");
+        }
+    }
+    return {};
+}
 
 std::string MouseDescriptionPath(const std::string& moduleFolder, const std::string& deviceAttr) {
     return moduleFolder + "device/" + deviceAttr + ".xml";

@@ -57,6 +57,12 @@ struct MouseDescription {
 // Path of a product's description inside a module folder (which ends in '/').
 std::string MouseDescriptionPath(const std::string& moduleFolder, const std::string& deviceAttr);
 
+// Empty when the catalogue of `moduleFolder` and the description of every product it lists
+// can be read; otherwise a sentence for the user naming the first file that cannot ("the
+// installation is damaged: the mouse description '<path>' does not exist; reinstall
+// Whisker"). Without them no mouse could be recognised or would have any buttons.
+std::string DamagedInstallationFile(const std::string& moduleFolder);
+
 // Reads the file into `description`. False, with `description` untouched, when the file
 // cannot be loaded or its root is not `mouse`. Elements are searched in the order
 // image_file, menu, custom, firmware, mouse_key, mouse_info, each after the previous one

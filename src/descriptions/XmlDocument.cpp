@@ -693,13 +693,13 @@ bool XmlDocument::SetText(const std::string& utf8Text) {
 }
 
 bool XmlDocument::LoadFile(const std::string& path) {
-    const std::optional<std::string> bytes = platform::ReadFile(path);
-    if (!bytes) {
+    const platform::BoundedFile file = platform::ReadBoundedFile(path, kMaxFileBytes);
+    if (file.refusal != platform::FileRefusal::kNone) {
         SetText(std::string());
         return false;
     }
     ByteOrderMark bom = ByteOrderMark::None;
-    const bool wellFormed = SetText(DecodeFileBytes(*bytes, &bom));
+    const bool wellFormed = SetText(DecodeFileBytes(file.bytes, &bom));
     bom_ = bom;
     return wellFormed;
 }

@@ -32,8 +32,12 @@ public:
     bool SetText(const std::string& utf8Text);
     const std::string& Text() const { return text_; }
 
+    // The catalogue and the mouse descriptions are a few kilobytes.
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+
     // Reads and decodes a file (byte-order mark, declared encoding, UTF-8 test, legacy
-    // fallback), then behaves like SetText.
+    // fallback), then behaves like SetText. False without reading it when it is not a
+    // regular file or is larger than kMaxFileBytes.
     bool LoadFile(const std::string& path);
     // Writes the text in the encoding its XML declaration names (UTF-8 when none), with
     // no byte-order mark, replacing the file.

@@ -12,6 +12,9 @@ namespace whisker::platform {
 
 namespace {
 
+// A desktop entry is a dozen short lines.
+constexpr std::size_t kMaxDesktopEntryBytes = 64 * 1024;
+
 // Characters that make an Exec= argument need quotes.
 constexpr const char* kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
 
@@ -77,11 +80,11 @@ std::string AutostartPath(const std::string& id) {
 }
 
 bool AutostartEnabled(const std::string& id) {
-    const std::optional<std::string> text = ReadFile(AutostartPath(id));
-    if (!text)
+    const BoundedFile file = ReadBoundedFile(AutostartPath(id), kMaxDesktopEntryBytes);
+    if (file.refusal != FileRefusal::kNone)
         return false;
-    return EntryValue(*text, "Hidden").value_or("false") != "true" &&
-           EntryValue(*text, "X-GNOME-Autostart-enabled").value_or("true") != "false";
+    return EntryValue(file.bytes, "Hidden").value_or("false") != "true" &&
+           EntryValue(file.bytes, "X-GNOME-Autostart-enabled").value_or("true") != "false";
 }
 
 bool EnableAutostart(const std::string& id, const AutostartEntry& entry) {

@@ -47,7 +47,9 @@ bool IsRegularFile(const std::string& path);
 // Returns the new path, or empty text when it could not be moved.
 std::string MoveBrokenFileAside(const std::string& path);
 
-// The whole file, or nothing when it cannot be opened or read.
+// The whole file, or nothing when it cannot be opened or read. It waits on a FIFO and
+// never ends on a device: files another party may have placed go through
+// ReadBoundedFile instead.
 std::optional<std::string> ReadFile(const std::string& path);
 
 // Why a file given by the user was not read.

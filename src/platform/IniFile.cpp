@@ -53,8 +53,8 @@ std::string_view StripEnclosingQuotes(std::string_view value) {
 }  // namespace
 
 IniFile IniFile::Load(const std::string& path) {
-    const std::optional<std::string> bytes = ReadFile(path);
-    return bytes ? Parse(*bytes) : IniFile();
+    const BoundedFile file = ReadBoundedFile(path, kMaxFileBytes);
+    return file.refusal == FileRefusal::kNone ? Parse(file.bytes) : IniFile();
 }
 
 IniFile IniFile::Parse(const std::string& bytes) {
@@ -90,6 +90,10 @@ IniFile IniFile::Parse(const std::string& bytes) {
         }
     }
     return file;
+}
+
+bool IniFile::HasSection(const std::string& section) const {
+    return sections_.count(LowerAscii(section)) != 0;
 }
 
 std::string IniFile::Value(const std::string& section, const std::string& key) const {

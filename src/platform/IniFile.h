@@ -17,11 +17,14 @@ namespace whisker::platform {
 //   quotes (" or ') is removed;
 // - a value is cut at 259 UTF-16 units; a character that needs two units is dropped
 //   whole when only one is left;
-// - a missing file, section or key gives empty text.
+// - a missing file, section or key gives empty text, and so does a file that is not a
+//   regular file or is larger than kMaxFileBytes (it is not read at all).
 // Text comes back as UTF-8.
 class IniFile {
 public:
     static constexpr std::size_t kMaxValueUnits = 259;
+    // Language packs and the other initialisation files hold a few hundred short lines.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
     // An unreadable or missing file gives an empty IniFile.
     static IniFile Load(const std::string& path);
@@ -29,6 +32,7 @@ public:
 
     std::string Value(const std::string& section, const std::string& key) const;
     bool Empty() const { return sections_.empty(); }
+    bool HasSection(const std::string& section) const;
 
 private:
     // lower-cased section -> lower-cased key -> value (UTF-8)

@@ -17,9 +17,7 @@ namespace {
 constexpr std::string_view kRunWord = "run ";
 constexpr std::size_t kMaxBodySizeDigits = 7;  // kMaxConversationBody has 7
 constexpr std::size_t kMaxAnswerLength = 64;
-// The largest body arrives in milliseconds; a client that stalls in the middle of it, or
-// does not take the short answers, must not keep its thread for long.
-constexpr std::chrono::seconds kBodyTimeout{5};
+// A client that does not take the short answers must not keep its thread for long.
 constexpr std::chrono::seconds kAnswerTimeout{1};
 // A longer write goes out as several frames, so that the client never has to hold more.
 constexpr std::size_t kMaxFramePayload = 64 * 1024;
@@ -173,19 +171,28 @@ ConversationServer::~ConversationServer() {
     }
 }
 
-void ConversationServer::Serve(std::unique_ptr<LocalStream> client, std::size_t bodySize) {
+bool ConversationServer::HasRoom() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Ready() && !ending_ && running_.size() < kMaxRunning;
+}
+
+void ConversationServer::Serve(std::unique_ptr<LocalStream> client, std::size_t bodySize, Deadline deadline) {
     JoinFinished();
-    {
+    // The body is read here, before a place is taken: a client that never sends it holds none.
+    const std::optional<std::string> body =
+        HasRoom() ? client->ReadExactly(bodySize, deadline) : std::nullopt;
+    if (body) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (Ready() && !ending_ && running_.size() < kMaxRunning) {
             client->SetAbortFd(stopRead_);
             Running& entry = running_.emplace_back();
             try {
-                entry.thread = std::thread([this, &entry, client = std::move(client), bodySize]() mutable {
-                    RunConversation(*client, bodySize);
-                    client.reset();  // the client sees the end now, not when the thread is joined
-                    entry.finished = true;
-                });
+                entry.thread =
+                    std::thread([this, &entry, client = std::move(client), body = *body]() mutable {
+                        RunConversation(*client, body);
+                        client.reset();  // the client sees the end now, not when the thread is joined
+                        entry.finished = true;
+                    });
                 return;
             } catch (const std::system_error&) {
                 // The client went with the thread's state and sees its connection close.
@@ -197,15 +204,14 @@ void ConversationServer::Serve(std::unique_ptr<LocalStream> client, std::size_t 
     client->WriteAll("error\n", SocketClock::now() + kAnswerTimeout);
 }
 
-void ConversationServer::RunConversation(LocalStream& client, std::size_t bodySize) {
-    const std::optional<std::string> body = client.ReadExactly(bodySize, SocketClock::now() + kBodyTimeout);
-    if (!body || !client.WriteAll("ok\n", SocketClock::now() + kAnswerTimeout)) {
+void ConversationServer::RunConversation(LocalStream& client, const std::string& body) {
+    if (!client.WriteAll("ok\n", SocketClock::now() + kAnswerTimeout)) {
         return;
     }
     SocketReplySink reply(client);
     int exitCode = 0;
     try {
-        exitCode = handler_(*body, reply);
+        exitCode = handler_(body, reply);
     } catch (...) {
         // Without an exit frame the client reports the conversation as broken; an
         // exception that left this thread would end the whole process.

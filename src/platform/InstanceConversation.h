@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -95,9 +96,12 @@ public:
     bool Ready() const { return stopWrite_ >= 0; }
 
     // Takes a client whose first line asked for a conversation with `bodySize` bytes of
-    // body; reads the body and runs the handler on a new thread, or refuses the client
-    // when ending, when kMaxRunning conversations run already, or when no thread starts.
-    void Serve(std::unique_ptr<LocalStream> client, std::size_t bodySize);
+    // body. Reads the body on the calling thread, by `deadline` at the latest, then runs
+    // the handler on a new thread; refuses the client when ending, when kMaxRunning
+    // conversations run already, or when no thread starts. A client that never sends its
+    // body therefore never holds a conversation's place.
+    void Serve(std::unique_ptr<LocalStream> client, std::size_t bodySize,
+               std::chrono::steady_clock::time_point deadline);
 
     // Refuses new conversations, makes the writes of the running ones fail and their
     // Cancelled() true, and waits until every handler has returned. Any thread may call it.
@@ -111,8 +115,9 @@ private:
         std::atomic<bool> finished{false};
     };
 
-    void RunConversation(LocalStream& client, std::size_t bodySize);
+    void RunConversation(LocalStream& client, const std::string& body);
     void JoinFinished();
+    bool HasRoom();
 
     ConversationHandler handler_;
     // Written once by End() and never drained: readable from then on for every waiter.

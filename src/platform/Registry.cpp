@@ -204,9 +204,22 @@ std::string Serialize(const Store& store) {
     return content;
 }
 
-Store Load(const std::string& filePath) {
-    const std::optional<std::string> content = ReadFile(filePath);
-    return content ? Parse(*content) : Store();
+// The stored keys: none when the file does not exist yet, nothing at all when it exists
+// but cannot be read. Such a file is never written over: what it holds is not known.
+std::optional<Store> Load(const std::string& filePath) {
+    const BoundedFile file = ReadBoundedFile(filePath, Registry::kMaxFileBytes);
+    if (file.refusal == FileRefusal::kMissing) {
+        return Store();
+    }
+    if (file.refusal != FileRefusal::kNone) {
+        return std::nullopt;
+    }
+    return Parse(file.bytes);
+}
+
+// For lookups: a file that cannot be read holds no keys.
+Store LoadForReading(const std::string& filePath) {
+    return Load(filePath).value_or(Store());
 }
 
 void CreateParentFolder(const std::string& filePath) {
@@ -216,9 +229,14 @@ void CreateParentFolder(const std::string& filePath) {
     }
 }
 
+// A file that would be too large to read back is not written.
 bool Save(const std::string& filePath, const Store& store) {
+    const std::string content = Serialize(store);
+    if (content.size() > Registry::kMaxFileBytes) {
+        return false;
+    }
     CreateParentFolder(filePath);
-    return WriteFileAtomically(filePath, Serialize(store));
+    return WriteFileAtomically(filePath, content);
 }
 
 // Every write reads the file, changes it and replaces it. Holding this lock across the
@@ -263,6 +281,15 @@ Key* KeyForWriting(Store& store, const std::string& path) {
 
 Registry::Registry(std::string filePath) : filePath_(std::move(filePath)) {}
 
+std::string Registry::Problem() const {
+    // Read, not only looked at: a file its owner may not read passes every other check.
+    const FileRefusal refusal = ReadBoundedFile(filePath_, kMaxFileBytes).refusal;
+    if (refusal == FileRefusal::kNone || refusal == FileRefusal::kMissing) {
+        return {};
+    }
+    return "the preferences file " + DescribeRefusal(refusal, filePath_, kMaxFileBytes);
+}
+
 Registry Registry::ForApplication(const std::string& applicationName) {
     return Registry(UserConfigHome() + SafeFileName(applicationName) + "/registry.ini");
 }
@@ -271,8 +298,11 @@ Registry::OpenStatus Registry::OpenKey(const std::string& keyPath, bool create) 
     if (keyPath.empty()) {
         return OpenStatus::Failed;
     }
-    Store store = Load(filePath_);
-    if (KeyExistsIn(store, keyPath)) {
+    std::optional<Store> store = Load(filePath_);
+    if (!store) {
+        return OpenStatus::Failed;
+    }
+    if (KeyExistsIn(*store, keyPath)) {
         return OpenStatus::Opened;
     }
     if (!create) {
@@ -280,19 +310,22 @@ Registry::OpenStatus Registry::OpenKey(const std::string& keyPath, bool create) 
     }
     const WriteLock lock(filePath_);
     store = Load(filePath_);
-    if (KeyExistsIn(store, keyPath)) {
+    if (!store) {
+        return OpenStatus::Failed;
+    }
+    if (KeyExistsIn(*store, keyPath)) {
         return OpenStatus::Opened;
     }
-    store.push_back(Key{keyPath, {}});
-    return Save(filePath_, store) ? OpenStatus::Opened : OpenStatus::Failed;
+    store->push_back(Key{keyPath, {}});
+    return Save(filePath_, *store) ? OpenStatus::Opened : OpenStatus::Failed;
 }
 
 bool Registry::KeyExists(const std::string& keyPath) const {
-    return KeyExistsIn(Load(filePath_), keyPath);
+    return KeyExistsIn(LoadForReading(filePath_), keyPath);
 }
 
 std::optional<std::string> Registry::QueryValue(const std::string& keyPath, const std::string& name) const {
-    Store store = Load(filePath_);
+    Store store = LoadForReading(filePath_);
     Key* key = FindKey(store, keyPath);
     Value* value = key != nullptr ? FindValue(*key, name) : nullptr;
     if (value == nullptr) {
@@ -303,8 +336,8 @@ std::optional<std::string> Registry::QueryValue(const std::string& keyPath, cons
 
 bool Registry::SetValue(const std::string& keyPath, const std::string& name, const std::string& text) {
     const WriteLock lock(filePath_);
-    Store store = Load(filePath_);
-    Key* key = KeyForWriting(store, keyPath);
+    std::optional<Store> store = Load(filePath_);
+    Key* key = store ? KeyForWriting(*store, keyPath) : nullptr;
     if (key == nullptr || name.empty()) {
         return false;
     }
@@ -313,20 +346,20 @@ bool Registry::SetValue(const std::string& keyPath, const std::string& name, con
     } else {
         key->values.push_back(Value{name, text});
     }
-    return Save(filePath_, store);
+    return Save(filePath_, *store);
 }
 
 bool Registry::DeleteValue(const std::string& keyPath, const std::string& name) {
     const WriteLock lock(filePath_);
-    Store store = Load(filePath_);
-    Key* key = FindKey(store, keyPath);
+    std::optional<Store> store = Load(filePath_);
+    Key* key = store ? FindKey(*store, keyPath) : nullptr;
     if (key == nullptr) {
         return false;
     }
     for (auto it = key->values.begin(); it != key->values.end(); ++it) {
         if (EqualsIgnoringCase(it->name, name)) {
             key->values.erase(it);
-            return Save(filePath_, store);
+            return Save(filePath_, *store);
         }
     }
     return false;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace whisker::platform {
 
 // The per-user registry: keys (paths such as "SOFTWARE\Whisker") holding named text
-// values. On Linux it is one INI file with a section per key path; a missing or
-// unreadable file reads as a store with no keys. Every call reads the file afresh, so
-// two processes see each other's writes; every write replaces the file atomically.
+// values. On Linux it is one INI file with a section per key path; a missing file reads
+// as a store with no keys. A file that exists but cannot be read (not a regular file, no
+// permission, larger than kMaxFileBytes) also reads as no keys, but every write to it
+// fails: what it holds is never replaced by what little a program knows. Problem() says
+// why, for a program to stop on. Every call reads the file afresh, so two processes see
+// each other's writes; every write replaces the file atomically.
 //
 // As in the Windows registry, key paths and value names compare case-insensitively
 // (ASCII letters), and a key exists when it or any key below it exists. Any text,
@@ -18,15 +22,23 @@ class Registry {
 public:
     enum class OpenStatus { Opened, NotFound, Failed };
 
+    // Far above what the few values of a program take; a larger file is refused unread
+    // and no write makes the file larger.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
     explicit Registry(std::string filePath);
 
     // The registry file of an application: $XDG_CONFIG_HOME/<name>/registry.ini.
     static Registry ForApplication(const std::string& applicationName);
 
     const std::string& FilePath() const { return filePath_; }
+    // Empty when the file can be read or does not exist yet; otherwise a sentence naming
+    // the file and why it cannot be read ("the preferences file '<path>' is a directory...").
+    std::string Problem() const;
 
     // Opened when the key exists. Without `create` a missing key is NotFound; with it
-    // the key is created (Failed when the file cannot be written). An empty path fails.
+    // the key is created (Failed when the file cannot be written). An empty path, or a
+    // file that cannot be read, fails.
     OpenStatus OpenKey(const std::string& keyPath, bool create);
     bool KeyExists(const std::string& keyPath) const;
 

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -20,8 +23,15 @@ namespace whisker::platform {
 
 namespace {
 
-// A client that connects and then says nothing must not hold the listener for long.
-constexpr std::chrono::milliseconds kClientReadTimeout{1000};
+// Every client has this long from its connection to the end of its request (the first line
+// and a conversation's body), however long it waited in the queue: a local client sends
+// both at once, so only a stalled one ever reaches it. Stalled clients ahead of a good one
+// have all passed their deadlines by the time the good one's own would pass, so it is served
+// within this time of connecting, well within the 3 s a client waits to be taken.
+constexpr std::chrono::milliseconds kRequestDeadline{2000};
+// Clients waiting for their request to be read; more are closed unanswered.
+constexpr std::size_t kMaxQueuedClients = 32;
+constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 constexpr std::size_t kMaxLineLength = 64;
 
 const char* RequestLine(InstanceRequest request) {
@@ -54,20 +64,35 @@ std::string FolderWithSlash(std::string folder) {
 
 }  // namespace
 
+// A client accepted by the listener, waiting for the intake to read its request.
+struct QueuedClient {
+    std::unique_ptr<LocalStream> client;
+    Deadline deadline;
+};
+
 struct SingleInstance::Impl {
     std::string lockPath;
     std::string socketPath;
     int lockFd = -1;
     int listenFd = -1;
-    int wakeRead = -1;  // the destructor writes to wakeWrite to stop the listener
+    int wakeRead = -1;  // the destructor writes to wakeWrite to stop the listener and the intake
     int wakeWrite = -1;
     bool socketBound = false;
     RequestHandler handler;
     std::unique_ptr<ConversationServer> conversations;  // none when not served
+    // The listener only accepts and queues; the intake reads the requests one after another,
+    // in the order the clients came, so that show and quit reach the handler in that order.
     std::thread listener;
+    std::thread intake;
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<QueuedClient> queue;
+    bool stopping = false;
 
     void Serve();
-    void ServeClient(std::unique_ptr<LocalStream> client);
+    void Enqueue(std::unique_ptr<LocalStream> client);
+    void TakeRequests();
+    void ServeClient(std::unique_ptr<LocalStream> client, Deadline deadline);
     void StopListening();
 };
 
@@ -94,21 +119,47 @@ void SingleInstance::Impl::Serve() {
         // The socket file is owner-only already; this also holds where the file's mode
         // does not protect it. Another user's connection is closed unanswered.
         if (client->PeerIsOwnUser()) {
-            ServeClient(std::move(client));
+            Enqueue(std::move(client));
         }
     }
 }
 
-void SingleInstance::Impl::ServeClient(std::unique_ptr<LocalStream> client) {
-    const Deadline deadline = SocketClock::now() + kClientReadTimeout;
+void SingleInstance::Impl::Enqueue(std::unique_ptr<LocalStream> client) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (queue.size() < kMaxQueuedClients) {
+        queue.push_back(QueuedClient{std::move(client), SocketClock::now() + kRequestDeadline});
+        queueChanged.notify_one();
+    }
+}
+
+void SingleInstance::Impl::TakeRequests() {
+    for (;;) {
+        QueuedClient next;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping) {
+                return;
+            }
+            next = std::move(queue.front());
+            queue.pop_front();
+        }
+        // A client whose deadline passed in the queue is still served when its request is
+        // there already: reading what has arrived does not wait.
+        ServeClient(std::move(next.client), next.deadline);
+    }
+}
+
+void SingleInstance::Impl::ServeClient(std::unique_ptr<LocalStream> client, Deadline deadline) {
     const std::optional<std::string> line = client->ReadLine(kMaxLineLength, deadline);
+    const Deadline answerDeadline = SocketClock::now() + kAnswerTimeout;
     if (!line) {
-        client->WriteAll("error\n", deadline);
+        client->WriteAll("error\n", answerDeadline);
         return;
     }
     if (const std::optional<InstanceRequest> request = ParseRequest(*line)) {
         // Acknowledge first: the second start should not wait for whatever the handler does.
-        client->WriteAll("ok\n", deadline);
+        client->WriteAll("ok\n", answerDeadline);
         client.reset();
         try {
             handler(*request);
@@ -119,10 +170,10 @@ void SingleInstance::Impl::ServeClient(std::unique_ptr<LocalStream> client) {
     }
     const std::optional<std::size_t> bodySize = ConversationBodySize(*line);
     if (bodySize && conversations) {
-        conversations->Serve(std::move(client), *bodySize);
+        conversations->Serve(std::move(client), *bodySize, deadline);
         return;
     }
-    client->WriteAll("error\n", deadline);
+    client->WriteAll("error\n", answerDeadline);
 }
 
 void SingleInstance::Impl::StopListening() {
@@ -132,6 +183,15 @@ void SingleInstance::Impl::StopListening() {
         }
         listener.join();
     }
+    if (intake.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            stopping = true;
+            queueChanged.notify_one();
+        }
+        intake.join();  // the wake byte also ends a read it is waiting in
+    }
+    queue.clear();
     // After the listener: no new conversation can start while these end.
     conversations.reset();
     CloseIfOpen(listenFd);
@@ -207,7 +267,9 @@ bool SingleInstance::Listen(RequestHandler handler, ConversationHandler conversa
     impl.wakeRead = wake[0];
     impl.wakeWrite = wake[1];
     impl.handler = std::move(handler);
+    impl.stopping = false;
     try {
+        impl.intake = std::thread([&impl] { impl.TakeRequests(); });
         impl.listener = std::thread([&impl] { impl.Serve(); });
     } catch (const std::system_error&) {
         impl.StopListening();

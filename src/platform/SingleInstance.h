@@ -37,12 +37,15 @@ public:
     // another SingleInstance object) does; Failed when the lock file cannot be opened.
     Role Acquire();
 
-    // Primary only: accepts requests on a background thread and hands each to `handler`
-    // on that thread (a GUI re-posts it to its own thread). The request is acknowledged
-    // before the handler runs. With `conversations`, each conversation runs on a thread of
-    // its own, so that a long one holds up neither show/quit nor other conversations;
-    // without, conversations are refused. False when not primary, already listening, or
-    // the socket cannot be set up; the lock is kept either way.
+    // Primary only: accepts clients on a background thread and queues them (at most 32);
+    // a second background thread reads their requests in turn and hands each to `handler`
+    // on that thread, in the order the clients came (a GUI re-posts it to its own thread).
+    // The request is acknowledged before the handler runs. A client has 2 s from its
+    // connection to send its request (a conversation's body included), so clients that
+    // connect and stall delay the others by that much at most. With `conversations`, each
+    // conversation runs on a thread of its own, so that a long one holds up neither
+    // show/quit nor other conversations; without, conversations are refused. False when not primary, already
+    // listening, or the socket cannot be set up; the lock is kept either way.
     bool Listen(RequestHandler handler, ConversationHandler conversations = {});
 
     // Ends the conversations in progress (their writes fail, Cancelled() turns true), waits

@@ -10,6 +10,9 @@ namespace whisker::sim {
 
 namespace {
 
+// The state of every simulated mouse is a few kilobytes of JSON.
+constexpr std::size_t kMaxStateFileBytes = 4 * 1024 * 1024;
+
 void PutColour(uint8_t* at, int colour) {
     at[0] = static_cast<uint8_t>(colour & 0xFF);
     at[1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
@@ -116,8 +119,10 @@ Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFil
     if (!state_file_.empty()) {
         // A run killed while saving left its temporary file beside the state file.
         platform::RemoveStaleTemporaries(state_file_);
-        const std::optional<std::string> text = platform::ReadFile(state_file_);
-        if (text && !transport_->LoadState(*text)) {
+        const platform::BoundedFile file = platform::ReadBoundedFile(state_file_, kMaxStateFileBytes);
+        const bool missing = file.refusal == platform::FileRefusal::kMissing;
+        if (!missing &&
+            (file.refusal != platform::FileRefusal::kNone || !transport_->LoadState(file.bytes))) {
             // Kept for the user to look at; the fresh state is saved in its place.
             moved_aside_ = platform::MoveBrokenFileAside(state_file_);
             if (moved_aside_.empty()) {
@@ -132,7 +137,7 @@ Simulation::~Simulation() {
 }
 
 bool Simulation::Save() const {
-    return !state_file_.empty() && platform::WriteFileAtomically(state_file_, transport_->SaveState());
+    return state_file_.empty() || platform::WriteFileAtomically(state_file_, transport_->SaveState());
 }
 
 }  // namespace whisker::sim

@@ -30,7 +30,8 @@ std::optional<MouseSettings> FactoryFromDescription(const std::string& path);
 class Simulation {
 public:
     // An empty `stateFile` keeps nothing between runs. A missing file starts from the
-    // defaults; so does a damaged one, which is first moved aside (MovedAside).
+    // defaults; so does one that cannot be read or is damaged, which is first moved aside
+    // (MovedAside).
     Simulation(const std::vector<ModeEntry>& modes, std::string stateFile,
                const std::string& moduleFolder = {});
     ~Simulation();  // saves
@@ -38,7 +39,8 @@ public:
     Simulation& operator=(const Simulation&) = delete;
 
     std::shared_ptr<SimulatedTransport> Transport() const { return transport_; }
-    // Writes the state file now; false when there is none or it cannot be written.
+    // Writes the state file now; false when it cannot be written, true when it was or
+    // there is none.
     bool Save() const;
     // Where a state file that could not be read was kept ("<file>.broken-<time>"); empty
     // when the file was read or missing.

@@ -11,6 +11,7 @@
 #include "WhiskerVersion.h"
 #include "platform/TraceLog.h"
 #include "update/CurlLibrary.h"
+#include "update/UpdateFolder.h"
 
 namespace whisker::update {
 
@@ -291,7 +292,7 @@ HttpResult HttpClient::Download(const std::string& url, const std::string& folde
         result.detail = "the download folder cannot be used";
         return result;
     }
-    const std::string temporary = "." + name + ".part";
+    const std::string temporary = PartialName(name);
     (void)::unlinkat(dir, name.c_str(), 0);
     (void)::unlinkat(dir, temporary.c_str(), 0);
     const int fd =

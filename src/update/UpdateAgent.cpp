@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/TraceLog.h"
+#include "update/UpdateFolder.h"
 #include "update/Versions.h"
 
 namespace whisker::update {
@@ -42,6 +43,8 @@ UpdateAgent::UpdateAgent(session::DeviceSession& session, link::DeviceManager& m
       settings_(std::move(settings)),
       http_(settings_.http),
       thread_([this] { Run(); }) {
+    // A download killed with the last window left its partial file behind.
+    RemoveAbandonedPartials(settings_.download_folder);
     session_.SetUpdateRequests(this);
 }
 

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/Folders.h"
@@ -55,6 +59,23 @@ std::string WithoutTrailingSlash(std::string path) {
 // The folder itself, never through a link.
 int OpenFolder(const std::string& folder) {
     return ::open(WithoutTrailingSlash(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+constexpr std::string_view kPartialMark = ".part-";
+
+// The pid of a partial file's name ".<name>.part-<pid>"; nothing for any other name.
+std::optional<pid_t> PartialWriter(std::string_view name) {
+    const std::size_t mark = name.rfind(kPartialMark);
+    if (name.empty() || name.front() != '.' || mark == std::string_view::npos || mark == 0) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(mark + kPartialMark.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const long pid = std::stol(std::string(digits));
+    return pid > 0 ? std::optional<pid_t>(static_cast<pid_t>(pid)) : std::nullopt;
 }
 
 // Empties the directory `dir` (which the caller owns and closes).
@@ -147,7 +168,7 @@ bool WriteIntoFolder(const std::string& folder, const std::string& name, const s
     if (dir.Get() < 0) {
         return false;
     }
-    const std::string temporary = "." + name + ".part";
+    const std::string temporary = PartialName(name);
     (void)::unlinkat(dir.Get(), temporary.c_str(), 0);
     Fd file(
         ::openat(dir.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -210,6 +231,29 @@ bool ReadFromFolder(const std::string& folder, const std::string& name, size_t c
     }
     bytes = std::move(data);
     return true;
+}
+
+std::string PartialName(const std::string& name) {
+    return "." + name + std::string(kPartialMark) + std::to_string(::getpid());
+}
+
+void RemoveAbandonedPartials(const std::string& folder) {
+    Fd dir(OpenFolder(folder));
+    const int listFd = dir.Get() >= 0 ? ::dup(dir.Get()) : -1;
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (list == nullptr) {
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        const std::optional<pid_t> writer = PartialWriter(entry->d_name);
+        if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) {
+            (void)::unlinkat(dir.Get(), entry->d_name, 0);
+        }
+    }
+    ::closedir(list);
 }
 
 bool RemoveFromFolder(const std::string& folder, const std::string& name) {

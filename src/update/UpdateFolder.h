@@ -32,4 +32,12 @@ bool ReadFromFolder(const std::string& folder, const std::string& name, size_t c
 // Removes the name from the folder (a file or a link); true when it is gone afterwards.
 bool RemoveFromFolder(const std::string& folder, const std::string& name);
 
+// The name a file of the folder has while it is written: ".<name>.part-<pid>". The pid
+// tells whether the process writing it still runs.
+std::string PartialName(const std::string& name);
+
+// Removes the partial files (PartialName) of processes that no longer run: what a download
+// killed midway left. Those of a running process (another Whisker downloading) stay.
+void RemoveAbandonedPartials(const std::string& folder);
+
 }  // namespace whisker::update

@@ -1,8 +1,13 @@
 // The `whisker` program as a process: one instance per user, a second start brings the
 // first forward and ends with 0, "--quit" ends the running one with 0.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <filesystem>
+#include <functional>
 
 #include "GuiFixture.h"
 
@@ -131,6 +136,51 @@ TEST_F(ProgramTest, WithoutADisplayTheStartSaysSoAndEndsWithOne) {
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_NE(said.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << said;
         EXPECT_EQ(said.find("reinstall"), std::string::npos) << said;
+    }
+}
+
+// A preferences file that cannot be read, a damaged installation and a preferences file
+// that never ends each stop the start with the file named, instead of a window that opens
+// another product's settings, shows a mouse without buttons, or never comes up.
+TEST_F(ProgramTest, AnUnreadablePreferencesFileOrADamagedInstallationStopsTheStartNamingIt) {
+    const std::string installation = home_.Root() + "/installation/";
+    std::filesystem::copy(ShareDir(), installation, std::filesystem::copy_options::recursive);
+    const std::string description = installation + "device/whisker_m2.xml";
+    const std::string registry = home_.ConfigHome() + "/Whisker/registry.ini";
+    std::filesystem::create_directories(home_.ConfigHome() + "/Whisker");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> undo;
+        std::string says;
+    } cases[] = {
+        {"preferences file is a folder", [&] { std::filesystem::create_directory(registry); },
+         [&] { std::filesystem::remove(registry); },
+         "the preferences file '" + registry + "' is a directory"},
+        {"preferences file is a FIFO", [&] { ASSERT_EQ(mkfifo(registry.c_str(), 0600), 0); },
+         [&] { std::filesystem::remove(registry); }, "the preferences file '" + registry + "' is a pipe"},
+        {"mouse description is missing", [&] { std::filesystem::rename(description, description + ".kept"); },
+         [&] { std::filesystem::rename(description + ".kept", description); },
+         "the installation is damaged: the mouse description '" + description + "' does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        QProcess program;
+        QProcessEnvironment environment = Environment();
+        environment.insert("WHISKER_MODULE_FOLDER", QString::fromStdString(installation));
+        program.setProcessEnvironment(environment);
+        program.start(QString::fromStdString(BinDir() + "whisker"), {"--simulate"});
+        const bool ended = program.waitForFinished(10000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        c.undo();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(program.exitCode(), 1);
+        const std::string said = program.readAllStandardError().toStdString();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
 }
 

@@ -198,7 +198,7 @@ protected:
     }
 
     // The settings frames (commands 0x02 to 0x09) written to the mouse in the trace; none
-    // without a trace (a command refused before it opened the mouse writes none).
+    // without a trace (a run that stopped before it opened the mouse).
     std::vector<std::string> SettingsFrames() const {
         std::vector<std::string> frames;
         std::istringstream lines(fs::exists(trace) ? ReadFileBytes(trace) : std::string());
@@ -230,6 +230,7 @@ struct StoreFault {
     // new ones get their default rows), left out of the comparison.
     std::vector<std::string> changedTables = {};
     bool needsPermissions = false;  // root reads and writes whatever the mode says
+    const char* says = "settings database";
 };
 
 std::function<void()> DropTable(const std::string& db, const std::string& table) {
@@ -285,7 +286,8 @@ TEST_F(ReliabilityTest, AStoreThatCannotBeUsedStopsTheWriteBeforeTheMouse) {
              return Chmod(fs::path(db).parent_path().parent_path().string(), fs::perms::none);
          },
          {},
-         true},
+         true,
+         "the data folder"},
         {"file unreadable", [](const std::string& db) { return Chmod(db, fs::perms::none); }, {}, true},
         {"file read-only", [](const std::string& db) { return Chmod(db, fs::perms::owner_read); }, {}, true},
     };
@@ -304,7 +306,7 @@ TEST_F(ReliabilityTest, AStoreThatCannotBeUsedStopsTheWriteBeforeTheMouse) {
         const Outcome r = Exec({"set", "dpi", "1000,2000,3000"});
         undo();
         EXPECT_EQ(r.code, kExitStore) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("settings database"));
+        EXPECT_THAT(r.err, HasSubstr(fault.says));
         EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
         EXPECT_EQ(Dump(db, fault.changedTables), before);
         EXPECT_EQ(ReadFileBytes(state), mouse);
@@ -632,6 +634,9 @@ TEST_F(ReliabilityTest, FirmwareImagesAreCheckedBeforeReading) {
 // --- What killed runs leave behind, and paths that cannot hold the settings --------------
 
 TEST_F(ReliabilityTest, TemporaryFilesOfKilledRunsAreRemovedAtTheNextStart) {
+    const ScopedEnv cache("XDG_CACHE_HOME", home.Root() + "/cache");
+    const std::string downloads = home.Root() + "/cache/Whisker/updates";
+    fs::create_directories(downloads);
     ASSERT_EQ(Exec({"get", "dpi"}).code, 0);
     const pid_t ended = Spawn({"/bin/true"}, "true");
     ASSERT_GT(ended, 0);
@@ -645,12 +650,79 @@ TEST_F(ReliabilityTest, TemporaryFilesOfKilledRunsAreRemovedAtTheNextStart) {
     for (const std::string& name : {"registry.ini.tmp-" + dead + "-3", "registry.ini.tmp-" + alive + "-3"}) {
         WriteFileBytes(config + "/" + name, "[");
     }
+    // A download killed midway, and one another process is still writing.
+    for (const std::string& name :
+         {".whisker-2.0-linux-amd64.zip.part-" + dead, ".mouse-version.part-" + alive}) {
+        WriteFileBytes(downloads + "/" + name, "PK");
+    }
     ASSERT_EQ(Exec({"get", "dpi"}).code, 0);
     // A process that still runs may yet rename its file: only the ended one's go.
     EXPECT_EQ(NamesStartingWith(dir.Path(), "state.json.tmp-"),
               std::vector<std::string>{"state.json.tmp-" + alive + "-0"});
     EXPECT_EQ(NamesStartingWith(config, "registry.ini.tmp-"),
               std::vector<std::string>{"registry.ini.tmp-" + alive + "-3"});
+    EXPECT_EQ(NamesStartingWith(downloads, "."), std::vector<std::string>{".mouse-version.part-" + alive});
+}
+
+// Every file Whisker reads may be a pipe that never ends, a device that never stops, or
+// far larger than its kind: each run ends at once and names the file; where the file is
+// one the run cannot do without, nothing is sent.
+TEST_F(ReliabilityTest, FilesThatNeverEndAreRefusedNamingThem) {
+    const std::string installation = dir / "installation";
+    fs::copy(ShareDir(), installation, fs::copy_options::recursive);
+    const ScopedEnv module("WHISKER_MODULE_FOLDER", installation + "/");
+    ASSERT_EQ(Exec({"set", "dpi", "800,1600,3200"}).code, 0);
+    const std::string registry = home.ConfigHome() + "/Whisker/registry.ini";
+    const std::string pack = installation + "/language/1033.lan";
+    const std::string description = installation + "/device/whisker_m1.xml";
+    const std::string catalogue = installation + "/config.xml";
+    const std::string oversized = std::string(5 * 1024 * 1024, 'x');
+    const struct {
+        const char* file;
+        std::string path;
+        int code;
+        std::string says;  // for every kind of endless file
+    } files[] = {
+        {"preferences", registry, kExitStore, "the preferences file '" + registry + "'"},
+        {"language pack", pack, 0, "the language pack '" + pack + "'"},
+        {"mouse description", description, 4, "the mouse description '" + description + "'"},
+        {"catalogue", catalogue, 4, "config.xml"},
+        {"state file", state, -2, "state"},  // its own rule: -2 is any code, the run must end
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } kinds[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"5 MiB", [&oversized](const std::string& path) { WriteFileBytes(path, oversized); }},
+    };
+    for (const auto& file : files) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(file.file) + " as a " + kind.name);
+            const std::string kept = dir / "kept";
+            fs::rename(file.path, kept);
+            kind.make(file.path);
+            fs::remove(trace);
+            const Outcome r = FinishWithin(Start({"set", "dpi", "1000,2000,3000"}, "endless"), "endless", 20);
+            fs::remove(file.path);
+            fs::rename(kept, file.path);
+            ASSERT_NE(r.code, -1) << "the run did not end: " << r.err;
+            if (file.code != -2) {
+                EXPECT_EQ(r.code, file.code) << r.err;
+                EXPECT_THAT(r.err, HasSubstr(file.says));
+            }
+            if (r.code != 0) {
+                EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+            }
+            for (const std::string& aside : NamesStartingWith(dir.Path(), "state.json.broken-")) {
+                fs::remove(dir / aside);
+            }
+        }
+    }
+    const Outcome r = Exec({"get", "dpi"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(ReliabilityTest, PathsThatCannotHoldTheSettingsAreErrorsNamingThem) {

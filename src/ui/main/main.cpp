@@ -37,10 +37,16 @@ int main(int argc, char** argv) {
         std::printf("whisker %s\n", whisker::kVersion);
         return 0;
     }
-    // Without the catalogue, skins and language packs the window would open empty.
+    // Without the catalogue, skins and language packs the window would open empty; without
+    // a mouse description the mouse would have no buttons.
     if (const std::string missing = whisker::platform::MissingInstallationFiles();
         !missing.empty() && !options.quit) {
         whisker::ui::ReportStartFailure(argc, argv, missing);
+        return 1;
+    }
+    if (const std::string damaged = whisker::DamagedInstallationFile(whisker::platform::ModuleFolder());
+        !damaged.empty() && !options.quit) {
+        whisker::ui::ReportStartFailure(argc, argv, damaged);
         return 1;
     }
     if (!options.quit) {
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         whisker::ReadIdentity();
-        if (const std::string unusable = whisker::UnusableUserFolder(); !unusable.empty()) {
+        if (const std::string unusable = whisker::UnusableUserFiles(); !unusable.empty()) {
             whisker::ui::ReportStartFailure(argc, argv, unusable);
             return 1;
         }

@@ -1,6 +1,5 @@
 #include "ui/toolkit/Skin.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -8,13 +7,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
 #include "app/AppFolders.h"
+#include "platform/Folders.h"
 
 namespace DUI {
 
@@ -32,6 +31,17 @@ std::string NormaliseName(std::string name) {
         out += c;
     }
     return out;
+}
+
+// skin.ini is a few hundred short lines, an image at most a few megabytes. Skin files are
+// read only through the bounded reader: a pipe or a device in their place never blocks or
+// floods the window, it is simply not an image.
+constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+constexpr std::size_t kMaxImageBytes = 16 * 1024 * 1024;
+
+std::istringstream ManifestText(const std::string& skinFolder) {
+    return std::istringstream(
+        whisker::platform::ReadBoundedFile(skinFolder + "skin.ini", kMaxManifestBytes).bytes);
 }
 
 bool IsFile(const std::string& path) {
@@ -72,7 +82,7 @@ using Manifest = std::map<std::string, SkinManifestEntry>;
 // skin.ini of a skin folder: one section per image name, keys frames, slice and fill.
 Manifest ReadManifest(const std::string& skinFolder) {
     Manifest manifest;
-    std::ifstream file(skinFolder + "skin.ini");
+    std::istringstream file = ManifestText(skinFolder);
     std::string line;
     SkinManifestEntry* entry = nullptr;
     while (std::getline(file, line)) {
@@ -109,7 +119,7 @@ Manifest ReadManifest(const std::string& skinFolder) {
 }  // namespace
 
 uint32_t SkinAccentColor(const std::string& skinFolder) {
-    std::ifstream file(skinFolder + "skin.ini");
+    std::istringstream file = ManifestText(skinFolder);
     std::string line;
     bool inTheme = false;
     while (std::getline(file, line)) {
@@ -186,17 +196,18 @@ std::shared_ptr<const SkinImage> SkinImage::Load(const std::string& name) {
     std::shared_ptr<SkinImage> image(new SkinImage());
     image->manifest_ = LookUpManifest(name);
     const QString file = QString::fromStdString(path);
+    const whisker::platform::BoundedFile bytes = whisker::platform::ReadBoundedFile(path, kMaxImageBytes);
+    if (bytes.refusal != whisker::platform::FileRefusal::kNone)
+        return nullptr;
+    const QByteArray data(bytes.bytes.data(), static_cast<qsizetype>(bytes.bytes.size()));
     if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        QFile svgFile(file);
-        if (!svgFile.open(QIODevice::ReadOnly))
-            return nullptr;
-        image->svgData_ = svgFile.readAll();
+        image->svgData_ = data;
         const std::unique_ptr<QSvgRenderer> vector = image->OpenVector();
         if (!vector)
             return nullptr;
         image->viewBox_ = vector->viewBoxF();
     } else {
-        image->bitmap_ = std::make_unique<QImage>(file);
+        image->bitmap_ = std::make_unique<QImage>(QImage::fromData(data));
         if (image->bitmap_->isNull())
             return nullptr;
     }

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -404,6 +407,30 @@ TEST_F(ServedCommandTest, WindowThatDoesNotListenIsNotBypassed) {
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.err, HasSubstr("does not answer"));
     EXPECT_FALSE(StateFileWritten());
+}
+
+// Connections to the window that announce a command and never send it (or say nothing at
+// all) do not make a real whiskerctl fail while they last.
+TEST_F(ServedCommandTest, HalfOpenConversationsDoNotStarveACommand) {
+    StartWindow();
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, instance_->SocketPath().c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const std::string opening = i % 4 == 3 ? "" : "run 100\n";
+        ASSERT_EQ(send(fd, opening.data(), opening.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(opening.size()));
+        stalled.push_back(fd);
+    }
+    const Result r = Run({"set", "dpi", "800,1600"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(HostStored("dpi_group1_value"), "1600");
+    for (const int fd : stalled) {
+        close(fd);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include "descriptions/ProductCatalogue.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "descriptions/MouseDescription.h"
 
 #include "support/TestSupport.h"
 
@@ -133,6 +140,63 @@ TEST_F(CatalogueTest, UnusableFilesGiveEmptyResults) {
 TEST_F(CatalogueTest, EmptyCaptionKeepsTheDefaultName) {
     Write(R"(<config><software caption="" version="1"/></config>)");
     EXPECT_FALSE(ReadCatalogueIdentity(Folder()).applicationName.has_value());
+}
+
+// Without its catalogue no mouse is recognised; without its description a mouse has no
+// buttons. Either is a damaged installation, named with the file at fault.
+TEST_F(CatalogueTest, DamagedInstallationNamesTheFileAtFault) {
+    const std::string alpha = MouseDescriptionPath(Folder(), "alpha");
+    const std::string beta = MouseDescriptionPath(Folder(), "beta");
+    const std::string description = "<mouse><custom show_lod=\"1\"/></mouse>";
+    auto healthy = [&] {
+        Write(kCatalogue);
+        WriteFileBytes(alpha, description);
+        WriteFileBytes(beta, description);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        std::string says;
+    } cases[] = {
+        {"garbage catalogue", [&] { Write("not xml at all"); },
+         "the product catalogue '" + CataloguePath(Folder()) + "' is not a valid product catalogue"},
+        {"catalogue of another root", [&] { Write("<settings/>"); }, "is not a valid product catalogue"},
+        {"catalogue a FIFO",
+         [&] {
+             std::filesystem::remove(CataloguePath(Folder()));
+             ASSERT_EQ(mkfifo(CataloguePath(Folder()).c_str(), 0600), 0);
+         },
+         "the product catalogue '" + CataloguePath(Folder()) + "' is a pipe (FIFO)"},
+        {"description missing", [&] { std::filesystem::remove(beta); },
+         "the mouse description '" + beta + "' does not exist"},
+        {"description garbage", [&] { WriteFileBytes(alpha, "\x89PNG garbage"); },
+         "the mouse description '" + alpha + "' is not a valid mouse description"},
+        {"description of another root", [&] { WriteFileBytes(alpha, "<config/>"); },
+         "is not a valid mouse description"},
+        {"description a link to /dev/zero",
+         [&] {
+             std::filesystem::remove(alpha);
+             std::filesystem::create_symlink("/dev/zero", alpha);
+         },
+         "the mouse description '" + alpha + "' is a device"},
+    };
+    healthy();
+    EXPECT_EQ(DamagedInstallationFile(Folder()), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const std::string problem = DamagedInstallationFile(Folder());
+        EXPECT_THAT(problem, ::testing::StartsWith("the installation is damaged: "));
+        EXPECT_THAT(problem, ::testing::HasSubstr(c.says));
+        EXPECT_THAT(problem, ::testing::EndsWith("; reinstall Whisker"));
+        std::filesystem::remove(CataloguePath(Folder()));
+        std::filesystem::remove(alpha);
+        healthy();
+    }
+}
+
+TEST(ShippedInstallation, IsWhole) {
+    EXPECT_EQ(DamagedInstallationFile(test::ShareDir()), "");
 }
 
 TEST(CatalogueNumbers, LeadingIntegerParses) {

@@ -392,6 +392,30 @@ TEST_F(ConversationTest, BadRequestsAreRefusedAndTheInstanceKeepsServing) {
     EXPECT_TRUE(client_.Send(InstanceRequest::Show));
 }
 
+// Clients that connect and stall (some say nothing, some announce a body and never send
+// it) get no longer than their own deadline: a real client that comes after them is still
+// taken within the time it waits, and show and quit keep their order.
+TEST_F(ConversationTest, StalledClientsDoNotStarveTheOnesAfterThem) {
+    Listen([this](const std::string& body, ReplySink& reply) { return Echo(body, reply); });
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(client_.SocketPath()));
+        ASSERT_TRUE(stalled.back()->Connected());
+        if (i % 2 == 0) {
+            ASSERT_TRUE(stalled.back()->Send("run 10\n"));
+        }
+    }
+    ExpectServing("behind 20 stalled clients");
+    EXPECT_TRUE(client_.Send(InstanceRequest::Show));
+    EXPECT_TRUE(client_.Send(InstanceRequest::Quit));
+    EXPECT_EQ(Requests(2), (std::vector<InstanceRequest>{InstanceRequest::Show, InstanceRequest::Quit}));
+    // Every stalled client was turned away, none was served.
+    for (const auto& raw : stalled) {
+        EXPECT_EQ(raw->Read(), "error\n");
+    }
+    EXPECT_EQ(calls_, 1);
+}
+
 TEST_F(ConversationTest, ClientTellsWhyAConversationDidNotFinish) {
     test::ScopedTempDir elsewhere;
     SingleInstance nobody("Whisker", elsewhere.Path());

@@ -1,6 +1,10 @@
 #include "platform/Registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -126,8 +130,72 @@ TEST_F(RegistryTest, GarbageOrUnreadableFileReadsAsMissing) {
     // A folder where the file should be can neither be read nor replaced.
     Registry blocked(xdg_.ConfigHome() + "/Blocked/registry.ini");
     std::filesystem::create_directories(blocked.FilePath());
-    EXPECT_EQ(blocked.OpenKey(kKey, false), OpenStatus::NotFound);
+    EXPECT_EQ(blocked.OpenKey(kKey, false), OpenStatus::Failed);
     EXPECT_EQ(blocked.OpenKey(kKey, true), OpenStatus::Failed);
+}
+
+// A file that is there but cannot be read holds values nobody knows: it is named as the
+// problem, reads as empty, and is never replaced by a file holding only the new value.
+// Nothing here waits on a pipe or reads a device without end.
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNamedAndNeverWrittenOver) {
+    const std::string path = registry_.FilePath();
+    const std::string stored = "[SOFTWARE\\Whisker]\nDeviceType=1002\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+        bool rootReadsIt;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(path); }, "is a directory, not a file", false},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "is a pipe (FIFO), not a regular file",
+         false},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+         "is a device, not a regular file", false},
+        {"larger than the cap",
+         [&] {
+             test::WriteFileBytes(path, stored + "; " + std::string(Registry::kMaxFileBytes, 'x') + "\n");
+         },
+         "is larger than 1048576 bytes", false},
+        {"unreadable by its owner",
+         [&] {
+             test::WriteFileBytes(path, stored);
+             std::filesystem::permissions(path, std::filesystem::perms::none);
+         },
+         "cannot be read (check its permissions)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        c.make();
+        if (c.rootReadsIt && geteuid() == 0) {
+            std::filesystem::remove_all(path);
+            continue;  // root reads it all the same
+        }
+        const auto before = std::filesystem::symlink_status(path);
+        EXPECT_EQ(registry_.Problem(), "the preferences file '" + path + "' " + c.says);
+        EXPECT_EQ(registry_.QueryValue(kKey, "DeviceType"), std::nullopt);
+        EXPECT_EQ(registry_.OpenKey(kKey, false), OpenStatus::Failed);
+        EXPECT_EQ(registry_.OpenKey(kKey, true), OpenStatus::Failed);
+        EXPECT_FALSE(registry_.SetValue(kKey, "DeviceType", "1001"));
+        EXPECT_FALSE(registry_.DeleteValue(kKey, "DeviceType"));
+        const auto after = std::filesystem::symlink_status(path);
+        EXPECT_EQ(after.type(), before.type());
+        EXPECT_EQ(after.permissions(), before.permissions());
+        if (after.type() == std::filesystem::file_type::regular) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            EXPECT_EQ(test::ReadFileBytes(path).substr(0, stored.size()), stored);
+        }
+        std::filesystem::remove_all(path);
+    }
+    EXPECT_EQ(registry_.Problem(), "");  // a missing file is no problem: it is made on the first write
+}
+
+TEST_F(RegistryTest, NoWriteMakesTheFileTooLargeToReadBack) {
+    ASSERT_EQ(registry_.OpenKey(kKey, true), OpenStatus::Opened);
+    EXPECT_FALSE(registry_.SetValue(kKey, "huge", std::string(Registry::kMaxFileBytes, 'x')));
+    EXPECT_TRUE(registry_.SetValue(kKey, "small", "1"));
+    EXPECT_EQ(registry_.QueryValue(kKey, "small"), "1");
+    EXPECT_EQ(registry_.QueryValue(kKey, "huge"), std::nullopt);
 }
 
 TEST_F(RegistryTest, CreationFailsWhenTheFolderCannotBeMade) {
