@@ -10,6 +10,7 @@
 #include "session/DeviceJob.h"
 #include "sim/SimulatedTransport.h"
 #include "storage/ProductSelection.h"
+#include "storage/SQLiteAutoTransaction.h"
 
 namespace whisker::cli {
 
@@ -203,6 +204,27 @@ int CliContext::OpenDevice() {
         options_.after_open(*this);
     }
     return kExitOk;
+}
+
+bool CliContext::StoreForMouse(session::DeviceJob job, const std::function<void()>& change) {
+    const StoreCheck check;
+    {
+        StoreLock lock(Store());
+        SQLiteAutoTransaction transaction(&Store());
+        change();
+        for (const int part : session::PendingPartsOf(job)) {
+            Store().MarkPendingWrite(part);
+        }
+        if (check.Failed()) {
+            transaction.Rollback();
+            return false;
+        }
+        if (!transaction.End()) {
+            return false;
+        }
+    }
+    session::KillPoint("stored");
+    return true;
 }
 
 session::JobResult CliContext::RunWrite(session::JobRequest request) {
