@@ -46,7 +46,8 @@ public:
             return List(c);
         }
         if (resetAll_->parsed()) {
-            if (!c.StoreForMouse(session::kJobWriteKeys, [&] { c.Store().DeleteKeyAssignments(c.Profile()); })) {
+            if (!c.StoreForMouse(session::kJobWriteKeys,
+                                 [&] { c.Store().DeleteKeyAssignments(c.Profile()); })) {
                 return c.StoreError();
             }
             const int code = Send(c, -1);

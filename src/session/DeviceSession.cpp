@@ -149,7 +149,8 @@ JobResult DeviceSession::RunPending(PendingJob pending) {
         } else if (pendingUpTo != 0 && running_.result.Succeeded()) {
             KillPoint("job-sent");
             const DeviceJob job = pending.request.job;
-            ForgetPendingWrites(SendsWholeProfile(job) ? std::vector<int>{} : PendingPartsOf(job), pendingUpTo);
+            ForgetPendingWrites(SendsWholeProfile(job) ? std::vector<int>{} : PendingPartsOf(job),
+                                pendingUpTo);
         }
         Update(0, [](DeviceState& s) { s.running_job = 0; });
         result = running_.result;

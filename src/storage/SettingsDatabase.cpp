@@ -412,11 +412,12 @@ bool SettingsDatabase::MarkPendingWrite(int part) {
 bool SettingsDatabase::ListPendingWrites(std::vector<int>& parts, int* last) {
     parts.clear();
     int newest = 0;
-    const bool read = RunQuery("SELECT part, max(pending_id) FROM t_pending_write GROUP BY part ORDER BY part",
-                               {}, [&](const SQLiteStatement& row) {
-                                   parts.push_back(row.ColumnInt(0));
-                                   newest = std::max(newest, row.ColumnInt(1));
-                               });
+    const bool read =
+        RunQuery("SELECT part, max(pending_id) FROM t_pending_write GROUP BY part ORDER BY part", {},
+                 [&](const SQLiteStatement& row) {
+                     parts.push_back(row.ColumnInt(0));
+                     newest = std::max(newest, row.ColumnInt(1));
+                 });
     if (last != nullptr) {
         *last = newest;
     }

@@ -29,12 +29,11 @@ TEST_F(DatabaseLayerTest, NewFileHoldsExactlyTheSchemaAndNoRows) {
     RawDatabase raw(DatabaseFile());
     EXPECT_EQ(
         raw.Rows("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
-        (std::vector<std::string>{"table|t_configdata", "table|t_profile_data", "index|profileindex",
-                                  "table|t_key_macro_data", "index|keyindex", "table|t_key_otherdata",
-                                  "index|otheridindex", "table|t_macro_data", "index|macroidindex",
-                                  "table|t_macrorecord", "index|macrorecordindex", "table|t_light_data",
-                                  "index|lightindex", "table|t_key_light_data", "index|keylightindex",
-                                  "table|t_pending_write"}));
+        (std::vector<std::string>{
+            "table|t_configdata", "table|t_profile_data", "index|profileindex", "table|t_key_macro_data",
+            "index|keyindex", "table|t_key_otherdata", "index|otheridindex", "table|t_macro_data",
+            "index|macroidindex", "table|t_macrorecord", "index|macrorecordindex", "table|t_light_data",
+            "index|lightindex", "table|t_key_light_data", "index|keylightindex", "table|t_pending_write"}));
 
     const struct {
         const char* table;
