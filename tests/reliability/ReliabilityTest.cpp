@@ -487,20 +487,23 @@ protected:
 };
 
 TEST_F(KilledWriteTest, AfterAKillAndOneMoreRunTheStoreAndTheMouseAgree) {
-    // Each write changes what the one before left: bindings, lighting, settings, the active
-    // profile, and the reset of all of them.
-    const std::vector<std::vector<std::string>> writes = {
-        {"button", "set", "3", "key", "ctrl+c"},
-        {"lighting", "set", "breathing", "--brightness", "1"},
-        {"set", "dpi", "500,1500"},
-        {"profile", "switch", "2"},
-        {"reset", "--yes"},
-    };
-    // Once the change is stored (before the job), once the mouse took every frame, and once
-    // the mouse kept them but the store had not yet forgotten that they were owed.
-    const char* const points[] = {"stored", "job-sent", "job-kept"};
+    // Once the change is stored (before the job), once the mouse took every frame, once
+    // the mouse kept them but the store had not yet forgotten that they were owed, and once
+    // the store forgot it (the mouse must have kept them by then).
+    const char* const points[] = {"stored", "job-sent", "job-kept", "job-cleared"};
     ASSERT_EQ(Exec({"get"}).code, 0);
-    for (const char* point : points) {
+    for (int round = 0; round < 4; ++round) {
+        const char* point = points[round];
+        // Each write changes what the one before left: bindings, lighting, settings, the
+        // reset of all of them, and the active profile.
+        const std::string n = std::to_string(round + 1);
+        const std::vector<std::vector<std::string>> writes = {
+            {"button", "set", "3", "key", std::string("ctrl+") + "cvxz"[round]},
+            {"lighting", "set", "breathing", "--brightness", n},
+            {"set", "dpi", n + "000," + n + "500"},
+            {"reset", "--yes"},
+            {"profile", "switch", "2"},
+        };
         for (const std::vector<std::string>& words : writes) {
             const bool storedByItsJob = words.front() == "profile" || words.front() == "reset";
             if (std::string(point) == "stored" && storedByItsJob) {
