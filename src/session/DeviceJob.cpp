@@ -134,7 +134,7 @@ const char* DescribeJobFailure(JobFailure failure) {
         case JobFailure::kNotRun:
             return "the program was closing; nothing was sent";
         case JobFailure::kIncomplete:
-            return "not written: the profile holds nothing to send for it";
+            return "there was nothing to send";
         case JobFailure::kNeedsCable:
             return "firmware is only updated over the USB cable: connect the mouse with its cable";
         case JobFailure::kDeviceChanged:

@@ -231,6 +231,8 @@ private:
     // Sends what the store records as owed, before anything is read from the mouse, and
     // tells the user. True when nothing was owed or all of it went through.
     bool SendPendingWrites();
+    // Tells the user that the owed `parts` went to the mouse, or that they did not.
+    void TellPendingWrites(const std::vector<int>& parts, bool sent);
     // The mouse acknowledged `parts` (empty: all of them) stored up to record `upTo`.
     void ForgetPendingWrites(const std::vector<int>& parts, int upTo);
 

@@ -164,6 +164,7 @@ void DeviceSession::DeviceReadSequence() {
             WriteProfile();
             if (upTo != 0 && running_.result.Succeeded() && !commands_.StoreFailed()) {
                 ForgetPendingWrites({}, upTo);  // the whole profile includes what was owed
+                TellPendingWrites(owed, true);
             }
         }
         RefreshDevicePages(true);
@@ -328,17 +329,28 @@ bool DeviceSession::SendPendingWrites() {
     for (const int part : parts) {
         WritePart(part);
     }
-    const std::string what = DescribePendingParts(parts);
     if (failedBefore || !running_.result.Succeeded() || commands_.StoreFailed()) {
-        TraceLog(2, "owed writes not sent: %s", what.c_str());
-        events_.StoreNotice("the changes stored earlier did not reach the mouse (" + what +
-                                "); they are sent again the next time it is opened",
-                            false);
+        TellPendingWrites(parts, false);
         return false;
     }
     ForgetPendingWrites(whole ? std::vector<int>{} : parts, upTo);
-    events_.StoreNotice("sent the changes stored earlier that the mouse had not received: " + what, false);
+    TellPendingWrites(parts, true);
     return true;
+}
+
+void DeviceSession::TellPendingWrites(const std::vector<int>& parts, bool sent) {
+    const std::vector<int> whole{kJobWriteProfile};
+    const bool all = std::find(parts.begin(), parts.end(), kJobWriteProfile) != parts.end();
+    const std::string what = DescribePendingParts(all ? whole : parts);
+    if (sent) {
+        events_.StoreNotice("sent the changes stored earlier that the mouse had not received: " + what,
+                            false);
+        return;
+    }
+    TraceLog(2, "owed writes not sent: %s", what.c_str());
+    events_.StoreNotice("the changes stored earlier did not reach the mouse (" + what +
+                            "); they are sent again the next time it is opened",
+                        false);
 }
 
 void DeviceSession::ResetDpi() {

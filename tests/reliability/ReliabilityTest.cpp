@@ -526,6 +526,19 @@ TEST_F(KilledWriteTest, AfterAKillAndOneMoreRunTheStoreAndTheMouseAgree) {
     }
 }
 
+// The settings a killed run left owed are gone with a lost table: the defaults that come
+// back are not sent in their place.
+TEST_F(KilledWriteTest, WhatWasOwedIsNotSentOnceTheSettingsWereLost) {
+    ASSERT_EQ(Exec({"get"}).code, 0);
+    RunKilledAt({"set", "dpi", "1000,1500"}, "stored");
+    DropTable(Database(), "t_configdata");
+    std::error_code ignored;
+    fs::remove(trace, ignored);
+    const Outcome r = Exec({"get"});
+    EXPECT_EQ(r.code, kExitStore) << r.err;
+    EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+}
+
 // A command whose store write fails half-way keeps none of it: each command that changes
 // more than one row (with the record of what the mouse owes) is one transaction.
 TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
