@@ -547,9 +547,10 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
         const char* failingStatement;  // a trigger that makes one statement of the write fail
     };
     const Case cases[] = {
-        // The effect's values are stored first, the active mode after them.
+        // The effect's values are stored first, then breathing (mode 2) becomes the active one.
         {{"lighting", "set", "breathing", "--brightness", "1", "--speed", "4"},
-         "CREATE TRIGGER fail BEFORE UPDATE OF status ON t_light_data BEGIN SELECT RAISE(ABORT, 'x'); END"},
+         "CREATE TRIGGER fail BEFORE UPDATE OF status ON t_light_data WHEN NEW.status = 1 AND NEW.mode = 2 "
+         "BEGIN SELECT RAISE(ABORT, 'x'); END"},
         // The stages are stored, then the record that the mouse owes them.
         {{"set", "dpi", "700,1400"},
          "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
