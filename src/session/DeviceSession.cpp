@@ -1,5 +1,6 @@
 #include "session/DeviceSession.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/TraceLog.h"
@@ -269,10 +270,18 @@ int DeviceSession::NotePendingWrite(const JobRequest& request) {
     int upTo = 0;
     std::vector<int> owed;
     StoreLock lock(store_);
-    for (const int part : parts) {
-        store_.MarkPendingWrite(part);
-    }
     store_.ListPendingWrites(owed, &upTo);
+    // A part already owed (the caller stored it with its change) needs no second record:
+    // each one is a commit that waits for the disk.
+    bool marked = false;
+    for (const int part : parts) {
+        if (std::find(owed.begin(), owed.end(), part) == owed.end()) {
+            marked = store_.MarkPendingWrite(part) || marked;
+        }
+    }
+    if (marked) {
+        store_.ListPendingWrites(owed, &upTo);
+    }
     return upTo;
 }
 
