@@ -253,7 +253,7 @@ int CliContext::WriteOutcome(const session::JobResult& result) {
     }
     err_ << "whiskerctl: the mouse did not acknowledge (" << result.Describe()
          << "); the value is stored in the profile, but the mouse may still use the old one: check the "
-            "connection and set it again\n";
+            "connection; it is sent first the next time the mouse is opened\n";
     return kExitNotAcknowledged;
 }
 
