@@ -46,7 +46,10 @@ public:
             return List(c);
         }
         if (resetAll_->parsed()) {
-            c.Store().DeleteKeyAssignments(c.Profile());
+            if (!c.StoreForMouse(session::kJobWriteKeys,
+                                 [&] { c.Store().DeleteKeyAssignments(c.Profile()); })) {
+                return c.StoreError();
+            }
             const int code = Send(c, -1);
             if (code == kExitOk || c.Json()) {
                 c.Print("every button has its factory function again",
@@ -68,7 +71,9 @@ public:
         a.key_code = key->key_value;
         if (reset_->parsed()) {
             a.macro_type = kMouseFunction;  // with value 0 the row goes: the factory function again
-            c.Store().SetKeyAssignment(a);
+            if (!c.StoreForMouse(session::kJobWriteKeys, [&] { c.Store().SetKeyAssignment(a); })) {
+                return c.StoreError();
+            }
             return Report(c, *key, Send(c, -1));
         }
         std::string error;
@@ -91,7 +96,9 @@ public:
             a.macro_value = macro->macro_id;
             a.macro_desc = macro->name;
         }
-        c.Store().SetKeyAssignment(a);
+        if (!c.StoreForMouse(session::kJobWriteKeys, [&] { c.Store().SetKeyAssignment(a); })) {
+            return c.StoreError();
+        }
         return Report(c, *key, Send(c, f->type == kMacroFunction ? key->key_value : -1));
     }
 

@@ -10,6 +10,7 @@
 #include "session/DeviceJob.h"
 #include "sim/SimulatedTransport.h"
 #include "storage/ProductSelection.h"
+#include "storage/SQLiteAutoTransaction.h"
 
 namespace whisker::cli {
 
@@ -208,6 +209,27 @@ int CliContext::OpenDevice() {
     return kExitOk;
 }
 
+bool CliContext::StoreForMouse(session::DeviceJob job, const std::function<void()>& change) {
+    const StoreCheck check;
+    {
+        StoreLock lock(Store());
+        SQLiteAutoTransaction transaction(&Store());
+        change();
+        for (const int part : session::PendingPartsOf(job)) {
+            Store().MarkPendingWrite(part);
+        }
+        if (check.Failed()) {
+            transaction.Rollback();
+            return false;
+        }
+        if (!transaction.End()) {
+            return false;
+        }
+    }
+    session::KillPoint("stored");
+    return true;
+}
+
 session::JobResult CliContext::RunWrite(session::JobRequest request) {
     if (StoreFailed()) {
         session::JobResult refused;
@@ -234,7 +256,7 @@ int CliContext::WriteOutcome(const session::JobResult& result) {
     }
     err_ << "whiskerctl: the mouse did not acknowledge (" << result.Describe()
          << "); the value is stored in the profile, but the mouse may still use the old one: check the "
-            "connection and set it again\n";
+            "connection; it is sent first the next time the mouse is opened\n";
     return kExitNotAcknowledged;
 }
 

@@ -116,6 +116,11 @@ public:
     // Only the scan, for listing what is connected.
     void ScanDevices();
 
+    // Runs `change` (store operations of the active profile) and records that the part of
+    // the profile `job` sends is owed to the mouse, in one transaction: both are stored or
+    // neither. False when a store operation failed; then nothing was stored.
+    bool StoreForMouse(session::DeviceJob job, const std::function<void()>& change);
+
     // Runs a device job on the session's worker (or this thread without one) and returns
     // its result.
     session::JobResult RunWrite(session::JobRequest request);

@@ -146,10 +146,12 @@ private:
             }
             changed.color_value[i] = *colour;
         }
-        {
-            StoreLock lock(c.Store());
-            c.Store().UpdateLight(row->mode, changed);
-            c.Store().SetActiveLightMode(c.Profile(), row->mode);
+        // The effect's values and the active mode are one change: both are stored or neither.
+        if (!c.StoreForMouse(session::kJobWriteLighting, [&] {
+                c.Store().UpdateLight(row->mode, changed);
+                c.Store().SetActiveLightMode(c.Profile(), row->mode);
+            })) {
+            return c.StoreError();
         }
         const session::JobResult result = c.RunWrite(session::JobRequest::WriteLighting(row->mode));
         const bool acknowledged = result.Succeeded();

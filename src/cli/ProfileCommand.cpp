@@ -107,6 +107,11 @@ public:
                 transaction.Rollback();
                 return c.UsageError("'" + Printable(file_) + "' is not a profile file; nothing was changed");
             }
+            // The active profile is owed to the mouse from the moment it is stored.
+            if (profile == c.Profile() && !c.Store().MarkPendingWrite(session::kJobWriteProfile)) {
+                transaction.Rollback();
+                return c.StoreError();
+            }
             if (!transaction.End()) {
                 return c.StoreError();
             }

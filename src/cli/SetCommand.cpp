@@ -33,7 +33,8 @@ public:
         }
         // All keys of the change (stages with their count and index) are stored together
         // or not at all.
-        if (!c.Store().SetConfigValues(c.Profile(), change->writes)) {
+        if (!c.StoreForMouse(static_cast<session::DeviceJob>(change->job),
+                             [&] { c.Store().SetConfigValues(c.Profile(), change->writes); })) {
             return c.StoreError();
         }
         for (const std::string& note : change->notes) {

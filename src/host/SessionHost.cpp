@@ -154,6 +154,11 @@ SessionHost::SessionHost(HostOptions options) : options_(std::move(options)) {
             return settings::ReadPreference(settings::PreferenceId::kApplyOnConnect);
         };
     }
+    if (simulation_) {
+        // The simulated mouse keeps what it acknowledged in its state file, as a real one
+        // keeps it in its memory: saved before the store forgets that it was owed.
+        sessionOptions.keep_mouse_state = [this] { SaveSimulation(); };
+    }
     session_ = std::make_unique<session::DeviceSession>(*manager_, store_, events_, sessionOptions);
 }
 

@@ -1,6 +1,9 @@
 #include "session/DeviceJob.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "device_link/Transaction.h"
 
@@ -41,6 +44,76 @@ JobRequest JobRequest::FirmwareUpdate(std::vector<uint8_t> image, std::optional<
     r.firmware_image = std::move(image);
     r.firmware_target = target;
     return r;
+}
+
+std::vector<int> PendingPartsOf(DeviceJob job) {
+    switch (job) {
+        case kJobWriteProfile:
+        case kJobFactoryReset:
+            // A reset brings the stored profiles to the factory state; until the mouse has
+            // taken it, the whole profile is owed.
+            return {kJobWriteProfile};
+        case kJobWriteKeys:
+        case kJobWriteLighting:
+        case kJobWriteDpiStages:
+        case kJobWriteDpiColours:
+        case kJobWriteReportRate:
+        case kJobWriteSensorOptions:
+        case kJobWritePowerOptions:
+            return {job};
+        case kJobResetDpi:
+            return {kJobWriteDpiStages, kJobWriteDpiColours};
+        default:
+            return {};
+    }
+}
+
+bool SendsWholeProfile(DeviceJob job) {
+    return job == kJobWriteProfile || job == kJobFactoryReset;
+}
+
+std::string DescribePendingParts(const std::vector<int>& parts) {
+    std::string text;
+    for (const int part : parts) {
+        const char* name = "settings";
+        switch (part) {
+            case kJobWriteProfile:
+                name = "the whole profile";
+                break;
+            case kJobWriteKeys:
+                name = "key table and macros";
+                break;
+            case kJobWriteLighting:
+                name = "lighting";
+                break;
+            case kJobWriteDpiStages:
+                name = "DPI stages";
+                break;
+            case kJobWriteDpiColours:
+                name = "DPI colours";
+                break;
+            case kJobWriteReportRate:
+                name = "report rate";
+                break;
+            case kJobWriteSensorOptions:
+                name = "sensor options";
+                break;
+            case kJobWritePowerOptions:
+                name = "power options";
+                break;
+            default:
+                break;
+        }
+        text += (text.empty() ? "" : ", ") + std::string(name);
+    }
+    return text;
+}
+
+void KillPoint(const char* name) {
+    const char* wanted = std::getenv("WHISKER_KILL_AT");
+    if (wanted != nullptr && std::strcmp(wanted, name) == 0) {
+        std::raise(SIGKILL);
+    }
 }
 
 const char* DescribeJobFailure(JobFailure failure) {

@@ -36,6 +36,21 @@ enum DeviceJob : int {
 
 bool IsKnownJob(int job);
 
+// The parts of the active profile a job sends to the mouse, as the store records them
+// while the mouse owes them (SettingsDatabase::MarkPendingWrite): the number of the job
+// that sends the part. kJobWriteProfile stands for all of them. Empty for a job that
+// sends no part of the profile.
+std::vector<int> PendingPartsOf(DeviceJob job);
+// Whether the job, once done, leaves the mouse with every part of the profile (a whole
+// write, a factory reset).
+bool SendsWholeProfile(DeviceJob job);
+// The parts for the user: "key table, lighting".
+std::string DescribePendingParts(const std::vector<int>& parts);
+
+// Test runs of the program stop at a named point of a write (the environment variable
+// WHISKER_KILL_AT names it) as if killed there; without it nothing happens.
+void KillPoint(const char* name);
+
 // The mouse a firmware image is meant for: its product, the USB ids and the connection
 // seen when the update was checked. A transfer bound to it goes to no other.
 struct FirmwareTarget {

@@ -1,5 +1,6 @@
 #include "session/DeviceSession.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/TraceLog.h"
@@ -79,6 +80,8 @@ uint64_t DeviceSession::PostJob(JobRequest request) {
         TraceLog(2, "device job %d does not exist; ignored", static_cast<int>(request.job));
         return 0;
     }
+    // Recorded as soon as it is asked for, next to the change the caller has just stored.
+    (void)NotePendingWrite(request);
     const uint64_t ticket = next_ticket_++;
     Enqueue(PendingJob{ticket, std::move(request), nullptr});
     return ticket;
@@ -132,6 +135,10 @@ JobResult DeviceSession::RunPending(PendingJob pending) {
         running_.profile = profiles_.CurrentProfile();
         Update(0, [&](DeviceState& s) { s.running_job = pending.request.job; });
         commands_.BeginJob();
+        const int pendingUpTo = NotePendingWrite(pending.request);
+        if (pendingUpTo != 0) {
+            KillPoint("job-start");
+        }
         Dispatch(pending.request);
         commands_.EndSnapshot();
         if (commands_.StoreFailed()) {
@@ -140,6 +147,11 @@ JobResult DeviceSession::RunPending(PendingJob pending) {
             running_.result.failure = JobFailure::kStore;
             running_.result.command = 0;
             running_.result.detail = commands_.StoreFailure();
+        } else if (pendingUpTo != 0 && running_.result.Succeeded()) {
+            KillPoint("job-sent");
+            const DeviceJob job = pending.request.job;
+            ForgetPendingWrites(SendsWholeProfile(job) ? std::vector<int>{} : PendingPartsOf(job),
+                                pendingUpTo);
         }
         Update(0, [](DeviceState& s) { s.running_job = 0; });
         result = running_.result;
@@ -248,6 +260,38 @@ void DeviceSession::WaitForNotification() {
         // Nothing to listen to (no handle): sleep until the next request.
         listening_ = false;
     }
+}
+
+int DeviceSession::NotePendingWrite(const JobRequest& request) {
+    const std::vector<int> parts = PendingPartsOf(request.job);
+    if (parts.empty() || !store_.IsOpened()) {
+        return 0;
+    }
+    int upTo = 0;
+    std::vector<int> owed;
+    StoreLock lock(store_);
+    store_.ListPendingWrites(owed, &upTo);
+    // A part already owed (the caller stored it with its change) needs no second record:
+    // each one is a commit that waits for the disk.
+    bool marked = false;
+    for (const int part : parts) {
+        if (std::find(owed.begin(), owed.end(), part) == owed.end()) {
+            marked = store_.MarkPendingWrite(part) || marked;
+        }
+    }
+    if (marked) {
+        store_.ListPendingWrites(owed, &upTo);
+    }
+    return upTo;
+}
+
+void DeviceSession::ForgetPendingWrites(const std::vector<int>& parts, int upTo) {
+    if (options_.keep_mouse_state) {
+        options_.keep_mouse_state();
+    }
+    KillPoint("job-kept");
+    store_.ClearPendingWrites(parts, upTo);
+    KillPoint("job-cleared");
 }
 
 DeviceState DeviceSession::State() const {

@@ -107,6 +107,10 @@ struct SessionOptions {
     // while it runs): true writes the active profile to it (the whole-profile write) in
     // place of reading its settings into the store. Without it the settings are read.
     std::function<bool()> apply_on_connect;
+    // Called once the mouse acknowledged writes, before the store forgets that they were
+    // owed: what the mouse took must be kept by then (the simulator writes its state file;
+    // a real mouse keeps what it acknowledged).
+    std::function<void()> keep_mouse_state;
 };
 
 // Takes the update jobs off the worker: the software check (23), the firmware check (24,
@@ -190,6 +194,13 @@ private:
     void OpenDeviceJob(int deviceType);
     void WriteProfile();
     void WriteKeys(int macroKey);
+    // Every macro the profile's buttons play, then the key table (the mouse holds one macro
+    // per button, from whatever profile wrote it last).
+    void WriteKeysWithMacros();
+    // The profile's active effect (-1: none stored).
+    int StoredLightMode(ProfileId profile);
+    // One part of the profile as PendingPartsOf names it.
+    void WritePart(int part);
     // `asked`: the user asked for this effect, so a missing row fails the job.
     void WriteLighting(int lightMode, bool asked);
     void WriteDpiStages();
@@ -216,6 +227,17 @@ private:
     void ShowDevicePages();
     void ShowHome(bool withDeviceList);
     void SetListedDevice(int deviceType, int mode, int online);
+
+    // Writes the mouse owes. Records that the parts of the request's job are owed (before
+    // anything is sent); returns the newest record, 0 when the job owes none.
+    int NotePendingWrite(const JobRequest& request);
+    // Sends what the store records as owed, before anything is read from the mouse, and
+    // tells the user. True when nothing was owed or all of it went through.
+    bool SendPendingWrites();
+    // Tells the user that the owed `parts` went to the mouse, or that they did not.
+    void TellPendingWrites(const std::vector<int>& parts, bool sent);
+    // The mouse acknowledged `parts` (empty: all of them) stored up to record `upTo`.
+    void ForgetPendingWrites(const std::vector<int>& parts, int upTo);
 
     // Read-back.
     // `readSettings` false: the mouse's settings are not read into the store (the store's

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "app/AppRegistry.h"
 #include "device_link/AccessDiagnosis.h"
 #include "platform/TraceLog.h"
@@ -78,6 +80,11 @@ void DeviceSession::SelectDeviceType(int deviceType) {
     }
     if (const std::string notice = selection.openReport.Notice(); !notice.empty()) {
         events_.StoreNotice(notice, !selection.openReport.restoredTables.empty());
+    }
+    if (!selection.openReport.restoredTables.empty()) {
+        // What the mouse was owed is gone with the tables: sending the defaults that came
+        // back in its place would push them unseen.
+        store_.ClearPendingWrites({}, std::numeric_limits<int>::max());
     }
     {
         std::lock_guard<std::mutex> lock(state_mutex_);

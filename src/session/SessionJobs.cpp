@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <iterator>
 #include <set>
 
 #include "commands/ReadBack.h"
+#include "commands/SettingsFrames.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
+#include "storage/LightingDefaults.h"
 #include "storage/ProductSelection.h"
+#include "storage/SQLiteAutoTransaction.h"
 
 // The jobs of the device worker.
 namespace whisker::session {
@@ -154,7 +158,14 @@ void DeviceSession::DeviceReadSequence() {
     if (ReadMouseState(!apply)) {
         if (apply) {
             TraceLog(2, "writing profile %d to the mouse that connected", static_cast<int>(JobProfile()));
+            std::vector<int> owed;
+            int upTo = 0;
+            store_.ListPendingWrites(owed, &upTo);
             WriteProfile();
+            if (upTo != 0 && running_.result.Succeeded() && !commands_.StoreFailed()) {
+                ForgetPendingWrites({}, upTo);  // the whole profile includes what was owed
+                TellPendingWrites(owed, true);
+            }
         }
         RefreshDevicePages(true);
         CheckFirmwareAfterRead();
@@ -213,8 +224,9 @@ void DeviceSession::WriteLighting(int lightMode, bool asked) {
     Update(0, [&](DeviceState& s) { s.light_mode = mode; });
     if (!commands_.SendLighting(JobProfile(), mode)) {
         TraceLog(2, "lighting of mode %d not written", mode);
-        if (asked) {
+        if (asked && running_.result.Succeeded()) {
             FailJob(JobFailure::kIncomplete);
+            running_.result.command = commands::kCmdLighting;  // what was not written
         }
     }
 }
@@ -225,36 +237,120 @@ void DeviceSession::WriteDpiStages() {
 
 void DeviceSession::WriteProfile() {
     const ProfileId profile = JobProfile();
-    commands_.BeginSnapshot(profile);
-    Update(kStateKeys | kStatePerformance | (LightingShown() ? kStateLighting : 0u), [](DeviceState&) {});
-    // The mouse holds one macro per button, from whatever profile wrote it last: every
-    // button of this profile that plays a macro gets its macro before the key table.
-    std::vector<KeyAssignment> keys;
-    store_.ListKeyAssignments(profile, keys);
-    for (const KeyAssignment& k : keys) {
-        if (k.fn_layer == 0 && k.macro_type == kMacroFunction) {
-            (void)commands_.SendMacro(k.key_code, k.macro_value);
-        }
+    const bool lighting = LightingShown();
+    if (lighting) {
+        // A profile that never had lighting gets the factory effects first, as the lighting
+        // page gives it: the mouse must not keep the previous profile's effect.
+        SeedProfileLights(store_, profile, Description());
     }
-    WriteKeys(-1);
-    if (LightingShown()) {
-        // The profile's own active effect, when it has one; otherwise the one shown.
-        int mode = -1;
-        std::vector<LightSetting> lights;
-        store_.ListLights(profile, lights);
-        for (const LightSetting& l : lights) {
-            if (l.status == 1) {
-                mode = l.mode;
-            }
-        }
-        // A profile without a lighting row has nothing to send: not a failure.
-        WriteLighting(mode, false);
+    commands_.BeginSnapshot(profile);
+    Update(kStateKeys | kStatePerformance | (lighting ? kStateLighting : 0u), [](DeviceState&) {});
+    WriteKeysWithMacros();
+    if (lighting) {
+        // Every part is a write of this job: an effect that cannot be sent fails it.
+        WriteLighting(StoredLightMode(profile), true);
     }
     WriteDpiStages();
     commands_.SendDpiColours(profile);
     commands_.SendReportRate(profile);
     commands_.SendSensorOptions(profile);
     commands_.SendPowerOptions(profile);
+}
+
+void DeviceSession::WriteKeysWithMacros() {
+    std::vector<KeyAssignment> keys;
+    store_.ListKeyAssignments(JobProfile(), keys);
+    for (const KeyAssignment& k : keys) {
+        if (k.fn_layer == 0 && k.macro_type == kMacroFunction) {
+            (void)commands_.SendMacro(k.key_code, k.macro_value);
+        }
+    }
+    WriteKeys(-1);
+}
+
+int DeviceSession::StoredLightMode(ProfileId profile) {
+    int mode = -1;
+    std::vector<LightSetting> lights;
+    store_.ListLights(profile, lights);
+    for (const LightSetting& l : lights) {
+        if (l.status == 1) {
+            mode = l.mode;
+        }
+    }
+    return mode;
+}
+
+void DeviceSession::WritePart(int part) {
+    const ProfileId profile = JobProfile();
+    switch (part) {
+        case kJobWriteProfile:
+            WriteProfile();
+            return;
+        case kJobWriteKeys:
+            WriteKeysWithMacros();
+            return;
+        case kJobWriteLighting:
+            if (LightingShown()) {
+                WriteLighting(StoredLightMode(profile), true);
+            }
+            return;
+        case kJobWriteDpiStages:
+            WriteDpiStages();
+            return;
+        case kJobWriteDpiColours:
+            commands_.SendDpiColours(profile);
+            return;
+        case kJobWriteReportRate:
+            commands_.SendReportRate(profile);
+            return;
+        case kJobWriteSensorOptions:
+            commands_.SendSensorOptions(profile);
+            return;
+        case kJobWritePowerOptions:
+            commands_.SendPowerOptions(profile);
+            return;
+        default:
+            return;
+    }
+}
+
+bool DeviceSession::SendPendingWrites() {
+    std::vector<int> parts;
+    int upTo = 0;
+    if (!store_.IsOpened() || !store_.ListPendingWrites(parts, &upTo) || parts.empty()) {
+        return true;
+    }
+    const bool whole = std::find(parts.begin(), parts.end(), kJobWriteProfile) != parts.end();
+    if (whole) {
+        parts = {kJobWriteProfile};
+    }
+    const bool failedBefore = !running_.result.Succeeded();
+    commands_.BeginSnapshot(JobProfile());
+    for (const int part : parts) {
+        WritePart(part);
+    }
+    if (failedBefore || !running_.result.Succeeded() || commands_.StoreFailed()) {
+        TellPendingWrites(parts, false);
+        return false;
+    }
+    ForgetPendingWrites(whole ? std::vector<int>{} : parts, upTo);
+    TellPendingWrites(parts, true);
+    return true;
+}
+
+void DeviceSession::TellPendingWrites(const std::vector<int>& parts, bool sent) {
+    const std::vector<int> whole{kJobWriteProfile};
+    const bool all = std::find(parts.begin(), parts.end(), kJobWriteProfile) != parts.end();
+    const std::string what = DescribePendingParts(all ? whole : parts);
+    if (sent) {
+        events_.StoreNotice("sent the changes stored earlier that the mouse had not received: " + what,
+                            false);
+        return;
+    }
+    TraceLog(2, "owed writes not sent: %s", what.c_str());
+    events_.StoreNotice("the changes stored earlier did not reach the mouse (" + what +
+                            "); they are sent again the next time it is opened",
+                        false);
 }
 
 void DeviceSession::ResetDpi() {
@@ -281,21 +377,27 @@ void DeviceSession::ResetStoredProfiles() {
     // Every profile gets the one factory state the mouse returns to.
     const FactoryValues factory = ReadFactoryValues(SelectedDescriptionPath(), false);
     const bool lighting = LightingShown();
-    std::vector<ProfileRecord> profiles;
-    store_.ListProfiles(profiles);
-    std::set<ProfileId> cleared(std::begin(kResetProfiles), std::end(kResetProfiles));
-    for (const ProfileRecord& p : profiles) {
-        ResetProfileToFactory(store_, p.profile, factory, lighting);
-        cleared.erase(p.profile);
-    }
-    const ProfileId first = profiles.empty() ? 0 : profiles.front().profile;
-    MakeProfileActive(first);
-    running_.profile = first;
-    for (ProfileId p : cleared) {
-        store_.DeleteKeyAssignments(p);
-        if (lighting) {
-            store_.DeleteLights(p);
+    {
+        // Every profile or none: a reset cut short never leaves some profiles reset.
+        StoreLock lock(store_);
+        SQLiteAutoTransaction transaction(&store_);
+        std::vector<ProfileRecord> profiles;
+        store_.ListProfiles(profiles);
+        std::set<ProfileId> cleared(std::begin(kResetProfiles), std::end(kResetProfiles));
+        for (const ProfileRecord& p : profiles) {
+            ResetProfileToFactory(store_, p.profile, factory, lighting);
+            cleared.erase(p.profile);
         }
+        const ProfileId first = profiles.empty() ? 0 : profiles.front().profile;
+        MakeProfileActive(first);
+        running_.profile = first;
+        for (ProfileId p : cleared) {
+            store_.DeleteKeyAssignments(p);
+            if (lighting) {
+                store_.DeleteLights(p);
+            }
+        }
+        transaction.End();
     }
     Update(kStateDevicePages | (lighting ? kStateLighting : 0u), [](DeviceState&) {});
 }

@@ -146,10 +146,18 @@ bool DeviceSession::ReadMouseState(bool readSettings) {
         OnCommandFailed();
         return false;
     }
+    // What an earlier write stored but the mouse never acknowledged goes first: a read
+    // would put the mouse's old values over it in the store. The whole-profile write of
+    // `readSettings` false sends all of it anyway.
+    const bool owedSent = !readSettings || SendPendingWrites();
     bool firstRead = false;
     Update(0, [&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
     if (!firstRead || !readSettings) {
         // A product's settings come from the mouse once per run; later the store decides.
+        return true;
+    }
+    if (!owedSent) {
+        // The store keeps the values the mouse still owes; they go at the next opening.
         return true;
     }
     ReadSettings();
@@ -169,9 +177,10 @@ bool DeviceSession::ReadMouseStateOnReconnect() {
         OnCommandFailed();
         return false;
     }
+    const bool owedSent = SendPendingWrites();
     bool firstRead = false;
     Update(0, [&](DeviceState& st) { firstRead = st.read_types.insert(st.device_type).second; });
-    if (firstRead) {
+    if (firstRead && owedSent) {
         ReadSettings();
     }
     return true;

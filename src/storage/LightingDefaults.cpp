@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "storage/SQLiteAutoTransaction.h"
+
 namespace whisker {
 
 namespace {
@@ -51,12 +53,15 @@ void SeedProfileLights(SettingsDatabase& store, ProfileId profile, const MouseDe
     if (store.CountLights(profile) >= 1) {
         return;
     }
+    // All the rows or none: a profile with some of its modes would never be seeded again.
+    SQLiteAutoTransaction transaction(&store);
     for (const LightModeInfo& m : kModes) {
         if (description.lightModeEnabled[m.enableSlot]) {
             store.AddLight(SeedRow(profile, m));
         }
     }
     store.SetActiveLightMode(profile, description.defaultLightMode);
+    transaction.End();
 }
 
 }  // namespace whisker

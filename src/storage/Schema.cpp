@@ -34,6 +34,7 @@ const char* const kCreate[] = {
     "CREATE TABLE IF NOT EXISTS t_key_light_data (keylight_id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "profile INTEGER, light_id INTEGER, key_code INTEGER, key_rgb INTEGER)",
     "CREATE INDEX IF NOT EXISTS keylightindex ON t_key_light_data (keylight_id)",
+    kCreatePendingWrites,
 };
 
 // Colours are 24-bit with red in the low byte: 255 is red, 16711680 blue.

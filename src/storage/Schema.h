@@ -7,6 +7,13 @@
 // names, column order and types must not change, because rows are read by position.
 namespace whisker::schema {
 
+// The parts of the active profile the mouse has not acknowledged yet, one row per stored
+// change (the part is the number of the device job that sends it). Older files lack the
+// table; it is added silently when such a file is opened, since nothing was lost.
+inline constexpr const char* kCreatePendingWrites =
+    "CREATE TABLE IF NOT EXISTS t_pending_write (pending_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "part INTEGER)";
+
 // The CREATE statements, in the order a new file receives them.
 const char* const* CreateStatements(std::size_t* count);
 

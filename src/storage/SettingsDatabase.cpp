@@ -243,7 +243,7 @@ bool SettingsDatabase::OpenExistingFile(const std::string& path, DatabaseOpenRep
             return false;
         }
         if (tables != 0) {
-            return RestoreMissingTables(report->restoredTables);
+            return RestoreMissingTables(report->restoredTables) && AddNewerTables();
         }
         // An empty file (a creation that never finished) gets the schema it lacks.
         report->created = true;
@@ -312,6 +312,15 @@ bool SettingsDatabase::RestoreMissingTables(std::vector<std::string>& restored) 
              static_cast<int>(missing.size()));
     restored = missing;
     return true;
+}
+
+bool SettingsDatabase::AddNewerTables() {
+    bool found = false;
+    if (!RunQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 't_pending_write'", {},
+                  [&found](const SQLiteStatement&) { found = true; })) {
+        return true;  // unreadable just now: later operations say so
+    }
+    return found || RunCommand(schema::kCreatePendingWrites, {});
 }
 
 int SettingsDatabase::CountTables() {
@@ -394,6 +403,38 @@ bool SettingsDatabase::RunQuery(const char* sql, Params params, const RowReader&
         return false;
     }
     return true;
+}
+
+bool SettingsDatabase::MarkPendingWrite(int part) {
+    return RunCommand("INSERT INTO t_pending_write (part) VALUES (?)", {part});
+}
+
+bool SettingsDatabase::ListPendingWrites(std::vector<int>& parts, int* last) {
+    parts.clear();
+    int newest = 0;
+    const bool read =
+        RunQuery("SELECT part, max(pending_id) FROM t_pending_write GROUP BY part ORDER BY part", {},
+                 [&](const SQLiteStatement& row) {
+                     parts.push_back(row.ColumnInt(0));
+                     newest = std::max(newest, row.ColumnInt(1));
+                 });
+    if (last != nullptr) {
+        *last = newest;
+    }
+    return read;
+}
+
+bool SettingsDatabase::ClearPendingWrites(const std::vector<int>& parts, int last) {
+    StoreLock lock(*this);
+    SQLiteAutoTransaction transaction(this);
+    bool ok = true;
+    if (parts.empty()) {
+        ok = RunCommand("DELETE FROM t_pending_write WHERE pending_id <= ?", {last});
+    }
+    for (const int part : parts) {
+        ok = RunCommand("DELETE FROM t_pending_write WHERE part = ? AND pending_id <= ?", {part, last}) && ok;
+    }
+    return transaction.End() && ok;
 }
 
 }  // namespace whisker

@@ -131,6 +131,19 @@ public:
     // transaction, so no reader ever sees the macro without events.
     bool ReplaceMacroEvents(int macroId, const std::vector<MacroEvent>& events);
 
+    // --- Writes the mouse still owes ------------------------------------------------------
+    // A change of the active profile is stored together with the part of it that still has
+    // to reach the mouse (in the caller's transaction, so both stay or neither); the part is
+    // forgotten once the mouse acknowledged it. What a killed run left here goes to the mouse
+    // when it is next opened.
+    bool MarkPendingWrite(int part);
+    // The parts owed (each once, ascending); `last` receives the newest row's number, 0 when
+    // none. False when the table could not be read.
+    bool ListPendingWrites(std::vector<int>& parts, int* last = nullptr);
+    // Forgets the rows of `parts` up to row `last`: a change stored after `last` (while the
+    // write ran) stays owed. An empty `parts` forgets every part.
+    bool ClearPendingWrites(const std::vector<int>& parts, int last);
+
     // A value bound to a statement parameter: a number or a text.
     struct Bound {
         Bound(int number) : value(number) {}  // NOLINT: implicit by design
@@ -151,6 +164,9 @@ private:
     // Gives an existing file the tables it lacks (and t_configdata the default rows of
     // every profile); their names go into `restored`. False when that failed.
     bool RestoreMissingTables(std::vector<std::string>& restored);
+    // Adds the tables that newer versions use and older files lack (nothing in them was
+    // the user's, so nothing is told).
+    bool AddNewerTables();
     void OnFailure(int code) override;
     void NoteOpenFailure(const std::string& path, const std::string& cause);
 

@@ -191,8 +191,9 @@ TEST_F(ServedProcessTest, TwoClientsAtOnceLoseNoWriteAndTheWindowKeepsTheLast) {
     clientB.join();
     EXPECT_THAT(a.failures, ::testing::IsEmpty());
     EXPECT_THAT(b.failures, ::testing::IsEmpty());
-    // Only the window's simulator ran: a client on its own would have saved the state file.
-    EXPECT_FALSE(fs::exists(state_));
+    // Only the window's simulator ran: a client on its own would have changed a mouse of its
+    // own, and the window's mouse below would lack the change. (The window keeps what its
+    // mouse acknowledged in the state file as it goes.)
 
     const nlohmann::json stored = CtlJson("--json get --raw");
     EXPECT_EQ(stored["dpi_count"], "4");

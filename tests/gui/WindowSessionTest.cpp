@@ -157,6 +157,37 @@ TEST_F(WindowSessionTest, ProfileButtonWithoutAMouseSaysSo) {
     EXPECT_EQ(asked[0].messageId, 57);
 }
 
+// A change the mouse never took goes to it first when it connects again, and the window
+// says so.
+TEST_F(WindowSessionTest, AChangeTheMouseMissedIsSentWhenItConnectsAgainAndTheWindowSaysSo) {
+    std::vector<ui::MessageRequest> told;
+    ui::ScopedMessageAnswer answer([&](const ui::MessageRequest& request) {
+        told.push_back(request);
+        return ui::kMessageOk;
+    });
+    ASSERT_TRUE(StartWithMouse());
+    sim::SimulatedTransport* sim = host_->Simulator();
+    const std::string product = sim->ProductNames().front();
+    UnplugEverything();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemHome; }));
+    KeyAssignment key;
+    key.profile = host_->Session().CurrentProfile();
+    key.key_code = 1;
+    key.macro_type = 9;
+    key.macro_value = 1;
+    ASSERT_NE(host_->Store().SetKeyAssignment(key), 0);
+    window_.Services().PostWrite(session::JobRequest::WriteKeys(-1));
+    ASSERT_TRUE(host_->Session().WaitIdle(5000));
+    ASSERT_NE(sim->Settings(product)->key_table[3], 0x60);
+
+    sim->Plug(product, sim::Connection::kCable);
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    ASSERT_TRUE(host_->Session().WaitIdle(5000));
+    EXPECT_EQ(sim->Settings(product)->key_table[3], 0x60);
+    ASSERT_TRUE(WaitFor([&] { return !told.empty(); })) << "the window said nothing";
+    EXPECT_NE(told.back().message.find("key table"), std::string::npos) << told.back().message;
+}
+
 TEST_F(WindowSessionTest, ADamagedDatabaseAtStartIsToldOnceNamingTheKeptCopy) {
     // Every product's database is damaged before the worker first opens one.
     const std::string folder = GetDatabaseFolder();

@@ -404,6 +404,7 @@ TEST_F(SessionJobsTest, EveryJobSendsItsCommands) {
         int job;
         std::vector<int> commands;
         JobFailure failure;
+        uint8_t command = 0;  // the command the result names
     };
     const JobFailure ok = JobFailure::kNone;
     const Case cases[] = {
@@ -413,8 +414,8 @@ TEST_F(SessionJobsTest, EveryJobSendsItsCommands) {
         {kJobDeviceRemoved, {0x10, 0x10, 0x10}, ok},
         {kJobOpenDevice, {0x10}, ok},
         {kJobWriteKeys, {0x09}, ok},
-        // The profile has no lighting row for the mode yet: nothing to send.
-        {kJobWriteLighting, {}, JobFailure::kIncomplete},
+        // The profile has no lighting row for the mode yet: the lighting is not written.
+        {kJobWriteLighting, {}, JobFailure::kIncomplete, 0x05},
         {kJobWriteDpiStages, {0x03}, ok},
         {kJobWriteDpiColours, {0x04}, ok},
         {kJobWriteReportRate, {0x02}, ok},
@@ -432,7 +433,7 @@ TEST_F(SessionJobsTest, EveryJobSendsItsCommands) {
         EXPECT_EQ(CommandsWritten(), c.commands) << "job " << c.job;
         EXPECT_EQ(result.job, c.job);
         EXPECT_EQ(result.failure, c.failure) << "job " << c.job << ": " << result.Describe();
-        EXPECT_EQ(result.command, 0) << "job " << c.job;
+        EXPECT_EQ(result.command, c.command) << "job " << c.job;
     }
     EXPECT_EQ(sim->Counters(kM1, Connection::kCable)->rejected, 0);
     std::lock_guard<std::mutex> lock(pause_mutex);

@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 #include "commands/MacroEncoding.h"
 #include "device_link/ReportFrame.h"
+#include "storage/LightingDefaults.h"
 
 // The settings writes of the session, checked twice: the exact bytes written to the
 // device (HID trace) and what the simulated firmware made of them.
@@ -242,6 +243,67 @@ TEST_F(SessionWriteTest, UnansweredCommandOverTheCableChangesNothingShown) {
     EXPECT_THAT(events.Lines(),
                 ElementsAre("job 11 failed report rate (command 0x02): the mouse did not answer"));
     EXPECT_EQ(events.ChangedAspects(), 0u);
+}
+
+// --- Writes the mouse still owes, and a switch to a profile that never had lighting -------
+
+TEST_F(SessionWriteTest, AWriteTheMouseDidNotTakeStaysOwedAndGoesFirstWhenItIsReadAgain) {
+    sim::FaultPlan silent;
+    silent.no_reply = true;
+    sim->SetFaults(kM1, Connection::kCable, silent);
+    store.SetKeyAssignment(Assign(1, 9, 1));
+    ASSERT_FALSE(Run(kJobWriteKeys).Succeeded());
+    std::vector<int> owed;
+    ASSERT_TRUE(store.ListPendingWrites(owed));
+    EXPECT_THAT(owed, ElementsAre(kJobWriteKeys));
+
+    sim->SetFaults(kM1, Connection::kCable, sim::FaultPlan{});
+    ForgetTrace();
+    events.Clear();
+    EXPECT_TRUE(Run(kJobDeviceArrived).Succeeded());
+    EXPECT_EQ(Mouse().key_table[3], 0x60);
+    ASSERT_TRUE(store.ListPendingWrites(owed));
+    EXPECT_THAT(owed, ::testing::IsEmpty());
+    EXPECT_THAT(events.Matching("store-notice"),
+                ElementsAre(::testing::HasSubstr("the mouse had not received: key table and macros")));
+    // Acknowledged once: the next read sends nothing.
+    ForgetTrace();
+    Run(kJobDeviceArrived);
+    EXPECT_THAT(WrittenFrames(0x09), ::testing::IsEmpty());
+}
+
+TEST_F(SessionWriteTest, ASwitchToAProfileWithoutLightingSendsItsFactoryEffect) {
+    const MouseDescription description = session->Description();
+    ASSERT_TRUE(description.lightingPageShown);
+    SeedProfileLights(store, Profile(), description);
+    ASSERT_TRUE(store.SetActiveLightMode(Profile(), 2));
+    ASSERT_TRUE(Run(JobRequest::WriteLighting(2)).Succeeded());
+    ASSERT_EQ(Mouse().light_mode, 2);
+    std::vector<ProfileRecord> profiles;
+    store.ListProfiles(profiles);
+    ASSERT_GE(profiles.size(), 2u);
+    const ProfileId fresh = profiles[1].profile;
+    ASSERT_EQ(store.CountLights(fresh), 0);
+
+    const JobResult result = Run(JobRequest::SwitchProfile(fresh));
+    EXPECT_TRUE(result.Succeeded()) << result.Describe();
+    EXPECT_GT(store.CountLights(fresh), 0);
+    EXPECT_EQ(store.GetActiveLightMode(fresh), description.defaultLightMode);
+    EXPECT_EQ(Mouse().light_mode, description.defaultLightMode);
+}
+
+TEST_F(SessionWriteTest, AWholeProfileWriteWhoseLightingCannotBeSentIsNotDone) {
+    // The profile's only lighting row is not the effect shown: nothing to send for it.
+    LightSetting light;
+    light.profile = Profile();
+    light.mode = 1;
+    ASSERT_NE(store.AddLight(light), 0);
+    ASSERT_NE(session->State().light_mode, 1);
+    const JobResult result = Run(kJobWriteProfile);
+    EXPECT_EQ(result.failure, JobFailure::kIncomplete);
+    EXPECT_THAT(result.Describe(), ::testing::StartsWith("lighting (command 0x05)"));
+    // The other parts went all the same.
+    EXPECT_EQ(WrittenFrames(0x02).size(), 1u);
 }
 
 }  // namespace

@@ -56,13 +56,23 @@ protected:
         return Spawn(Args(words), tag);
     }
 
-    // Starts the program `all` names (its path first) as it is.
-    pid_t Spawn(const std::vector<std::string>& all, const std::string& tag) const {
+    // Starts the program `all` names (its path first) as it is, with `extraEnvironment`
+    // ("NAME=value") added to this process's environment.
+    pid_t Spawn(const std::vector<std::string>& all, const std::string& tag,
+                const std::vector<std::string>& extraEnvironment = {}) const {
         std::vector<char*> argv;
         for (const std::string& a : all) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e != nullptr; ++e) {
+            envp.push_back(*e);
+        }
+        for (const std::string& e : extraEnvironment) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         const std::string out = dir / (tag + ".out");
@@ -70,7 +80,7 @@ protected:
         posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) {
             pid = -1;
         }
         posix_spawn_file_actions_destroy(&files);
@@ -417,6 +427,153 @@ TEST_F(ReliabilityTest, KillsAtRandomMomentsLeaveEveryValueOldOrNew) {
     EXPECT_EQ(Stages(db), stagesA);
     EXPECT_THAT(NamesStartingWith(dir.Path(), "state.json.tmp-"), ::testing::IsEmpty());
     EXPECT_THAT(NamesStartingWith(home.ConfigHome() + "/Whisker", "registry.ini.tmp-"), ::testing::IsEmpty());
+}
+
+// --- Killed writes: after one more run the store and the mouse agree --------------------
+
+class KilledWriteTest : public ReliabilityTest {
+protected:
+    // Runs `words` until it kills itself at `point` (a named point of the write).
+    void RunKilledAt(const std::vector<std::string>& words, const std::string& point) {
+        const pid_t pid = Spawn(Args(words), "kill", {"WHISKER_KILL_AT=" + point});
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << Printed(words) << " did not reach " << point << ": " << ReadFileBytes(dir / "kill.err");
+    }
+
+    // What the simulated mouse keeps: its state file.
+    std::string Mouse() const { return ReadFileBytes(state); }
+
+    // What the commands change in the store: bindings, lighting, the active profile and the
+    // DPI stages (the read-back writes the other settings in its own terms). Without
+    // `lighting`: a reset leaves no lighting rows, and the next whole write seeds them.
+    std::string Stored(bool lighting = true) const {
+        const std::string db = Database();
+        (void)IntegrityCheck(db);  // rolls back what the killed run left unfinished
+        std::vector<std::string> skipped{"t_pending_write", "t_configdata"};
+        if (!lighting) {
+            skipped.emplace_back("t_light_data");
+        }
+        std::string text = Dump(db, skipped);
+        for (const std::string& value : Stages(db)) {
+            text += value + "|";
+        }
+        return text;
+    }
+
+    // The list number of the active profile (profiles are listed in the order of their ids).
+    std::string ActiveProfile() const {
+        sqlite3* db = nullptr;
+        int number = 0;
+        int active = 1;
+        if (sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            Query(db, "SELECT status FROM t_profile_data ORDER BY profile", [&](sqlite3_stmt* row) {
+                ++number;
+                if (sqlite3_column_int(row, 0) == 1) {
+                    active = number;
+                }
+            });
+        }
+        sqlite3_close(db);
+        return std::to_string(active);
+    }
+
+    static std::string Printed(const std::vector<std::string>& words) {
+        std::string text;
+        for (const std::string& w : words) {
+            text += (text.empty() ? "" : " ") + w;
+        }
+        return text;
+    }
+};
+
+TEST_F(KilledWriteTest, AfterAKillAndOneMoreRunTheStoreAndTheMouseAgree) {
+    // Once the change is stored (before the job), once the mouse took every frame, once
+    // the mouse kept them but the store had not yet forgotten that they were owed, and once
+    // the store forgot it (the mouse must have kept them by then).
+    const char* const points[] = {"stored", "job-sent", "job-kept", "job-cleared"};
+    ASSERT_EQ(Exec({"get"}).code, 0);
+    for (int round = 0; round < 4; ++round) {
+        const char* point = points[round];
+        // Each write changes what the one before left: bindings, lighting, settings, the
+        // reset of all of them, and the active profile.
+        const std::string n = std::to_string(round + 1);
+        const std::vector<std::vector<std::string>> writes = {
+            {"button", "set", "3", "key", std::string("ctrl+") + "cvxz"[round]},
+            {"lighting", "set", "breathing", "--brightness", n},
+            {"set", "dpi", n + "000," + n + "500"},
+            {"reset", "--yes"},
+            {"profile", "switch", "2"},
+        };
+        for (const std::vector<std::string>& words : writes) {
+            const bool storedByItsJob = words.front() == "profile" || words.front() == "reset";
+            if (std::string(point) == "stored" && storedByItsJob) {
+                continue;  // these store nothing before their job
+            }
+            SCOPED_TRACE(Printed(words) + " killed at " + point);
+            RunKilledAt(words, point);
+            const bool lighting = Stored().find("[t_light_data]\n[") == std::string::npos;
+            const std::string stored = Stored(lighting);
+            const Outcome next = Exec({"get"});
+            ASSERT_EQ(next.code, 0) << next.err;
+            // Nothing the killed run stored vanished: the next run sent it instead of
+            // reading the mouse's old values over it.
+            EXPECT_EQ(Stored(lighting), stored);
+            // Writing the store's whole profile again changes nothing on the mouse.
+            const std::string mouse = Mouse();
+            ASSERT_EQ(Exec({"profile", "switch", ActiveProfile()}).code, 0);
+            EXPECT_EQ(Mouse(), mouse);
+        }
+    }
+}
+
+// The settings a killed run left owed are gone with a lost table: the defaults that come
+// back are not sent in their place.
+TEST_F(KilledWriteTest, WhatWasOwedIsNotSentOnceTheSettingsWereLost) {
+    ASSERT_EQ(Exec({"get"}).code, 0);
+    RunKilledAt({"set", "dpi", "1000,1500"}, "stored");
+    DropTable(Database(), "t_configdata");
+    std::error_code ignored;
+    fs::remove(trace, ignored);
+    const Outcome r = Exec({"get"});
+    EXPECT_EQ(r.code, kExitStore) << r.err;
+    EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+}
+
+// A command whose store write fails half-way keeps none of it: each command that changes
+// more than one row (with the record of what the mouse owes) is one transaction.
+TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* failingStatement;  // a trigger that makes one statement of the write fail
+    };
+    const Case cases[] = {
+        // The effect's values are stored first, then breathing (mode 2) becomes the active one.
+        {{"lighting", "set", "breathing", "--brightness", "1", "--speed", "4"},
+         "CREATE TRIGGER fail BEFORE UPDATE OF status ON t_light_data WHEN NEW.status = 1 AND NEW.mode = 2 "
+         "BEGIN SELECT RAISE(ABORT, 'x'); END"},
+        // The stages are stored, then the record that the mouse owes them.
+        {{"set", "dpi", "700,1400"},
+         "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
+        {{"button", "set", "3", "key", "ctrl+v"},
+         "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
+    };
+    ASSERT_EQ(Exec({"lighting", "set", "steady", "--brightness", "3"}).code, 0);
+    const std::string db = Database();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        ExecSql(db, c.failingStatement);
+        const std::string before = Dump(db);
+        std::error_code ignored;
+        fs::remove(trace, ignored);
+        const Outcome r = Exec(c.words);
+        EXPECT_EQ(r.code, kExitStore) << r.err;
+        EXPECT_EQ(Dump(db), before);
+        EXPECT_THAT(SettingsFrames(), ::testing::IsEmpty());
+        ExecSql(db, "DROP TRIGGER fail");
+    }
 }
 
 // --- Several processes on one mouse: no update is lost -----------------------------------

@@ -88,6 +88,32 @@ private:
     std::vector<std::string> seen_;
 };
 
+// What the window's simulator kept at the end of each write it acknowledged: it writes its
+// state file then, before the job's result.
+class KeptMouseState : public session::TextSessionEvents {
+public:
+    explicit KeptMouseState(std::function<std::string()> state) : state_(std::move(state)) {}
+    void JobFinished(const session::JobResult& result) override {
+        if (result.Succeeded() && !session::PendingPartsOf(result.job).empty()) {
+            const std::string state = state_();
+            std::lock_guard<std::mutex> lock(mutex_);
+            kept_ = state;
+        }
+    }
+    std::string Kept() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kept_;
+    }
+
+protected:
+    void Emit(const std::string&) override {}
+
+private:
+    std::function<std::string()> state_;
+    mutable std::mutex mutex_;
+    std::string kept_;
+};
+
 class ServedCommandTest : public CliFixture {
 protected:
     ~ServedCommandTest() override {
@@ -115,6 +141,7 @@ protected:
         timing.info_retry_pause_ms = 5;
         options.timing = timing;
         host_ = std::make_unique<host::SessionHost>(options);
+        host_->Events().AddListener(&kept_);
         ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, mouseFaults));
         instance_ = std::make_unique<platform::SingleInstance>(ApplicationName());
         ASSERT_EQ(instance_->Acquire(), platform::SingleInstance::Role::Primary);
@@ -161,10 +188,12 @@ protected:
         }
         return parsed;
     }
-    // The state file is written only when a simulator ends: while the window runs, a file
-    // there means that a client ran a simulator of its own.
-    bool StateFileWritten() const { return fs::exists(state); }
+    // While the window runs, its simulator writes the state file only when the mouse
+    // acknowledged a write: a file holding anything else means that a client ran a
+    // simulator of its own.
+    bool StateFileWritten() const { return fs::exists(state) && ReadFileBytes(state) != kept_.Kept(); }
 
+    KeptMouseState kept_{[this] { return host_->Simulator()->SaveState(); }};
     std::unique_ptr<host::SessionHost> host_;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::mutex requests_mutex_;

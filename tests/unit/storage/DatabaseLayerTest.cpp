@@ -29,11 +29,11 @@ TEST_F(DatabaseLayerTest, NewFileHoldsExactlyTheSchemaAndNoRows) {
     RawDatabase raw(DatabaseFile());
     EXPECT_EQ(
         raw.Rows("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
-        (std::vector<std::string>{"table|t_configdata", "table|t_profile_data", "index|profileindex",
-                                  "table|t_key_macro_data", "index|keyindex", "table|t_key_otherdata",
-                                  "index|otheridindex", "table|t_macro_data", "index|macroidindex",
-                                  "table|t_macrorecord", "index|macrorecordindex", "table|t_light_data",
-                                  "index|lightindex", "table|t_key_light_data", "index|keylightindex"}));
+        (std::vector<std::string>{
+            "table|t_configdata", "table|t_profile_data", "index|profileindex", "table|t_key_macro_data",
+            "index|keyindex", "table|t_key_otherdata", "index|otheridindex", "table|t_macro_data",
+            "index|macroidindex", "table|t_macrorecord", "index|macrorecordindex", "table|t_light_data",
+            "index|lightindex", "table|t_key_light_data", "index|keylightindex", "table|t_pending_write"}));
 
     const struct {
         const char* table;
@@ -62,6 +62,7 @@ TEST_F(DatabaseLayerTest, NewFileHoldsExactlyTheSchemaAndNoRows) {
         {"t_key_light_data",
          {"keylight_id|INTEGER|1", "profile|INTEGER|0", "light_id|INTEGER|0", "key_code|INTEGER|0",
           "key_rgb|INTEGER|0"}},
+        {"t_pending_write", {"pending_id|INTEGER|1", "part|INTEGER|0"}},
     };
     for (const auto& table : kTables) {
         SCOPED_TRACE(table.table);
@@ -72,7 +73,54 @@ TEST_F(DatabaseLayerTest, NewFileHoldsExactlyTheSchemaAndNoRows) {
     }
     // Every key column autoincrements, so ids are never reused after a delete.
     EXPECT_EQ(raw.Single("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%PRIMARY KEY AUTOINCREMENT%'"),
-              "8");
+              "9");
+}
+
+// A file of an older version lacks the record of owed writes: it gets the table without a
+// notice (nothing of the user's was lost) and keeps everything else.
+TEST_F(DatabaseLayerTest, AnOlderFileGetsTheRecordOfOwedWritesSilently) {
+    OpenStore();
+    const ProfileId profile = store_.AddProfile("P", "");
+    ASSERT_TRUE(store_.SetConfigValue(profile, "report_rate", "8"));
+    store_.CloseProductDatabase();
+    RawDatabase(DatabaseFile()).Exec("DROP TABLE t_pending_write");
+
+    DatabaseOpenReport report;
+    ASSERT_TRUE(store_.OpenProductDatabase(DataFolder(), "mouse", &report));
+    EXPECT_EQ(report.Notice(), "");
+    std::string value;
+    EXPECT_TRUE(store_.GetConfigValue(profile, "report_rate", value));
+    EXPECT_EQ(value, "8");
+    EXPECT_TRUE(store_.MarkPendingWrite(11));
+    std::vector<int> parts;
+    EXPECT_TRUE(store_.ListPendingWrites(parts));
+    EXPECT_EQ(parts, std::vector<int>{11});
+}
+
+// What a write forgets once the mouse acknowledged it: its parts up to the record it
+// started with, never a change stored while it ran, and every part after a whole write.
+TEST_F(DatabaseLayerTest, OwedWritesAreForgottenOnlyUpToTheRecordAWriteStartedWith) {
+    OpenStore();
+    ASSERT_TRUE(store_.MarkPendingWrite(6));
+    ASSERT_TRUE(store_.MarkPendingWrite(9));
+    ASSERT_TRUE(store_.MarkPendingWrite(6));
+    std::vector<int> parts;
+    int last = 0;
+    ASSERT_TRUE(store_.ListPendingWrites(parts, &last));
+    EXPECT_EQ(parts, (std::vector<int>{6, 9}));
+    ASSERT_TRUE(store_.MarkPendingWrite(6));  // stored while the write ran
+
+    ASSERT_TRUE(store_.ClearPendingWrites({6}, last));
+    ASSERT_TRUE(store_.ListPendingWrites(parts));
+    EXPECT_EQ(parts, (std::vector<int>{6, 9}));
+    int newest = 0;
+    ASSERT_TRUE(store_.ListPendingWrites(parts, &newest));
+    ASSERT_TRUE(store_.ClearPendingWrites({6}, newest));
+    ASSERT_TRUE(store_.ListPendingWrites(parts));
+    EXPECT_EQ(parts, std::vector<int>{9});
+    ASSERT_TRUE(store_.ClearPendingWrites({}, newest));
+    ASSERT_TRUE(store_.ListPendingWrites(parts));
+    EXPECT_TRUE(parts.empty());
 }
 
 TEST_F(DatabaseLayerTest, ConnectionWaitsForCommitsToReachTheDisk) {

@@ -290,6 +290,42 @@ TEST_F(ProfileDialogTest, SwitchingToAProfileSendsItsButtonsMacroBeforeTheKeyTab
     EXPECT_EQ(host_->Session().CurrentProfile(), 3);
 }
 
+// A switch writes the new profile's lighting too: a profile that never had lighting gets
+// the factory effects first. The notice says saved only when every part reached the mouse,
+// and otherwise names what did not.
+TEST_F(ProfileDialogTest, SwitchingSendsTheNewProfilesLightingAndTheNoticeSaysWhatWasNotWritten) {
+    const MouseDescription description = host_->Session().Description();
+    ASSERT_TRUE(description.lightingPageShown);
+    SeedProfileLights(*store_, 1, description);
+    ASSERT_TRUE(store_->SetActiveLightMode(1, 2));  // breathing
+    ASSERT_TRUE(host_->Session().Execute(session::JobRequest::WriteLighting(2)).Succeeded());
+    const auto mouseLighting = [this] {
+        return host_->Simulator()->Settings(host_->Simulator()->ProductNames().front())->light_mode;
+    };
+    ASSERT_EQ(mouseLighting(), 2);
+    ASSERT_EQ(store_->CountLights(2), 0);
+    const auto notice = [this] {
+        QApplication::processEvents();  // the job's result on the window
+        return window_.Services().SavingNotice();
+    };
+
+    WithDialog([](ProfileDlg& dialog) { dialog.List()->Choose(1); });
+    EXPECT_EQ(store_->GetActiveLightMode(2), description.defaultLightMode);
+    EXPECT_EQ(mouseLighting(), description.defaultLightMode);
+    ASSERT_TRUE(WaitFor([&] { return notice() != nullptr; }));
+    EXPECT_EQ(notice()->GetPhase(), ui::SaveWaitDlg::Phase::kSaved);
+
+    // Profile 3 holds an effect, but not the one shown: its lighting cannot be written.
+    LightSetting only;
+    only.profile = 3;
+    only.mode = 1;
+    ASSERT_NE(store_->AddLight(only), 0);
+    ASSERT_NE(description.defaultLightMode, 1);
+    WithDialog([](ProfileDlg& dialog) { dialog.List()->Choose(2); });
+    ASSERT_TRUE(WaitFor([&] { return notice()->GetPhase() == ui::SaveWaitDlg::Phase::kFailed; }));
+    EXPECT_THAT(notice()->ReasonText(), ::testing::HasSubstr("lighting"));
+}
+
 TEST_F(ProfileDialogTest, EveryControlIsReachedByTabAndNamed) {
     WithDialog([](ProfileDlg& dialog) {
         std::vector<int> reached;
