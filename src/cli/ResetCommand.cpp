@@ -25,8 +25,15 @@ public:
         if (const int code = c.OpenDevice(); code != kExitOk) {
             return code;
         }
-        // The mouse may reset itself before it answers, so its answer decides nothing.
-        (void)c.RunWrite(session::kJobFactoryReset);
+        // The mouse may reset itself before it answers, so its answer decides nothing; the
+        // store's does. The mouse resets first: when the profiles cannot follow, they stay
+        // as they were and are owed to the mouse, which gets them at its next opening.
+        const session::JobResult result = c.RunWrite(session::kJobFactoryReset);
+        if (result.failure == session::JobFailure::kStore) {
+            c.Err() << "whiskerctl: the mouse was reset, but the stored profiles could not be: " << result.detail
+                    << "; they are kept and go to the mouse the next time it is opened\n";
+            return kExitStore;
+        }
         if (c.Json()) {
             c.Out() << nlohmann::json{{"reset", true}}.dump(2) << "\n";
         } else {

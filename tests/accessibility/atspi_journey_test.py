@@ -258,8 +258,10 @@ def inside(argv):
 
         print("profile switch and back", flush=True)
         journey.switch_profile("Profile 1", "Profile 2")
-        base.wait_for("the second profile's report rate on the mouse",
-                      lambda: journey.mouse("Whisker M1")["report_rate"] == before, deadline)
+        # The fresh second profile brings its own factory effect, not the first one's Breathing.
+        base.wait_for("the second profile's report rate and lighting on the mouse",
+                      lambda: journey.mouse("Whisker M1")["report_rate"] == before
+                      and journey.mouse("Whisker M1")["lighting"]["mode"] == light_before, deadline)
         journey.switch_profile("Profile 2", "Profile 1")
         base.wait_for("the first profile's settings on the mouse again",
                       lambda: journey.mouse("Whisker M1")["report_rate"] != before

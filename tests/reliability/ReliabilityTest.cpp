@@ -576,6 +576,25 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
     }
 }
 
+// A factory reset whose profiles cannot be reset in the store says so with the store's exit
+// code, keeps every profile as it was, and owes them to the mouse, which it reset already.
+TEST_F(ReliabilityTest, AResetWhoseProfilesCannotBeResetSaysSoAndKeepsThem) {
+    ASSERT_EQ(Exec({"button", "set", "3", "key", "ctrl+v"}).code, 0);
+    const std::string db = Database();
+    ExecSql(db, "CREATE TRIGGER fail BEFORE DELETE ON t_key_data BEGIN SELECT RAISE(ABORT, 'x'); END");
+    const std::string before = Dump(db, {"t_pending_write", "t_light_data"});
+    const Outcome r = Exec({"reset", "--yes"});
+    EXPECT_EQ(r.code, kExitStore) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("the stored profiles could not be"));
+    EXPECT_EQ(r.out.find("factory settings restored"), std::string::npos) << r.out;
+    EXPECT_EQ(Dump(db, {"t_pending_write", "t_light_data"}), before);
+    ExecSql(db, "DROP TRIGGER fail");
+    const Outcome next = Exec({"button", "list"});
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_THAT(next.err, ::testing::HasSubstr("sent the changes stored earlier"));
+    EXPECT_THAT(next.out, ::testing::HasSubstr("Ctrl + V"));
+}
+
 // --- Several processes on one mouse: no update is lost -----------------------------------
 
 TEST_F(ReliabilityTest, ConcurrentProcessesLoseNoUpdate) {
