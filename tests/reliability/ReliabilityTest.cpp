@@ -581,7 +581,7 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
 TEST_F(ReliabilityTest, AResetWhoseProfilesCannotBeResetSaysSoAndKeepsThem) {
     ASSERT_EQ(Exec({"button", "set", "3", "key", "ctrl+v"}).code, 0);
     const std::string db = Database();
-    ExecSql(db, "CREATE TRIGGER fail BEFORE DELETE ON t_key_data BEGIN SELECT RAISE(ABORT, 'x'); END");
+    ExecSql(db, "CREATE TRIGGER fail BEFORE DELETE ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'x'); END");
     const std::string before = Dump(db, {"t_pending_write", "t_light_data"});
     const Outcome r = Exec({"reset", "--yes"});
     EXPECT_EQ(r.code, kExitStore) << r.err;

@@ -100,13 +100,25 @@ TEST_F(SettingsModelTest, TheRunningProgramIsWhatTheEntryStartsByDefault) {
 }
 
 TEST_F(SettingsModelTest, OnlyInstalledLanguagesAreOfferedInTheFixedOrder) {
-    // German is listed by the catalogue here but has no pack: not offered.
-    SetSupportedLanguages({kLcidEnglish, kLcidChineseSimplified, 1031});
+    // An installation whose catalogue lists German and Arabic, but without German's pack;
+    // French has a pack the catalogue does not list. Only what is both is offered.
+    const std::string installation = home_.Root() + "/installation/";
+    ASSERT_TRUE(platform::CreateFolderTree(installation + "language"));
+    for (int lcid : {kLcidEnglish, kLcidChineseSimplified, 1025, 1036}) {
+        const std::string pack = "language/" + std::to_string(lcid) + ".lan";
+        WriteFileBytes(installation + pack, ReadFileBytes(ShareDir() + pack));
+    }
+    platform::SetModuleFolderOverride(installation);
+    SetSupportedLanguages({kLcidEnglish, kLcidChineseSimplified, 1031, 1025});
     const std::vector<ui::OfferedLanguage> offered = ui::InstalledLanguages();
-    ASSERT_EQ(offered.size(), 2u);
+    platform::SetModuleFolderOverride(ShareDir());
+    ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[0].lcid, kLcidChineseSimplified);
     EXPECT_EQ(offered[0].name, "简体中文");
-    EXPECT_EQ(offered[1].lcid, kLcidEnglish);
+    EXPECT_EQ(offered[1].lcid, 1025);
+    EXPECT_EQ(offered[2].lcid, kLcidEnglish);
+
+    SetSupportedLanguages({kLcidEnglish, kLcidChineseSimplified});
 
     EXPECT_FALSE(model_.ChooseLanguage(1031));
     EXPECT_EQ(CurrentLanguage(), kLcidEnglish);
