@@ -30,8 +30,8 @@ public:
         // as they were and are owed to the mouse, which gets them at its next opening.
         const session::JobResult result = c.RunWrite(session::kJobFactoryReset);
         if (result.failure == session::JobFailure::kStore) {
-            c.Err() << "whiskerctl: the mouse was reset, but the stored profiles could not be: " << result.detail
-                    << "; they are kept and go to the mouse the next time it is opened\n";
+            c.Err() << "whiskerctl: the mouse was reset, but the stored profiles could not be: "
+                    << result.detail << "; they are kept and go to the mouse the next time it is opened\n";
             return kExitStore;
         }
         if (c.Json()) {

@@ -23,9 +23,10 @@ std::string NodeList(const std::vector<DeniedInterface>& denied) {
     std::string text;
     for (const DeniedInterface& d : denied) {
         char ids[32];
-        std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(d.vid), static_cast<unsigned>(d.pid));
-        text += (text.empty() ? "" : ", ") + d.path + " (" + (d.mode == kModeReceiver ? "receiver " : "cable ") +
-                ids + ")";
+        std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(d.vid),
+                      static_cast<unsigned>(d.pid));
+        text += (text.empty() ? "" : ", ") + d.path + " (" +
+                (d.mode == kModeReceiver ? "receiver " : "cable ") + ids + ")";
     }
     return text;
 }
@@ -37,7 +38,8 @@ std::vector<std::string> UdevRuleFolders() {
             "/lib/udev/rules.d"};
 }
 
-std::string DeniedAccessText(const std::vector<DeniedInterface>& denied, const std::vector<std::string>& ruleFolders) {
+std::string DeniedAccessText(const std::vector<DeniedInterface>& denied,
+                             const std::vector<std::string>& ruleFolders) {
     if (denied.empty()) {
         return {};
     }
@@ -50,8 +52,7 @@ std::string DeniedAccessText(const std::vector<DeniedInterface>& denied, const s
                ") is not installed. Install the Whisker package, or copy packaging/" + kUdevRuleName +
                " to /etc/udev/rules.d as root; then run '" + reload + "' and plug the mouse in again.";
     }
-    return text + "The udev rule " + rule +
-           " is installed but has not been applied to it: run '" + reload +
+    return text + "The udev rule " + rule + " is installed but has not been applied to it: run '" + reload +
            "' and plug the mouse in again. It gives the mouse to the user logged in at the computer's own "
            "seat, not to a login over SSH.";
 }

@@ -165,9 +165,10 @@ std::vector<std::unique_ptr<DeviceManager::Entry>> DeviceManager::ScanTransport(
     // A node listed several times (one per collection) is told once.
     std::sort(denied.begin(), denied.end(),
               [](const DeniedInterface& a, const DeniedInterface& b) { return a.path < b.path; });
-    denied.erase(std::unique(denied.begin(), denied.end(),
-                             [](const DeniedInterface& a, const DeniedInterface& b) { return a.path == b.path; }),
-                 denied.end());
+    denied.erase(
+        std::unique(denied.begin(), denied.end(),
+                    [](const DeniedInterface& a, const DeniedInterface& b) { return a.path == b.path; }),
+        denied.end());
     std::lock_guard<std::mutex> lock(state_);
     denied_ = std::move(denied);
     return found;

@@ -492,7 +492,8 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
 }
 
 int DeviceMainDlg::NoDeviceHint() const {
-    return session_ != nullptr && !session_->State().access_problem.empty() ? kTextAccessDenied : kTextConnectHint;
+    return session_ != nullptr && !session_->State().access_problem.empty() ? kTextAccessDenied
+                                                                            : kTextConnectHint;
 }
 
 void DeviceMainDlg::ShowLightingTab(bool shown) {

@@ -62,8 +62,8 @@ bool X11Answers(const std::string& display) {
 
 // The platforms that draw on a screen of their own and need no display server.
 bool NeedsNoDisplay(const std::string& platform) {
-    return platform == "offscreen" || platform == "minimal" || platform == "minimalegl" || platform == "vnc" ||
-           platform == "eglfs" || platform == "linuxfb";
+    return platform == "offscreen" || platform == "minimal" || platform == "minimalegl" ||
+           platform == "vnc" || platform == "eglfs" || platform == "linuxfb";
 }
 
 }  // namespace
@@ -78,13 +78,14 @@ std::string MissingDisplay() {
         return {};
     // A platform named outright needs its own kind of display; without a name Qt takes
     // whichever the session has.
-    const std::string wayland = platform.rfind("wayland", 0) == 0 || platform.empty() ? Environment("WAYLAND_DISPLAY") : "";
+    const std::string wayland =
+        platform.rfind("wayland", 0) == 0 || platform.empty() ? Environment("WAYLAND_DISPLAY") : "";
     const std::string x11 = platform == "xcb" || platform.empty() ? Environment("DISPLAY") : "";
     if (!platform.empty() && platform != "xcb" && platform.rfind("wayland", 0) != 0)
         return {};  // a platform this check does not know: Qt says what it lacks
     if (wayland.empty() && x11.empty()) {
         return "there is no display to show the window on (" +
-               std::string(platform == "xcb"       ? "DISPLAY is not set"
+               std::string(platform == "xcb"  ? "DISPLAY is not set"
                            : platform.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
                                               : "WAYLAND_DISPLAY is not set") +
                "). "
