@@ -64,6 +64,11 @@ TEST_F(ProgramTest, SecondStartBringsTheFirstForwardAndQuitEndsIt) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_NE(Trace().find("application ends"), std::string::npos);
+    // The offscreen platform's notes about its missing tray and raise() are not the user's
+    // concern: a run on it says nothing of them.
+    const std::string said = first.readAllStandardError().toStdString();
+    EXPECT_EQ(said.find("systemTrayWindowChanged"), std::string::npos) << said;
+    EXPECT_EQ(said.find("raise()"), std::string::npos) << said;
 }
 
 TEST_F(ProgramTest, QuitWithNothingRunningFailsAndHelpNeedsNoDisplay) {

@@ -26,6 +26,21 @@ namespace {
 
 constexpr uint32_t kMainWindowStyle = 0x96000000u;  // pop-up, visible, clip siblings and children
 
+// The offscreen platform (tests, a window without a display) has no tray and cannot raise
+// a window, and Qt says so on every start; these two notes of the platform are dropped,
+// everything else Qt says is passed on.
+QtMessageHandler g_qtMessages = nullptr;
+
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("systemTrayWindowChanged")) ||
+        message.contains(QLatin1String("does not support raise()")))
+        return;
+    if (g_qtMessages != nullptr)
+        g_qtMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 ScreenFacts PrimaryScreenFacts() {
     ScreenFacts facts;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -44,6 +59,8 @@ GuiHost::~GuiHost() = default;
 
 void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& instance) {
     application_ = std::make_unique<QApplication>(argc_, argv_);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        g_qtMessages = qInstallMessageHandler(&QuietOffscreenMessages);
     // Hidden in the tray is still running: only the exit paths end the application.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromStdString(ApplicationName()));
