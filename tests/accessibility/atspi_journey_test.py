@@ -44,9 +44,8 @@ def outside(argv):
         base.skip("pyatspi is missing (package python3-pyatspi)")
     command = ["dbus-run-session", "--", python, os.path.abspath(__file__), base.INSIDE,
                os.path.abspath(argv[1]), os.path.abspath(argv[2])]
-    env = {key: value for key, value in os.environ.items() if not key.startswith(("DBUS_", "AT_SPI_"))}
     try:
-        return subprocess.run(command, env=env, timeout=DEADLINE + 15).returncode
+        return base.run_on_private_bus(command, DEADLINE + 15)
     except subprocess.TimeoutExpired:
         base.fail(f"the journey took more than {DEADLINE + 15:.0f} s")
 

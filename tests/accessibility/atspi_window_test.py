@@ -70,11 +70,21 @@ def outside(argv):
     # A session bus of our own: nothing of the user's desktop is touched, and it ends
     # with the test.
     command = ["dbus-run-session", "--", python, os.path.abspath(__file__), INSIDE] + argv[1:]
-    env = {key: value for key, value in os.environ.items() if not key.startswith(("DBUS_", "AT_SPI_"))}
     try:
-        return subprocess.run(command, env=env, timeout=DEADLINE + 15).returncode
+        return run_on_private_bus(command, DEADLINE + 15)
     except subprocess.TimeoutExpired:
         fail(f"the run took more than {DEADLINE + 15:.0f} s")
+
+
+def run_on_private_bus(command, timeout):
+    """Runs `command` without the caller's buses and with a runtime folder of its own: the
+    AT-SPI bus launcher keeps its socket there, so runs side by side stay apart."""
+    env = {key: value for key, value in os.environ.items() if not key.startswith(("DBUS_", "AT_SPI_"))}
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="whisker-atspi-runtime-")
+    try:
+        return subprocess.run(command, env=env, timeout=timeout).returncode
+    finally:
+        shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
 
 
 class Processes:
