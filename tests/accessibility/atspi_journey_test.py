@@ -190,40 +190,9 @@ def inside(argv):
     app_process = None
     env = dict(os.environ)
     try:
-        display = base.start_xvfb(processes)
-        launcher = next(path for path in base.BUS_LAUNCHERS if os.access(path, os.X_OK))
-        processes.start([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        base.wait_for("the AT-SPI bus", lambda: base.bus_has("org.a11y.Bus"), deadline)
-        import pyatspi
-
-        for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"):
-            folder = os.path.join(work, name.lower())
-            os.makedirs(folder, mode=0o700)
-            env[name] = folder
-        env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANGUAGE="en",
-                   LANG="C.UTF-8")
-        env.pop("WAYLAND_DISPLAY", None)
-        state = os.path.join(work, "mouse.json")
-        log_path = os.path.join(work, "whisker.log")
-        with open(log_path, "wb") as log:
-            app_process = processes.start([whisker, f"--simulate={state}"], env=env, stdout=log, stderr=log)
-
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def application():
-            if app_process.poll() is not None:
-                with open(log_path, "rb") as log:
-                    base.fail(f"whisker ended early: {log.read().decode(errors='replace')}")
-            for index in range(desktop.childCount):
-                app = desktop.getChildAtIndex(index)
-                try:
-                    if app is not None and app.get_process_id() == app_process.pid:
-                        return app
-                except Exception:
-                    continue
-            return None
-
-        app = base.wait_for("whisker on the AT-SPI bus", application, deadline)
+        app_process, env, state = base.start_whisker_on_bus(processes, whisker, work, deadline)
+        import pyatspi  # connected to the AT-SPI bus by now
+        app = base.application_of(pyatspi, app_process, work, deadline)
         journey = Journey(pyatspi, app, [whiskerctl, f"--simulate={state}"], deadline)
         journey.ctl_env = env
 

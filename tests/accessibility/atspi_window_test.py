@@ -179,6 +179,47 @@ def bus_has(name):
     return reply.returncode == 0 and "boolean true" in reply.stdout
 
 
+def start_whisker_on_bus(processes, whisker, work, deadline):
+    """Starts Xvfb, the AT-SPI bus and `whisker --simulate` with folders of its own under
+    `work`; returns the program's process, its environment and its simulator state file."""
+    display = start_xvfb(processes)
+    launcher = next(path for path in BUS_LAUNCHERS if os.access(path, os.X_OK))
+    processes.start([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the AT-SPI bus", lambda: bus_has("org.a11y.Bus"), deadline)
+    env = dict(os.environ)
+    for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"):
+        folder = os.path.join(work, name.lower())
+        os.makedirs(folder, mode=0o700)
+        env[name] = folder
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANGUAGE="en",
+               LANG="C.UTF-8")
+    env.pop("WAYLAND_DISPLAY", None)
+    state = os.path.join(work, "mouse.json")
+    with open(os.path.join(work, "whisker.log"), "wb") as log:
+        app_process = processes.start([whisker, f"--simulate={state}"], env=env, stdout=log, stderr=log)
+    return app_process, env, state
+
+
+def application_of(pyatspi, app_process, work, deadline):
+    """The program on the AT-SPI bus, found by its process; fails with its log when it ended."""
+    desktop = pyatspi.Registry.getDesktop(0)
+
+    def application():
+        if app_process.poll() is not None:
+            with open(os.path.join(work, "whisker.log"), "rb") as log:
+                fail(f"whisker ended early: {log.read().decode(errors='replace')}")
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == app_process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    return wait_for("whisker on the AT-SPI bus", application, deadline)
+
+
 def inside(argv):
     whisker = argv[1]
     dump = "--dump" in argv
@@ -188,46 +229,9 @@ def inside(argv):
     app_process = None
     env = dict(os.environ)
     try:
-        display = start_xvfb(processes)
-        launcher = next(path for path in BUS_LAUNCHERS if os.access(path, os.X_OK))
-        processes.start([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the AT-SPI bus", lambda: bus_has("org.a11y.Bus"), deadline)
-        import pyatspi  # connects to the AT-SPI bus
-
-        for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"):
-            folder = os.path.join(work, name.lower())
-            os.makedirs(folder, mode=0o700)
-            env[name] = folder
-        env.update(
-            DISPLAY=display,
-            QT_QPA_PLATFORM="xcb",
-            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-            LANGUAGE="en",
-            LANG="C.UTF-8",
-        )
-        env.pop("WAYLAND_DISPLAY", None)
-        state = os.path.join(work, "mouse.json")
-        log_path = os.path.join(work, "whisker.log")
-        with open(log_path, "wb") as log:
-            app_process = processes.start([whisker, f"--simulate={state}"], env=env, stdout=log, stderr=log)
-
-        # The application on the AT-SPI bus, by its process.
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def application():
-            if app_process.poll() is not None:
-                with open(log_path, "rb") as log:
-                    fail(f"whisker ended early: {log.read().decode(errors='replace')}")
-            for index in range(desktop.childCount):
-                app = desktop.getChildAtIndex(index)
-                try:
-                    if app is not None and app.get_process_id() == app_process.pid:
-                        return app
-                except Exception:
-                    continue
-            return None
-
-        app = wait_for("whisker on the AT-SPI bus", application, deadline)
+        app_process, env, _ = start_whisker_on_bus(processes, whisker, work, deadline)
+        import pyatspi  # connected to the AT-SPI bus by now
+        app = application_of(pyatspi, app_process, work, deadline)
         print(f"found the application {app.name!r}", flush=True)
 
         def find(role, name=None):
