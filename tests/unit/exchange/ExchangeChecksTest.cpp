@@ -64,6 +64,25 @@ protected:
         return store_.AddMacroWithSettings(macro);
     }
 
+    // Profile 1 exported with button 4 playing a held macro "Reload" that presses and
+    // releases the key of `usage`: the file's text, and the macro's id in `macroId`.
+    std::string ExportWithBoundMacro(int usage, int* macroId = nullptr) {
+        const int id = AddHeldMacro("Reload");
+        store_.AddMacroEvents(
+            {MacroEvent{0, id, 2, 0, usage, 0, "R"}, MacroEvent{0, id, 3, 1, usage, 30, "R"}});
+        KeyAssignment key;
+        key.profile = 1;
+        key.key_code = 4;
+        key.macro_type = 4;  // plays the macro
+        key.macro_value = id;
+        key.macro_desc = "Reload";
+        store_.SetKeyAssignment(key);
+        EXPECT_TRUE(ExportProfile(store_, 1, true, FilePath("good.xml")));
+        if (macroId != nullptr)
+            *macroId = id;
+        return ReadFileBytes(FilePath("good.xml"));
+    }
+
     settings::DeviceFacts facts_;
 };
 
@@ -140,17 +159,7 @@ TEST_F(ExchangeChecksTest, AProfileValueOutsideItsRuleRefusesTheWholeFile) {
 }
 
 TEST_F(ExchangeChecksTest, AMacroInsideAProfileFileIsCheckedAsInALibrary) {
-    const int id = AddHeldMacro("Reload");
-    store_.AddMacroEvents({MacroEvent{0, id, 2, 0, 21, 0, "R"}, MacroEvent{0, id, 3, 1, 21, 30, "R"}});
-    KeyAssignment key;
-    key.profile = 1;
-    key.key_code = 4;
-    key.macro_type = 4;  // plays a macro
-    key.macro_value = id;
-    key.macro_desc = "Reload";
-    store_.SetKeyAssignment(key);
-    ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("good.xml")));
-    const std::string good = ReadFileBytes(FilePath("good.xml"));
+    const std::string good = ExportWithBoundMacro(21);
     ASSERT_NE(good.find("<Macros>"), std::string::npos);
 
     const std::vector<std::string> before = Snapshot();
@@ -177,17 +186,8 @@ std::string Without(std::string text, const std::string& start, const std::strin
 // What no import takes, the command line's (values checked) or the window's (values kept
 // in range afterwards): the file is refused with the row named, and nothing changes.
 TEST_F(ExchangeChecksTest, RowsNoImportTakesRefuseTheWholeFileOnEveryPath) {
-    const int id = AddHeldMacro("Reload");
-    store_.AddMacroEvents({MacroEvent{0, id, 2, 0, 'R', 0, "R"}, MacroEvent{0, id, 3, 1, 'R', 30, "R"}});
-    KeyAssignment key;
-    key.profile = 1;
-    key.key_code = 4;
-    key.macro_type = 4;  // plays the macro
-    key.macro_value = id;
-    key.macro_desc = "Reload";
-    store_.SetKeyAssignment(key);
-    ASSERT_TRUE(ExportProfile(store_, 1, true, FilePath("good.xml")));
-    const std::string good = ReadFileBytes(FilePath("good.xml"));
+    int id = 0;
+    const std::string good = ExportWithBoundMacro('R', &id);
     // The first row is button 3's key combination, the second button 4's macro.
     ASSERT_LT(good.find("key_code=\"3\""), good.find("key_code=\"4\""));
     const std::string item = good.substr(good.find("<macro_item "),
