@@ -383,6 +383,10 @@ std::string DescribeRefusal(FileRefusal refusal, const std::string& shown, std::
     return name + " cannot be read (check its permissions)";
 }
 
+bool ProcessHasEnded(pid_t pid) {
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = ParentFolder(path);
     const std::size_t slash = path.rfind('/');
@@ -405,7 +409,7 @@ void RemoveStaleTemporaries(const std::string& path) {
             continue;
         }
         const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+        if (ProcessHasEnded(pid)) {
             unlinkat(dirfd(dir), name.c_str(), 0);
         }
     }

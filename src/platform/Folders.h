@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // killed ("<path>.tmp-<pid>-<n>"), for every pid that is no longer running. Files of a
 // running process are left alone: it may still rename them.
 void RemoveStaleTemporaries(const std::string& path);
+
+// Whether no process `pid` runs any more: the test by which a file a killed run left
+// (named after its writer's pid) is told from one a running process still writes.
+bool ProcessHasEnded(pid_t pid);
 
 // Makes a text safe to use as one file-name component: '/' and NUL become '_', and the
 // names "", "." and ".." become "_", "_." and "_..".

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -249,7 +247,7 @@ void RemoveAbandonedPartials(const std::string& folder) {
     }
     while (const dirent* entry = ::readdir(list)) {
         const std::optional<pid_t> writer = PartialWriter(entry->d_name);
-        if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) {
+        if (writer && platform::ProcessHasEnded(*writer)) {
             (void)::unlinkat(dir.Get(), entry->d_name, 0);
         }
     }
