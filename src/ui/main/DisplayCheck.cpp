@@ -60,13 +60,18 @@ bool X11Answers(const std::string& display) {
     return SocketAnswers(path, true) || SocketAnswers(path, false);
 }
 
-// The platforms that draw on a screen of their own and need no display server.
+// The platforms that need no display server: those nobody sees, and those that draw on
+// the console's screen themselves.
 bool NeedsNoDisplay(const std::string& platform) {
-    return platform == "offscreen" || platform == "minimal" || platform == "minimalegl" ||
-           platform == "vnc" || platform == "eglfs" || platform == "linuxfb";
+    return !platform.empty() && (!PlatformIsSeen(platform) || platform == "eglfs" || platform == "linuxfb");
 }
 
 }  // namespace
+
+bool PlatformIsSeen(const std::string& platformName) {
+    return platformName != "offscreen" && platformName != "minimal" && platformName != "minimalegl" &&
+           platformName != "vnc";
+}
 
 std::string MissingDisplay() {
     // QT_QPA_PLATFORM may list several platforms to try, separated by ';'; the first

@@ -12,4 +12,7 @@ namespace whisker::ui {
 // another host (DISPLAY=host:0) is left to Qt.
 std::string MissingDisplay();
 
+// Whether a window on the Qt platform `platformName` is seen by anybody at this computer.
+bool PlatformIsSeen(const std::string& platformName);
+
 }  // namespace whisker::ui

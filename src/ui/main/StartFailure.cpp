@@ -22,11 +22,6 @@ bool DisplayNamed() {
 
 }  // namespace
 
-bool PlatformIsSeen(const std::string& platformName) {
-    return platformName != "offscreen" && platformName != "minimal" && platformName != "minimalegl" &&
-           platformName != "vnc";
-}
-
 void ReportStartFailure(int& argc, char** argv, const std::string& reason) {
     std::fprintf(stderr, "whisker: %s\n", reason.c_str());
     const char* requested = std::getenv("QT_QPA_PLATFORM");

@@ -11,7 +11,4 @@ namespace whisker::ui {
 // the line is all there is. `reason` says what is wrong and what to do about it.
 void ReportStartFailure(int& argc, char** argv, const std::string& reason);
 
-// Whether a message box on the Qt platform `platformName` is seen by anybody.
-bool PlatformIsSeen(const std::string& platformName);
-
 }  // namespace whisker::ui
