@@ -1,8 +1,8 @@
 #include "device_link/AccessDiagnosis.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+
+#include "platform/Folders.h"
 
 namespace whisker::link {
 
@@ -11,8 +11,7 @@ namespace {
 std::string InstalledRule(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         const std::string path = folder + "/" + kUdevRuleName;
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (platform::IsRegularFile(path)) {
             return path;
         }
     }
