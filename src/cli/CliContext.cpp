@@ -241,6 +241,11 @@ session::JobResult CliContext::RunWrite(session::JobRequest request) {
     return Session().Execute(std::move(request));
 }
 
+std::optional<session::JobResult> CliContext::Send(const session::JobRequest& request, uint64_t& ticket) {
+    ticket = 0;
+    return RunWrite(request);
+}
+
 int CliContext::StoreError() {
     err_ << "whiskerctl: " << store_check_.What() << "; nothing was changed on the mouse\n";
     return kExitStore;

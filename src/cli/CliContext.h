@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/Action.h"
 #include "descriptions/MouseDescription.h"
 #include "descriptions/ProductCatalogue.h"
 #include "device_link/DeviceManager.h"
@@ -89,12 +90,12 @@ using settings::NameProblem;
 // nothing a file or another program wrote reaches the terminal as a control sequence.
 std::string Printable(const std::string& text);
 
-class CliContext {
+class CliContext : public actions::JobSender {
 public:
     // With `shared` the commands use that host (a running window's) instead of their own.
     CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal,
                host::SessionHost* shared = nullptr);
-    ~CliContext();
+    ~CliContext() override;
     CliContext(const CliContext&) = delete;
     CliContext& operator=(const CliContext&) = delete;
 
@@ -126,6 +127,13 @@ public:
     session::JobResult RunWrite(session::JobRequest request);
     session::JobResult RunWrite(int job) {
         return RunWrite(session::JobRequest::Of(static_cast<session::DeviceJob>(job)));
+    }
+    // The command line's way of sending an action's job: run and waited for (RunWrite).
+    std::optional<session::JobResult> Send(const session::JobRequest& request, uint64_t& ticket) override;
+    // The open product's active profile as an action works on it, its jobs sent through
+    // this context.
+    actions::ActionContext Actions() {
+        return actions::ActionContext{Store(), Profile(), description_, *this};
     }
     // The common ending of a write: kExitOk, or kExitNotAcknowledged with what failed and
     // the message that the stored value stays; kExitStore when the store failed.

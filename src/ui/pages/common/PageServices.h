@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "actions/Action.h"
 #include "descriptions/MouseDescription.h"
 #include "session/DeviceJob.h"
 #include "session/DeviceSession.h"
@@ -51,6 +52,17 @@ public:
     // macros the key page offers): the window's built pages read those aspects again, as
     // after a change of the session's state. Does nothing by default.
     virtual void StoreChanged(unsigned /*aspects*/) {}
+};
+
+// The window's way of sending an action's job: posted as a write, so the saving notice
+// follows it; the result is not waited for.
+class PostingJobSender : public actions::JobSender {
+public:
+    explicit PostingJobSender(PageServices& services) : services_(services) {}
+    std::optional<session::JobResult> Send(const session::JobRequest& request, uint64_t& ticket) override;
+
+private:
+    PageServices& services_;
 };
 
 }  // namespace whisker::ui
