@@ -172,13 +172,6 @@ void SettingsDatabase::NoteOpenFailure(const std::string& path, const std::strin
                  "); check that the file and its folder exist and are readable and writable");
 }
 
-SettingsDatabase& GetSettingsDatabase() {
-    // Function-local statics are initialised once, thread-safely, and destroyed at exit,
-    // which interrupts and closes the connection (~SQLiteDB).
-    static SettingsDatabase database;
-    return database;
-}
-
 bool SettingsDatabase::OpenProductDatabase(const std::string& dataFolder, const std::string& stem,
                                            DatabaseOpenReport* report) {
     DatabaseOpenReport local;

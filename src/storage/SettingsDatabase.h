@@ -185,9 +185,6 @@ private:
     bool opened_ = false;
 };
 
-// The process's store, created on first use.
-SettingsDatabase& GetSettingsDatabase();
-
 // Whether the store operations of the calling thread failed since the check was made.
 class StoreCheck {
 public:
