@@ -37,7 +37,7 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_TRUE(s.device_present);
     EXPECT_TRUE(s.device_open);
     EXPECT_EQ(s.connected_by, ConnectedBy::kCable);
-    EXPECT_EQ(s.mice_online, 1);
+    EXPECT_EQ(s.mice_online, 2) << "M1 answers over its cable and over its receiver";
     EXPECT_EQ(s.slider.step_text, "50");
     EXPECT_EQ(s.slider.max_text, "24000");
     EXPECT_EQ(s.slider.max_position, 232);
