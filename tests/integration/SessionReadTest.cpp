@@ -36,9 +36,8 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(s.device_type, kM1Type);
     EXPECT_TRUE(s.device_present);
     EXPECT_TRUE(s.device_open);
-    EXPECT_EQ(s.title_text, kTextCableConnected);
-    EXPECT_EQ(s.view, SessionView::kDevicePages);
-    EXPECT_EQ(s.tab_index, 1);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kCable);
+    EXPECT_EQ(s.mice_online, 2) << "M1 answers over its cable and over its receiver";
     EXPECT_EQ(s.slider.step_text, "50");
     EXPECT_EQ(s.slider.max_text, "24000");
     EXPECT_EQ(s.slider.max_position, 232);
@@ -87,13 +86,11 @@ TEST_F(SessionReadTest, ReceiverReadShowsTheFirmwareVersion) {
     Run(kJobInitialRead);
     const DeviceState s = session->State();
     EXPECT_EQ(s.firmware_text, "105");
-    EXPECT_EQ(s.title_text, kTextReceiverConnected);
-    EXPECT_EQ(s.version_line, "Firmware Version: 1.05");
-    EXPECT_EQ(s.update_caption, kTextCheckUpdate);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kReceiver);
     EXPECT_NE(events.ChangedAspects() & kStateVersions, 0u);
 }
 
-TEST_F(SessionReadTest, NoDeviceShowsTheHomeScreen) {
+TEST_F(SessionReadTest, NoDeviceLeavesNothingConnected) {
     sim->Unplug(kM1, Connection::kCable);
     sim->Unplug(kM1, Connection::kReceiver);
     sim->Unplug(kM2, Connection::kCable);
@@ -102,9 +99,9 @@ TEST_F(SessionReadTest, NoDeviceShowsTheHomeScreen) {
     EXPECT_EQ(result.command, 0);
     const DeviceState s = session->State();
     EXPECT_FALSE(s.device_present);
-    EXPECT_EQ(s.title_text, kTextNoDevice);
-    EXPECT_EQ(s.view, SessionView::kHome);
-    EXPECT_EQ(s.tab_index, 0);
+    EXPECT_FALSE(s.device_open);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kNothing);
+    EXPECT_EQ(s.mice_online, 0);
     EXPECT_TRUE(s.devices.empty());
     EXPECT_TRUE(WrittenTo("").empty());
 }
@@ -116,8 +113,9 @@ TEST_F(SessionReadTest, ReceiverWithoutItsMouseReadsAsNotConnected) {
     const DeviceState s = session->State();
     EXPECT_FALSE(s.device_present);
     // The receiver cannot say who its mouse is: nothing is listed.
-    EXPECT_EQ(s.view, SessionView::kHome);
-    EXPECT_EQ(s.title_text, kTextNoDevice);
+    EXPECT_FALSE(s.device_open);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kNothing);
+    EXPECT_EQ(s.mice_online, 0);
     EXPECT_EQ(s.link_state, 0);
     EXPECT_EQ(SettingsReads(), 0u);
 }
@@ -138,7 +136,7 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
                     "job 11 failed report rate (command 0x02): the mouse did not answer"));
     const DeviceState s = session->State();
     EXPECT_TRUE(s.receiver_link);
-    EXPECT_EQ(s.title_text, kTextReceiverConnected);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kReceiver);
     // The mouse's entry and the receiver's own stay listed as online.
     for (int type : {kM1Type, link::kDeviceTypeWithoutId}) {
         const std::optional<ListedDevice> listed = Listed(type);
@@ -226,10 +224,10 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     events.Clear();
 
     sim->SetLinkUp(kM1, false);
-    // The home screen is the last thing the link-down report changes.
-    ASSERT_TRUE(WaitForState([](const DeviceState& s) { return s.view == SessionView::kHome; }));
+    // The count of mice online is the last thing the link-down report changes.
+    ASSERT_TRUE(WaitForState([](const DeviceState& s) { return s.mice_online == 0; }));
     DeviceState s = session->State();
-    EXPECT_EQ(s.title_text, kTextNoDevice);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kNothing);
     EXPECT_FALSE(s.device_open);
     EXPECT_FALSE(s.receiver_link);
     EXPECT_TRUE(events.Contains("stop-recording"));
@@ -253,9 +251,9 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     }));
     session->Stop();
     s = session->State();
-    EXPECT_EQ(s.title_text, kTextReceiverConnected);
-    EXPECT_EQ(s.view, SessionView::kDevicePages);
-    EXPECT_EQ(s.tab_index, 1);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kReceiver);
+    EXPECT_TRUE(s.device_open);
+    EXPECT_EQ(s.mice_online, 1);
     EXPECT_EQ(s.battery_level, 64);
     EXPECT_EQ(s.battery_status, 1);
     listed = Listed(kM1Type);
@@ -263,17 +261,18 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     EXPECT_EQ(listed->online, link::kOnline);
     EXPECT_EQ(listed->battery_status, 1);
     const unsigned reread = kStateDevicePages | kStateVersions;
-    EXPECT_EQ(events.ChangedAspects() & reread, reread) << "pages and version lines after the re-read";
+    EXPECT_EQ(events.ChangedAspects() & reread, reread) << "pages and version after the re-read";
     EXPECT_TRUE(s.receiver_link);
 }
 
-TEST_F(SessionReadTest, OpeningAnOfflineDeviceShowsAMessage) {
+TEST_F(SessionReadTest, OpeningAnOfflineDeviceIsToldAsUnavailable) {
     sim->Unplug(kM2, Connection::kCable);
     Run(kJobInitialRead);
     events.Clear();
     const JobResult result = Run(JobRequest::OpenDevice(kM2Type));
     EXPECT_EQ(result.failure, JobFailure::kNoDevice);
-    EXPECT_THAT(events.Lines(), ElementsAre("message 57 56", "job 4 failed no mouse is connected"));
+    EXPECT_THAT(events.Lines(),
+                ElementsAre("unavailable " + std::to_string(kM2Type), "job 4 failed no mouse is connected"));
     EXPECT_EQ(session->State().device_type, kM1Type);
 }
 
@@ -459,7 +458,7 @@ TEST_F(SessionJobsTest, PlugEventsQueueTheirJobs) {
     ASSERT_TRUE(session->WaitIdle(kWait));
     EXPECT_EQ(jobs, std::vector<int>{kJobDeviceRemoved});
     EXPECT_FALSE(session->State().device_present);
-    EXPECT_EQ(session->State().title_text, kTextNoDevice);
+    EXPECT_EQ(session->State().connected_by, ConnectedBy::kNothing);
 
     events.Clear();
     sim->Plug(kM1, Connection::kCable);
@@ -468,7 +467,7 @@ TEST_F(SessionJobsTest, PlugEventsQueueTheirJobs) {
     sim->SetDeviceChangeListener({});
     EXPECT_EQ(jobs, (std::vector<int>{kJobDeviceRemoved, kJobDeviceArrived}));
     EXPECT_TRUE(session->State().device_present);
-    EXPECT_EQ(session->State().title_text, kTextCableConnected);
+    EXPECT_EQ(session->State().connected_by, ConnectedBy::kCable);
 }
 
 }  // namespace
