@@ -20,9 +20,10 @@ TEST(ButtonFunctionsTest, EveryMenuItemHasACommandLineNameAndASlotOfItsOwn) {
         ASSERT_NE(FamilyOfType(entry.type), nullptr) << what;
         EXPECT_NE(entry.text == 0, entry.fixedText == nullptr)
             << what << ": one text, a language's or a fixed one";
-        if (entry.cliName != nullptr)
+        if (entry.cliName != nullptr) {
             EXPECT_TRUE(named.insert({entry.type, entry.cliName}).second)
                 << entry.cliName << " names two functions";
+        }
         if ((entry.shown & kShownInMenu) != 0) {
             EXPECT_NE(entry.cliName, nullptr) << what << " is offered in a menu but has no name";
             EXPECT_TRUE(entry.slot) << what << " is offered in a menu but the mouse has no slot for it";
