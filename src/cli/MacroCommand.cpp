@@ -34,7 +34,8 @@ public:
         rename_ = sub->add_subcommand("rename", "Rename a macro");
         rename_->add_option("MACRO", macro_, "the macro's name or id")->required();
         rename_->add_option("NAME", name_, "the new name")->required();
-        delete_ = sub->add_subcommand("delete", "Delete a macro; the buttons that play it get their factory function back");
+        delete_ = sub->add_subcommand(
+            "delete", "Delete a macro; the buttons that play it get their factory function back");
         delete_->add_option("MACRO", macro_, "the macro's name or id")->required();
         import_ = sub->add_subcommand("import", "Add the macros of a macro file");
         import_->add_option("FILE", file_, "a macro file")->required();

@@ -561,8 +561,8 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
          "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
         // The macro is renamed, then the button that plays it shows the new name.
         {{"macro", "rename", "Greet", "Hello"},
-         "CREATE TRIGGER fail BEFORE UPDATE OF macro_desc ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'x'); "
-         "END"},
+         "CREATE TRIGGER fail BEFORE UPDATE OF macro_desc ON t_key_macro_data "
+         "BEGIN SELECT RAISE(ABORT, 'x'); END"},
         // The macro goes, then the button that played it gets its factory function back.
         {{"macro", "delete", "Greet"},
          "CREATE TRIGGER fail BEFORE DELETE ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'x'); END"},
