@@ -559,8 +559,17 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
          "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
         {{"button", "set", "3", "key", "ctrl+v"},
          "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
+        // The macro is renamed, then the button that plays it shows the new name.
+        {{"macro", "rename", "Greet", "Hello"},
+         "CREATE TRIGGER fail BEFORE UPDATE OF macro_desc ON t_key_macro_data "
+         "BEGIN SELECT RAISE(ABORT, 'x'); END"},
+        // The macro goes, then the button that played it gets its factory function back.
+        {{"macro", "delete", "Greet"},
+         "CREATE TRIGGER fail BEFORE DELETE ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'x'); END"},
     };
     ASSERT_EQ(Exec({"lighting", "set", "steady", "--brightness", "3"}).code, 0);
+    ASSERT_EQ(Exec({"macro", "create", "Greet", "--events", "h down, 20ms, h up"}).code, 0);
+    ASSERT_EQ(Exec({"button", "set", "4", "macro", "Greet"}).code, 0);
     const std::string db = Database();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
