@@ -96,15 +96,19 @@ std::vector<int> ButtonsOf(const MouseDescription& mouse) {
     return buttons;
 }
 
-// The sections of a profile file in the layout's order, the cursor on `profileinfo`; a
-// section out of that order is not read, so it counts as missing.
-bool HasSections(const XmlDocument& file, bool lighting) {
+// The first section of a profile file missing, the cursor on `profileinfo`; "" when none
+// is. A section out of the layout's order is not read, so it counts as missing.
+std::string MissingSection(const XmlDocument& file, bool lighting) {
     XmlDocument doc = file;
     if (!doc.EnterElement() || !doc.FindNext("keyitems"))
-        return false;
+        return "keyitems";
     if (lighting)
         doc.FindNext("Lightitems");  // optional: a product without lighting writes none
-    return doc.FindNext("Mouse_DPI") && doc.FindNext("Mouse");
+    for (const char* section : {"Mouse_DPI", "Mouse"}) {
+        if (!doc.FindNext(section))
+            return section;
+    }
+    return {};
 }
 
 // What the import refuses before anything is stored, with `problem` the reason naming the
@@ -119,9 +123,10 @@ ImportRefusal CheckProfileFile(const ActionContext& ctx, const std::string& path
         return ImportRefusal::kNotAProfile;
     }
     const bool lighting = ctx.description.lightingPageShown;
-    if (!HasSections(doc, lighting)) {
-        problem =
-            Refused(shown, "a profile file has the sections keyitems, Mouse_DPI and Mouse, in that order");
+    if (const std::string section = MissingSection(doc, lighting); !section.empty()) {
+        problem = Refused(
+            shown, "the " + section +
+                       " section is missing, or out of the order keyitems, Lightitems, Mouse_DPI, Mouse");
         return ImportRefusal::kMissingSection;
     }
     std::string why = exchange::ProfileFileProblem(doc, ButtonsOf(ctx.description));
