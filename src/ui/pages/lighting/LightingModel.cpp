@@ -1,8 +1,6 @@
 #include "ui/pages/lighting/LightingModel.h"
 
 #include <algorithm>
-#include <iterator>
-#include <set>
 
 #include "app/TextTable.h"
 #include "storage/SettingsDatabase.h"
