@@ -7,6 +7,7 @@
 
 #include "commands/DpiRules.h"
 #include "commands/SettingsFrames.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "settings/WholeNumber.h"
 #include "storage/ProductSelection.h"
@@ -30,10 +31,6 @@ constexpr int kTextResetDpiQuestion = 258;
 constexpr int kDefaultDpi[kPerformanceStageSlots] = {800, 1600, 2400, 3200, 6400, 26000};
 constexpr uint32_t kDefaultColours[kPerformanceStageSlots] = {0x0009F1, 0xEF6B00, 0x4CF500,
                                                               0x20A3FF, 0xFFFF00, 0xC9018F};
-
-std::string StageKey(int stage, const char* field) {
-    return "dpi_group" + std::to_string(stage) + "_" + field;
-}
 
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -116,18 +113,19 @@ void PerformanceModel::Load() {
     }
 
     for (int i = 0; i < kPerformanceStageSlots; ++i) {
-        v.dpi[static_cast<size_t>(i)] = StoredInt(StageKey(i, "value"));
-        v.colours[static_cast<size_t>(i)] = static_cast<uint32_t>(StoredInt(StageKey(i, "rgb"))) & 0xFFFFFF;
+        v.dpi[static_cast<size_t>(i)] = StoredInt(config::StageKey(i, config::kStageValue));
+        v.colours[static_cast<size_t>(i)] =
+            static_cast<uint32_t>(StoredInt(config::StageKey(i, config::kStageRgb))) & 0xFFFFFF;
     }
-    v.stage_count = std::clamp(StoredInt("dpi_count"), 1, kPerformanceStageSlots);
-    const int index = StoredInt("dpi_index");
+    v.stage_count = std::clamp(StoredInt(config::kDpiCount), 1, kPerformanceStageSlots);
+    const int index = StoredInt(config::kDpiIndex);
     v.current = index >= 0 && index < v.stage_count ? index : 0;
     SetSliderFromCurrent();
 
-    const std::string rate = Stored("report_rate");
+    const std::string rate = Stored(config::kReportRate);
     v.rate_code = rate.empty() ? -1 : ParseDecimal(rate);
-    v.lift_off = StoredInt("liftoff_height") == 2 ? 2 : 1;
-    sensor_flag_ = StoredInt("sensor_flag");
+    v.lift_off = StoredInt(config::kLiftoffHeight) == 2 ? 2 : 1;
+    sensor_flag_ = StoredInt(config::kSensorFlag);
     v.sensor_options.clear();
     const int sent = SensorOptionBitsSent();
     for (const settings::OptionBit& option : SettingOf(SettingId::kSensorOptions).options) {
@@ -135,8 +133,8 @@ void PerformanceModel::Load() {
             v.sensor_options.push_back(
                 {option.number, option.bit, option.label_text_id, (sensor_flag_ & option.bit) != 0});
     }
-    v.response_time = StoredInt("button_respondtime");
-    v.sleep_code = StoredInt("sleep_light");
+    v.response_time = StoredInt(config::kButtonRespondTime);
+    v.sleep_code = StoredInt(config::kSleepLight);
     // A time the mouse holds that the list does not offer is still shown as it is.
     const settings::Setting& sleep = SettingOf(SettingId::kSleep);
     v.sleep_times = sleep.choices;
@@ -148,8 +146,8 @@ void PerformanceModel::Load() {
                                           [&](const settings::Choice& c) { return c.stored > held.stored; }),
                              held);
     }
-    v.wake_on_motion = StoredInt("move_wakeup") != 0;
-    v.light_off = StoredInt("move_closelight") != 0;
+    v.wake_on_motion = StoredInt(config::kMoveWakeup) != 0;
+    v.light_off = StoredInt(config::kMoveCloseLight) != 0;
 }
 
 void PerformanceModel::SetSliderFromCurrent() {
@@ -183,7 +181,7 @@ bool PerformanceModel::ChooseStage(int index) {
     if (index < 0 || index >= view_.stage_count)
         return false;
     const bool changed = index != view_.current;
-    Store({{"dpi_index", std::to_string(index)}});
+    Store({{config::kDpiIndex, std::to_string(index)}});
     view_.current = index;
     SetSliderFromCurrent();
     if (!changed)
@@ -203,10 +201,10 @@ bool PerformanceModel::TypeStageValue(int index, std::string_view text) {
     const int dpi =
         settings::DpiForStage(view_.sensor_code, *typed).value_or(view_.dpi[static_cast<size_t>(index)]);
     view_.dpi[static_cast<size_t>(index)] = dpi;
-    Writes writes = {{StageKey(index, "value"), std::to_string(dpi)}};
+    Writes writes = {{config::StageKey(index, config::kStageValue), std::to_string(dpi)}};
     const bool becomesCurrent = index != view_.current;
     if (becomesCurrent) {
-        writes.emplace_back("dpi_index", std::to_string(index));
+        writes.emplace_back(config::kDpiIndex, std::to_string(index));
         view_.current = index;
     }
     SetSliderFromCurrent();
@@ -221,14 +219,14 @@ bool PerformanceModel::TypeStageValue(int index, std::string_view text) {
 void PerformanceModel::SetStageCount(int count) {
     count = std::clamp(count, 1, kPerformanceStageSlots);
     Writes writes;
-    for (const char* key : commands::kStageCountKeys)
+    for (const char* key : config::kStageCountKeys)
         writes.emplace_back(key, std::to_string(count));
     view_.stage_count = count;
     // Read again: the mouse's DPI button may have moved the current stage meanwhile.
-    const int index = StoredInt("dpi_index");
+    const int index = StoredInt(config::kDpiIndex);
     if (index >= count || index < 0) {
         view_.current = index < 0 ? 0 : count - 1;
-        writes.emplace_back("dpi_index", std::to_string(view_.current));
+        writes.emplace_back(config::kDpiIndex, std::to_string(view_.current));
     } else {
         view_.current = index;
     }
@@ -242,7 +240,7 @@ bool PerformanceModel::SetStageColour(int index, uint32_t colour) {
     if (!ValidStage(index) || colour == 0)
         return false;
     view_.colours[static_cast<size_t>(index)] = colour;
-    Store({{StageKey(index, "rgb"), std::to_string(colour)}});
+    Store({{config::StageKey(index, config::kStageRgb), std::to_string(colour)}});
     Write(session::kJobWriteDpiColours);
     ShowIndicator(view_.dpi[static_cast<size_t>(index)]);
     return true;
@@ -271,7 +269,8 @@ bool PerformanceModel::MoveSlider(int position) {
 
 uint64_t PerformanceModel::StoreAndSendStageValue() {
     const int stage = view_.current;
-    Store({{StageKey(stage, "value"), std::to_string(view_.dpi[static_cast<size_t>(stage)])}});
+    Store({{config::StageKey(stage, config::kStageValue),
+            std::to_string(view_.dpi[static_cast<size_t>(stage)])}});
     return Write(session::kJobWriteDpiStages);
 }
 
@@ -342,7 +341,7 @@ bool PerformanceModel::SetLiftOff(int height) {
     if (height != 1 && height != 2)
         return false;
     view_.lift_off = height;
-    Store({{"liftoff_height", std::to_string(height)}});
+    Store({{config::kLiftoffHeight, std::to_string(height)}});
     Write(session::kJobWriteSensorOptions);
     return true;
 }
@@ -360,8 +359,8 @@ bool PerformanceModel::SetSensorOption(int number, bool checked) {
         ticked |= o.checked ? o.bit : 0;
     }
     // Read again so that bits set meanwhile (a read-back) are kept.
-    sensor_flag_ = (StoredInt("sensor_flag") & ~offered) | ticked;
-    Store({{"sensor_flag", std::to_string(sensor_flag_)}});
+    sensor_flag_ = (StoredInt(config::kSensorFlag) & ~offered) | ticked;
+    Store({{config::kSensorFlag, std::to_string(sensor_flag_)}});
     Write(session::kJobWriteSensorOptions);
     return true;
 }
@@ -369,16 +368,16 @@ bool PerformanceModel::SetSensorOption(int number, bool checked) {
 int PerformanceModel::CommitResponseTime(std::string_view text, bool send) {
     const settings::ValueRange range = SettingOf(SettingId::kResponseTime).range;
     const std::optional<int64_t> typed = TypedNumber(text, range.min, range.max);
-    const int stored = StoredInt("button_respondtime");
+    const int stored = StoredInt(config::kButtonRespondTime);
     if (!typed) {
         view_.response_time = stored;
         return stored;
     }
     const int value = static_cast<int>(*typed);
     view_.response_time = value;
-    const bool changed = value != stored || Stored("button_respondtime").empty();
+    const bool changed = value != stored || Stored(config::kButtonRespondTime).empty();
     if (changed)
-        Store({{"button_respondtime", std::to_string(value)}});
+        Store({{config::kButtonRespondTime, std::to_string(value)}});
     if (changed || send)
         Write(session::kJobWritePowerOptions);
     return value;
@@ -390,20 +389,20 @@ bool PerformanceModel::SetSleepTime(int code) {
     if (!listed)
         return false;
     view_.sleep_code = code;
-    Store({{"sleep_light", std::to_string(code)}});
+    Store({{config::kSleepLight, std::to_string(code)}});
     Write(session::kJobWritePowerOptions);
     return true;
 }
 
 void PerformanceModel::SetWakeOnMotion(bool on) {
     view_.wake_on_motion = on;
-    Store({{"move_wakeup", on ? "1" : "0"}});
+    Store({{config::kMoveWakeup, on ? "1" : "0"}});
     Write(session::kJobWritePowerOptions);
 }
 
 void PerformanceModel::SetLightOff(bool on) {
     view_.light_off = on;
-    Store({{"move_closelight", on ? "1" : "0"}});
+    Store({{config::kMoveCloseLight, on ? "1" : "0"}});
     Write(session::kJobWritePowerOptions);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ProfileExchange.h"
@@ -27,10 +28,10 @@ namespace {
 // The configuration keys a profile file sets, the stage count first: the rules of the
 // others depend on it. dpi_flag is not among them: it is given the count that was kept.
 std::vector<std::string> ImportedKeys() {
-    std::vector<std::string> keys = {"dpi_count", "dpi_index"};
+    std::vector<std::string> keys = {config::kDpiCount, config::kDpiIndex};
     for (int stage = 0; stage < settings::kStageSlots; ++stage) {
-        keys.push_back("dpi_group" + std::to_string(stage) + "_value");
-        keys.push_back("dpi_group" + std::to_string(stage) + "_rgb");
+        keys.push_back(config::StageKey(stage, config::kStageValue));
+        keys.push_back(config::StageKey(stage, config::kStageRgb));
     }
     for (const char* key : kProfileMouseSettings) {
         keys.emplace_back(key);
@@ -120,9 +121,9 @@ void KeepConfigurationInRange(SettingsDatabase& store, ProfileId profile, const 
         }
         if (kept != now)
             store.SetConfigValue(profile, key, kept);
-        if (key == "dpi_count") {
+        if (key == config::kDpiCount) {
             facts.stage_count = static_cast<int>(LeadingInteger(kept).value_or(1));
-            store.SetConfigValue(profile, "dpi_flag", kept);
+            store.SetConfigValue(profile, config::kDpiFlag, kept);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/MouseDescription.h"
 #include "platform/Folders.h"
 #include "settings/SettingsModel.h"
@@ -157,14 +158,14 @@ TEST_F(ProfileModelTest, SelectWritesTheWholeProfileAlsoWhenItIsActive) {
 
 TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
     // Profile 4 differs from profile 2 everywhere the file reaches; profile 1 is active.
-    store_->SetConfigValue(4, "dpi_count", "3");
-    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
-    store_->SetConfigValue(4, "dpi_index", "2");
-    store_->SetConfigValue(4, "dpi_group1_value", "1600");
-    store_->SetConfigValue(4, "dpi_group1_rgb", "65280");
-    store_->SetConfigValue(4, "button_respondtime", "12");
-    store_->SetConfigValue(4, "report_rate", "2");
-    store_->SetConfigValue(4, "move_wakeup", "1");
+    store_->SetConfigValue(4, config::kDpiCount, "3");
+    store_->SetConfigValue(4, config::kDpiFlag, "3");  // the two keys of the stage count
+    store_->SetConfigValue(4, config::kDpiIndex, "2");
+    store_->SetConfigValue(4, config::StageKey(1, config::kStageValue), "1600");
+    store_->SetConfigValue(4, config::StageKey(1, config::kStageRgb), "65280");
+    store_->SetConfigValue(4, config::kButtonRespondTime, "12");
+    store_->SetConfigValue(4, config::kReportRate, "2");
+    store_->SetConfigValue(4, config::kMoveWakeup, "1");
     KeyAssignment key;
     key.profile = 4;
     key.key_code = 3;
@@ -195,9 +196,9 @@ TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
 }
 
 TEST_F(ProfileModelTest, ImportedValuesAreKeptWithinThePagesRanges) {
-    store_->SetConfigValue(2, "report_rate", "4");
-    store_->SetConfigValue(2, "dpi_group2_value", "1200");
-    store_->SetConfigValue(2, "dpi_group2_rgb", "255");
+    store_->SetConfigValue(2, config::kReportRate, "4");
+    store_->SetConfigValue(2, config::StageKey(2, config::kStageValue), "1200");
+    store_->SetConfigValue(2, config::StageKey(2, config::kStageRgb), "255");
     const std::string path = WriteFile("wild.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <profile>
 <profileinfo name="ignored">
@@ -226,19 +227,21 @@ TEST_F(ProfileModelTest, ImportedValuesAreKeptWithinThePagesRanges) {
     ASSERT_EQ(actions.Import(2, path), ImportProblem::kNone);
     const int sensor = services_.state.sensor_code;
     const std::pair<const char*, std::string> expected[] = {
-        {"dpi_count", "6"},
-        {"dpi_index", "5"},
-        {"dpi_group0_value", std::to_string(*settings::DpiForStage(sensor, settings::kHighestTypedDpi))},
-        {"dpi_group0_rgb", "16777215"},
-        {"dpi_group1_value", std::to_string(*settings::DpiForStage(sensor, settings::kLowestTypedDpi))},
-        {"dpi_group1_rgb", "0"},
-        {"dpi_group2_value", "1200"},  // not a number: as it was
-        {"dpi_group2_rgb", "255"},
-        {"button_respondtime", "20"},
-        {"report_rate", "4"},  // no such rate: as it was
-        {"sleep_light", "255"},
-        {"move_wakeup", "1"},
-        {"move_closelight", "0"},
+        {config::kDpiCount, "6"},
+        {config::kDpiIndex, "5"},
+        {config::StageKey(0, config::kStageValue),
+         std::to_string(*settings::DpiForStage(sensor, settings::kHighestTypedDpi))},
+        {config::StageKey(0, config::kStageRgb), "16777215"},
+        {config::StageKey(1, config::kStageValue),
+         std::to_string(*settings::DpiForStage(sensor, settings::kLowestTypedDpi))},
+        {config::StageKey(1, config::kStageRgb), "0"},
+        {config::StageKey(2, config::kStageValue), "1200"},  // not a number: as it was
+        {config::StageKey(2, config::kStageRgb), "255"},
+        {config::kButtonRespondTime, "20"},
+        {config::kReportRate, "4"},  // no such rate: as it was
+        {config::kSleepLight, "255"},
+        {config::kMoveWakeup, "1"},
+        {config::kMoveCloseLight, "0"},
     };
     for (const auto& [key, value] : expected) {
         std::string stored;
