@@ -44,7 +44,8 @@ enum StageField {
     kStageRgb,    // the stage's colour, 24-bit with red in the low byte
 };
 
-// The key of one stage's field, stages counted from 0: "dpi_group2_rgb".
+// The key of one stage's field, stages counted from 0 (the third stage's colour is
+// dpi_group2_rgb).
 std::string StageKey(int stage, StageField field);
 
 // A per-stage key taken apart.

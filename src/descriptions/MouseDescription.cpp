@@ -80,7 +80,8 @@ void ReadLighting(XmlDocument& doc, MouseDescription& description) {
 
 void ReadDpiStages(XmlDocument& doc, FactoryValues& values) {
     auto& writes = values.writes;
-    const std::string stageCount = doc.GetAttribute("dpi_count");
+    // The description names the stage count's attribute as the key it fills.
+    const std::string stageCount = doc.GetAttribute(config::kDpiCount);
     writes.emplace_back(config::kDpiIndex, doc.GetAttribute("default_dpi"));
     writes.emplace_back(config::kDpiFlag, stageCount);
     writes.emplace_back(config::kDpiCount, stageCount);

@@ -216,7 +216,7 @@ TEST_F(ServedProcessTest, TwoClientsAtOnceLoseNoWriteAndTheWindowKeepsTheLast) {
     const nlohmann::json mouse = CtlJson("sim dump");
     EXPECT_EQ(mouse["dpi_codes"][1], commands::DpiToCode(kM1Sensor, a.dpi));
     EXPECT_EQ(mouse["dpi_stage_byte"], ((b.stage - 1) << 4) | 4);
-    EXPECT_EQ(, ReportRateCode(b.rate_hz));
+    EXPECT_EQ(mouse["report_rate"], ReportRateCode(b.rate_hz));
     EXPECT_EQ(mouse["lighting"]["colors"][0], a.colour);
 
     ASSERT_NO_FATAL_FAILURE(QuitWindow());

@@ -39,12 +39,12 @@ TEST_F(CliCommandsTest, ProfileSwitchRenameAndExchangeRoundTrip) {
     ASSERT_EQ(Run({"profile", "export", "1", file}).code, 0);
 
     ASSERT_EQ(Run({"profile", "switch", "2"}).code, 0);
-    EXPECT_EQ(Stored()[config::kReportRate], factoryRate);  // profile 2 kept its own rate
-    EXPECT_EQ(, std::stoi(factoryRate));                    // and the whole profile went to the mouse
+    EXPECT_EQ(Stored()[config::kReportRate], factoryRate);     // profile 2 kept its own rate
+    EXPECT_EQ(Dump()["report_rate"], std::stoi(factoryRate));  // and the whole profile went to the mouse
 
     ASSERT_EQ(Run({"profile", "import", "2", file}).code, 0);
     EXPECT_EQ(Stored()[config::kReportRate], "4");
-    EXPECT_EQ(, 4);  // the active profile changed: written at once
+    EXPECT_EQ(Dump()["report_rate"], 4);  // the active profile changed: written at once
 
     ASSERT_EQ(Run({"profile", "rename", "3", "Work"}).code, 0);
     const nlohmann::json list = Run({"--json", "profile", "list"}).Json();

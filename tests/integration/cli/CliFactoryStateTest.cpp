@@ -40,12 +40,12 @@ protected:
         keys[config::kDpiIndex] = Decimal(stage >> 4);
         keys[config::kDpiCount] = Decimal(stage & 0x0F);
         for (int i = 0; i < 6; ++i) {
-            const std::string group = "dpi_group" + Decimal(i);
-            keys[group + "_value"] =
+            keys[config::StageKey(i, config::kStageValue)] =
                 Decimal(commands::CodeToDpi(sensor, mouse["dpi_codes"][static_cast<size_t>(i)].get<int>()));
-            keys[group + "_rgb"] = StoredColour(mouse["dpi_colors"][static_cast<size_t>(i)]);
+            keys[config::StageKey(i, config::kStageRgb)] =
+                StoredColour(mouse["dpi_colors"][static_cast<size_t>(i)]);
         }
-        keys[config::kReportRate] = Decimal(.get<int>());
+        keys[config::kReportRate] = Decimal(mouse["report_rate"].get<int>());
         keys[config::kLiftoffHeight] = Decimal(mouse["lift_off"].get<int>());
         keys["sensor_bits"] = Decimal((mouse["sensor_options"][0] == 1 ? 0x08 : 0) |
                                       (mouse["sensor_options"][1] == 1 ? 0x04 : 0));

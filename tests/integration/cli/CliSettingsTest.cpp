@@ -123,7 +123,7 @@ TEST_F(CliSettingsTest, SetStoresThenSendsInTheUsersTerms) {
         }
     }
     const nlohmann::json mouse = Dump();
-    EXPECT_EQ(, 8);
+    EXPECT_EQ(mouse["report_rate"], 8);
     EXPECT_EQ(mouse["dpi_stage_byte"].get<int>() >> 4, 1);
     EXPECT_EQ(mouse["dpi_colors"][0], "#FF8000");
 }
@@ -301,7 +301,7 @@ TEST_F(CliSettingsTest, UnacknowledgedWriteKeepsTheStoredValueAndGivesExit3) {
         for (const std::vector<std::string>& args : c.after) {
             ASSERT_EQ(Run(args).code, 0);
         }
-        EXPECT_EQ(, );
+        EXPECT_EQ(Dump()["report_rate"], mouseBefore["report_rate"]);
     }
 }
 

@@ -119,9 +119,9 @@ TEST_F(ProfileStoreTest, DuplicateConfigRowsReadTheFirstAndUpdateAll) {
         raw.Exec("INSERT INTO t_configdata (profile, key, value) VALUES (1, 'report_rate', '8')");
     }
     std::string value;
-    EXPECT_TRUE(store_.GetConfigValue(profile, "report_rate", value));
+    EXPECT_TRUE(store_.GetConfigValue(profile, config::kReportRate, value));
     EXPECT_EQ(value, "2");
-    EXPECT_TRUE(store_.SetConfigValue(profile, "report_rate", "4"));
+    EXPECT_TRUE(store_.SetConfigValue(profile, config::kReportRate, "4"));
     RawDatabase raw(DatabaseFile());
     EXPECT_EQ(raw.Rows("SELECT value FROM t_configdata WHERE key = 'report_rate'"),
               (std::vector<std::string>{"4", "4"}));
