@@ -53,7 +53,7 @@ protected:
     }
 
     void Store(ProfileId profile, const ProfileValues& v) {
-        const std::pair<const char*, int> config[] = {
+        const std::pair<std::string, int> config[] = {
             {config::StageKey(0, config::kStageValue), v.dpi0},
             {config::StageKey(0, config::kStageRgb), v.rgb0},
             {config::kReportRate, v.report_rate},
@@ -176,7 +176,7 @@ TEST_F(SessionWorkerTest, StoreChangeDuringAWriteGoesOutWithTheNextWrite) {
     changed.report_rate = 4;
     changed.sleep_light = 60;
     for (const auto& [key, value] :
-         {std::pair<const char*, int>{config::StageKey(0, config::kStageRgb), changed.rgb0},
+         {std::pair<std::string, int>{config::StageKey(0, config::kStageRgb), changed.rgb0},
           {config::kReportRate, changed.report_rate},
           {config::kSleepLight, changed.sleep_light}}) {
         ASSERT_TRUE(store.SetConfigValue(first, key, std::to_string(value)));

@@ -93,7 +93,7 @@ TEST_F(CliSettingsTest, AnAbsentRememberedProductIsNamedAndStaysChosen) {
 TEST_F(CliSettingsTest, SetStoresThenSendsInTheUsersTerms) {
     struct Case {
         std::vector<std::string> args;
-        const char* key;
+        std::string key;
         const char* stored;
         const char* shown;  // what `get` prints afterwards
     };

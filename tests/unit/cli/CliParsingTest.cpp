@@ -89,7 +89,7 @@ TEST(CliParsingTest, SettingWordsInTheUsersTerms) {
     struct Case {
         const char* name;
         std::vector<std::string> words;
-        const char* key;
+        std::string key;
         const char* stored;
     };
     const Case cases[] = {
@@ -216,7 +216,7 @@ TEST(CliParsingTest, StoredValuesShownInTheUsersTerms) {
 // is out of range like any other, never wrapped.
 TEST(CliParsingTest, ConfigurationKeysTakeWholeNumbersInTheirRange) {
     struct Case {
-        const char* key;
+        std::string key;
         std::vector<std::string> words;
         const char* stored;  // nullptr: refused with `message`
         const char* message;

@@ -226,7 +226,7 @@ TEST_F(ProfileModelTest, ImportedValuesAreKeptWithinThePagesRanges) {
     ProfileActions actions(services_);
     ASSERT_EQ(actions.Import(2, path), ImportProblem::kNone);
     const int sensor = services_.state.sensor_code;
-    const std::pair<const char*, std::string> expected[] = {
+    const std::pair<std::string, std::string> expected[] = {
         {config::kDpiCount, "6"},
         {config::kDpiIndex, "5"},
         {config::StageKey(0, config::kStageValue),
