@@ -2,6 +2,8 @@
 // job sends it, and how typed numbers, stage changes and slider drags are handled.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -371,6 +373,36 @@ TEST_F(PerformanceModelTest, PowerOptionsAreStoredAndSent) {
     model_.SetLightOff(true);
     EXPECT_EQ(Stored(config::kMoveCloseLight), "1");
     EXPECT_EQ(services_.WriteJobs(), Jobs(4, kJobWritePowerOptions));
+}
+
+// A change is stored together with the record that the mouse owes it, as whiskerctl
+// stores it: a window closed before the mouse took the write sends it at the next open.
+TEST_F(PerformanceModelTest, EachChangeIsRecordedAsOwedToTheMouse) {
+    const struct {
+        const char* what;
+        std::function<void(PerformanceModel&)> change;
+        int job;
+    } cases[] = {
+        {"stage", [](PerformanceModel& m) { m.ChooseStage(3); }, kJobWriteDpiStages},
+        {"stage value", [](PerformanceModel& m) { m.TypeStageValue(1, "2000"); }, kJobWriteDpiStages},
+        {"stage count", [](PerformanceModel& m) { m.SetStageCount(4); }, kJobWriteDpiStages},
+        {"stage colour", [](PerformanceModel& m) { m.SetStageColour(2, 0x0080FF); }, kJobWriteDpiColours},
+        {"report rate", [](PerformanceModel& m) { m.ChooseReportRate(1); }, kJobWriteReportRate},
+        {"lift-off", [](PerformanceModel& m) { m.SetLiftOff(2); }, kJobWriteSensorOptions},
+        {"sleep", [](PerformanceModel& m) { m.SetSleepTime(36); }, kJobWritePowerOptions},
+    };
+    for (const auto& c : cases) {
+        SettingsDatabase& store = services_.store;
+        std::vector<int> parts;
+        ASSERT_TRUE(store.ListPendingWrites(parts));
+        ASSERT_TRUE(store.ClearPendingWrites(parts, INT32_MAX));
+        Loaded();
+        Forget();
+        c.change(model_);
+        ASSERT_TRUE(store.ListPendingWrites(parts));
+        EXPECT_EQ(parts, std::vector<int>{c.job}) << c.what;
+        EXPECT_EQ(services_.WriteJobs(), Jobs{c.job}) << c.what;
+    }
 }
 
 }  // namespace
