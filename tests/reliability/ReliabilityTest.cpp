@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "descriptions/ConfigKeys.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -737,8 +736,8 @@ TEST_F(ReliabilityTest, ImportsWithValuesOutsideTheirRuleAreRefusedNamingTheAttr
         {"profile", with("DPI2", "abc"), "DPI2 value: 'abc'"},
         {"profile", with("DPI2", "-400"), "DPI2 value: '-400'"},
         {"profile", with("DPI2", "99999999999"), "DPI2 value: '99999999999'"},
-        {"profile", with(config::kReportRate, "-1"), "report_rate value: '-1'"},
-        {"profile", with(config::kButtonRespondTime, "-5"), "button_respondtime value: '-5'"},
+        {"profile", with("report_rate", "-1"), "report_rate value: '-1'"},
+        {"profile", with("button_respondtime", "-5"), "button_respondtime value: '-5'"},
         {"macro", macroFile, "play_times: '99999999999'"},
         // What no import takes: the primary button, a missing section, macros no button
         // plays, a macro longer than the mouse holds.
