@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ExchangeChecks.h"
 #include "exchange/ExchangeFile.h"
@@ -142,22 +143,18 @@ ImportRefusal CheckProfileFile(const ActionContext& ctx, const std::string& path
     return ImportRefusal::kRefused;
 }
 
-std::string StageValueKey(int stage) {
-    return "dpi_group" + std::to_string(stage) + "_value";
-}
-
 // Each stage's DPI taken to the sensor's grid, as the DPI setting stores a typed value.
 void SnapStageDpi(SettingsDatabase& store, ProfileId profile, int sensorCode,
                   std::vector<std::string>& notes) {
     for (int stage = 0; stage < settings::kStageSlots; ++stage) {
         std::string text;
-        if (!store.GetConfigValue(profile, StageValueKey(stage), text))
+        if (!store.GetConfigValue(profile, config::StageKey(stage, config::kStageValue), text))
             continue;
         const std::optional<int64_t> typed = settings::ParseWholeNumber(text);
         const std::optional<int> dpi = typed ? settings::DpiForStage(sensorCode, *typed) : std::nullopt;
         if (!dpi || *dpi == *typed)
             continue;
-        store.SetConfigValue(profile, StageValueKey(stage), std::to_string(*dpi));
+        store.SetConfigValue(profile, config::StageKey(stage, config::kStageValue), std::to_string(*dpi));
         notes.push_back("stage " + std::to_string(stage + 1) + ": " +
                         settings::DpiAdjustedNote(*typed, *dpi));
     }

@@ -1,6 +1,7 @@
 #include "commands/DpiRules.h"
 #include "commands/FirmwareTransfer.h"
 #include "commands/ReadBack.h"
+#include "descriptions/ConfigKeys.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
 
@@ -58,7 +59,7 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
         return;
     }
     if (d.new_count) {
-        for (const char* key : commands::kStageCountKeys) {
+        for (const char* key : config::kStageCountKeys) {
             store_.SetConfigValue(profile, key, std::to_string(*d.new_count));
         }
         const int count = *d.new_count;
@@ -68,9 +69,9 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
         return;
     }
     const int index = *d.new_index;
-    store_.SetConfigValue(profile, "dpi_index", std::to_string(index));
+    store_.SetConfigValue(profile, config::kDpiIndex, std::to_string(index));
     std::string value;
-    store_.GetConfigValue(profile, "dpi_group" + std::to_string(index) + "_value", value);
+    store_.GetConfigValue(profile, config::StageKey(index, config::kStageValue), value);
     const int dpi = ParseDecimal(value);
     Update(kStateDpiStage, [&](DeviceState& s) {
         s.stage.index = index;

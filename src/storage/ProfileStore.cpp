@@ -68,6 +68,12 @@ ProfileId SettingsDatabase::GetActiveProfile() {
 }
 
 bool SettingsDatabase::SetConfigValue(ProfileId profile, const std::string& key, const std::string& value) {
+    // The update would match no row and report success: a misspelt key must fail instead.
+    if (!schema::IsConfigurationKey(key)) {
+        NoteRefusal("'" + key + "' is not a setting of a profile in the settings database " + path_ +
+                    "; nothing was stored");
+        return false;
+    }
     return RunCommand("UPDATE t_configdata SET value = ? WHERE profile = ? AND key = ?",
                       {value, profile, key});
 }

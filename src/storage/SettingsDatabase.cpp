@@ -167,6 +167,11 @@ void SettingsDatabase::OnFailure(int code) {
     CountFailure(FailureText(path_, code, LastErrorText()));
 }
 
+void SettingsDatabase::NoteRefusal(std::string text) {
+    MarkTransactionFailed();
+    CountFailure(std::move(text));
+}
+
 void SettingsDatabase::NoteOpenFailure(const std::string& path, const std::string& cause) {
     CountFailure("the settings database " + path + " cannot be opened (" + cause +
                  "); check that the file and its folder exist and are readable and writable");

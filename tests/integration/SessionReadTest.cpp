@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "SessionFixture.h"
+#include "descriptions/ConfigKeys.h"
 #include "device_link/ConfigInterface.h"
 #include "sim/UpgradeInterface.h"
 
@@ -52,13 +53,13 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(s.light_mode, 4);
     // The simulated mouse's factory stages: codes 8 .. 128 on the 50 DPI part of the
     // sensor's scale and 220 (12000) on its 100 DPI part.
-    EXPECT_EQ(Config("dpi_group0_value"), "400");
-    EXPECT_EQ(Config("dpi_group4_value"), "6400");
-    EXPECT_EQ(Config("dpi_group5_value"), "12000");
-    EXPECT_EQ(Config("dpi_index"), "2");
-    EXPECT_EQ(Config("dpi_count"), "6");
-    EXPECT_EQ(Config("dpi_group0_rgb"), "255");
-    EXPECT_EQ(Config("report_rate"), "1");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "400");
+    EXPECT_EQ(Config(config::StageKey(4, config::kStageValue)), "6400");
+    EXPECT_EQ(Config(config::StageKey(5, config::kStageValue)), "12000");
+    EXPECT_EQ(Config(config::kDpiIndex), "2");
+    EXPECT_EQ(Config(config::kDpiCount), "6");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageRgb)), "255");
+    EXPECT_EQ(Config(config::kReportRate), "1");
     // The device list shows the cable of M1 with its battery.
     ASSERT_EQ(s.devices.size(), 1u);
     EXPECT_EQ(s.devices[0].device_type, kM1Type);
@@ -73,12 +74,12 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(SettingsReads(), 7u);
 
     // A replug of the same product reads the information again but no settings.
-    store.SetConfigValue(Profile(), "dpi_group0_value", "900");
+    store.SetConfigValue(Profile(), config::StageKey(0, config::kStageValue), "900");
     ForgetTrace();
     Run(kJobDeviceRemoved);
     EXPECT_FALSE(WrittenFrames(0x10).empty());
     EXPECT_EQ(SettingsReads(), 0u);
-    EXPECT_EQ(Config("dpi_group0_value"), "900");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "900");
 }
 
 TEST_F(SessionReadTest, ReceiverReadShowsTheFirmwareVersion) {
@@ -126,7 +127,7 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
     sim::FaultPlan silent;
     silent.no_reply = true;
     sim->SetFaults(kM1, Connection::kReceiver, silent);
-    store.SetConfigValue(Profile(), "report_rate", "2");
+    store.SetConfigValue(Profile(), config::kReportRate, "2");
     events.Clear();
 
     Run(kJobWriteReportRate);
@@ -144,7 +145,7 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
         EXPECT_EQ(listed->mode, kModeReceiver) << type;
         EXPECT_EQ(listed->online, link::kOnline) << type;
     }
-    EXPECT_EQ(Config("report_rate"), "2");
+    EXPECT_EQ(Config(config::kReportRate), "2");
 
     events.Clear();
     Run(kJobWriteKeys);
@@ -159,8 +160,8 @@ TEST_F(SessionReadTest, WorkerRunsQueuedWritesOnceEachInOrder) {
     session->PostDeviceJob(kJobInitialRead);
     ASSERT_TRUE(session->WaitIdle(kWait));
     ForgetTrace();
-    store.SetConfigValue(Profile(), "report_rate", "4");
-    store.SetConfigValue(Profile(), "dpi_index", "1");
+    store.SetConfigValue(Profile(), config::kReportRate, "4");
+    store.SetConfigValue(Profile(), config::kDpiIndex, "1");
     session->PostDeviceJob(kJobWriteReportRate);
     session->PostDeviceJob(kJobWriteDpiStages);
     session->PostDeviceJob(kJobWritePowerOptions);
@@ -193,8 +194,8 @@ TEST_F(SessionReadTest, DpiButtonMovesTheStoredStage) {
     EXPECT_EQ(s.stage_dpi, 3200);
     EXPECT_EQ(s.stage.count, 6) << "the count did not change";
     EXPECT_NE(events.ChangedAspects() & kStateDpiStage, 0u);
-    EXPECT_EQ(Config("dpi_index"), "3");
-    EXPECT_EQ(Config("dpi_count"), "6");
+    EXPECT_EQ(Config(config::kDpiIndex), "3");
+    EXPECT_EQ(Config(config::kDpiCount), "6");
     EXPECT_TRUE(WrittenFrames(0x03).empty()) << "nothing is sent back";
 }
 
@@ -202,9 +203,9 @@ TEST_F(SessionReadTest, DpiButtonReportWithAnotherStageCountStoresIt) {
     sim->Unplug(kM2, Connection::kCable);
     Run(kJobInitialRead);
     // The mouse takes four stages while the pages still remember six.
-    store.SetConfigValue(Profile(), "dpi_count", "4");
+    store.SetConfigValue(Profile(), config::kDpiCount, "4");
     Run(kJobWriteDpiStages);
-    store.SetConfigValue(Profile(), "dpi_count", "6");
+    store.SetConfigValue(Profile(), config::kDpiCount, "6");
     session->Start();
     sim->PressDpiButton(kM1);
     ASSERT_TRUE(events.WaitFor("dpi-indicator 3200", kWait));
@@ -213,8 +214,8 @@ TEST_F(SessionReadTest, DpiButtonReportWithAnotherStageCountStoresIt) {
     EXPECT_EQ(s.stage.count, 4);
     EXPECT_EQ(s.stage.index, 3);
     EXPECT_EQ(s.stage_dpi, 3200);
-    EXPECT_EQ(Config("dpi_count"), "4");
-    EXPECT_EQ(Config("dpi_index"), "3");
+    EXPECT_EQ(Config(config::kDpiCount), "4");
+    EXPECT_EQ(Config(config::kDpiIndex), "3");
 }
 
 TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
@@ -282,7 +283,7 @@ TEST_F(SessionReadTest, ProfileSwitchWritesTheNewProfile) {
     std::vector<ProfileRecord> profiles;
     store.ListProfiles(profiles);
     ASSERT_EQ(profiles.size(), 4u);
-    store.SetConfigValue(profiles[2].profile, "report_rate", "8");
+    store.SetConfigValue(profiles[2].profile, config::kReportRate, "8");
     session->Start();
     session->PostJob(JobRequest::SwitchProfile(profiles[2].profile));
     ASSERT_TRUE(session->WaitIdle(kWait));

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/TextTable.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ProfileExchange.h"
 #include "gui/SessionWindowFixture.h"
@@ -172,7 +173,7 @@ TEST_F(ProfileDialogTest, EscapeInTheNameDropsTheEditAndASecondEscapeCloses) {
 
 TEST_F(ProfileDialogTest, ExportWritesTheChosenProfileNotTheActiveOne) {
     store_->RenameProfile(3, "Third");
-    store_->SetConfigValue(3, "dpi_group0_value", "4400");
+    store_->SetConfigValue(3, config::StageKey(0, config::kStageValue), "4400");
     const std::string path = Folder() + "/exported.xml";
     std::string suggested;
     ui::ScopedProfileFileAnswer file([&](ui::ProfileFileDialog kind, const std::string& name) {
@@ -197,10 +198,10 @@ TEST_F(ProfileDialogTest, ExportWritesTheChosenProfileNotTheActiveOne) {
 }
 
 TEST_F(ProfileDialogTest, ImportIntoAProfileOfAFileFromAnotherGivesEqualRowsAndWritesIt) {
-    store_->SetConfigValue(4, "dpi_count", "3");
-    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
-    store_->SetConfigValue(4, "dpi_group2_value", "3200");
-    store_->SetConfigValue(4, "button_respondtime", "10");
+    store_->SetConfigValue(4, config::kDpiCount, "3");
+    store_->SetConfigValue(4, config::kDpiFlag, "3");  // the two keys of the stage count
+    store_->SetConfigValue(4, config::StageKey(2, config::kStageValue), "3200");
+    store_->SetConfigValue(4, config::kButtonRespondTime, "10");
     KeyAssignment key;
     key.profile = 4;
     key.key_code = 3;

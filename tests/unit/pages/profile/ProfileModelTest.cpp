@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/MouseDescription.h"
 #include "platform/Folders.h"
 #include "settings/SettingsModel.h"
@@ -160,14 +161,14 @@ TEST_F(ProfileModelTest, SelectWritesTheWholeProfileAlsoWhenItIsActive) {
 
 TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
     // Profile 4 differs from profile 2 everywhere the file reaches; profile 1 is active.
-    store_->SetConfigValue(4, "dpi_count", "3");
-    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
-    store_->SetConfigValue(4, "dpi_index", "2");
-    store_->SetConfigValue(4, "dpi_group1_value", "1600");
-    store_->SetConfigValue(4, "dpi_group1_rgb", "65280");
-    store_->SetConfigValue(4, "button_respondtime", "12");
-    store_->SetConfigValue(4, "report_rate", "2");
-    store_->SetConfigValue(4, "move_wakeup", "1");
+    store_->SetConfigValue(4, config::kDpiCount, "3");
+    store_->SetConfigValue(4, config::kDpiFlag, "3");  // the two keys of the stage count
+    store_->SetConfigValue(4, config::kDpiIndex, "2");
+    store_->SetConfigValue(4, config::StageKey(1, config::kStageValue), "1600");
+    store_->SetConfigValue(4, config::StageKey(1, config::kStageRgb), "65280");
+    store_->SetConfigValue(4, config::kButtonRespondTime, "12");
+    store_->SetConfigValue(4, config::kReportRate, "2");
+    store_->SetConfigValue(4, config::kMoveWakeup, "1");
     KeyAssignment key;
     key.profile = 4;
     key.key_code = 3;
@@ -242,7 +243,7 @@ TEST_F(ProfileModelTest, ImportedValuesOutOfTheirRuleAreRefusedAndAdjustmentsAre
     const ui::ImportReport report = actions.Import(2, WriteFile("fine.xml", file("5", "1234", "2")));
     ASSERT_EQ(report.problem, ImportProblem::kNone) << report.reason;
     std::string stored;
-    store_->GetConfigValue(2, "dpi_group0_value", stored);
+    store_->GetConfigValue(2, config::StageKey(0, config::kStageValue), stored);
     EXPECT_EQ(stored, std::to_string(snapped));
     EXPECT_EQ(store_->GetActiveLightMode(2), 1) << "a mode the profile lacks leaves the active one";
     LightSetting light;
