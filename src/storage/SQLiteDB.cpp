@@ -83,7 +83,7 @@ bool SQLiteDB::InTransaction() const {
 
 void SQLiteDB::NoteFailure(int code) {
     if (InTransaction()) {
-        failed_in_transaction_ = true;
+        failedInTransaction_ = true;
     }
     OnFailure(code);
 }

@@ -44,8 +44,8 @@ public:
     // inside a transaction makes that transaction end in a rollback
     // (SQLiteAutoTransaction), so a multi-row write is never half kept.
     void NoteFailure(int code);
-    bool FailedInTransaction() const { return failed_in_transaction_; }
-    void ClearTransactionFailure() { failed_in_transaction_ = false; }
+    bool FailedInTransaction() const { return failedInTransaction_; }
+    void ClearTransactionFailure() { failedInTransaction_ = false; }
     // SQLite's text for the last failure on this connection ("" without one).
     std::string LastErrorText() const;
 
@@ -56,7 +56,7 @@ protected:
 
 private:
     sqlite3* handle_ = nullptr;
-    bool failed_in_transaction_ = false;
+    bool failedInTransaction_ = false;
 };
 
 }  // namespace whisker
