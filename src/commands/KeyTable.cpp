@@ -1,6 +1,7 @@
 #include "commands/KeyTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "commands/ConversionTables.h"
@@ -11,7 +12,6 @@ namespace {
 
 // Function classes in byte 0 of a slot.
 constexpr uint8_t kMouseClass = 0x10;
-constexpr uint8_t kWheelClass = 0x20;
 constexpr uint8_t kFireClass = 0x30;
 constexpr uint8_t kDpiClass = 0x40;
 constexpr uint8_t kSpecialClass = 0x60;
@@ -50,11 +50,6 @@ constexpr ValueSlot kDpiFunctions[] = {
     {1, {0x40, 0x02, 0x00}},
     {2, {0x40, 0x03, 0x00}},
     {3, {0x40, 0x01, 0x00}},
-};
-
-constexpr ValueSlot kSpecialFunctions[] = {
-    {1, {0x60, 0x04, 0x00}},
-    {2, {0x60, 0x01, 0x00}},
 };
 
 constexpr ValueSlot kSystemFunctions[] = {
@@ -173,7 +168,7 @@ KeyTable BuildKeyTable(const std::vector<KeyAssignment>& assignments, const Macr
             continue;
         }
         if (const std::optional<KeySlot> slot = EncodeKeyFunction(a, macros)) {
-            std::copy(slot->begin(), slot->end(), table.begin() + 3 * a.key_code);
+            std::copy(slot->begin(), slot->end(), table.begin() + std::ptrdiff_t{3} * a.key_code);
         }
     }
     return table;
