@@ -11,7 +11,7 @@ namespace whisker::sim {
 namespace {
 
 // The state of every simulated mouse is a few kilobytes of JSON.
-constexpr std::size_t kMaxStateFileBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxStateFileBytes = std::size_t{4} * 1024 * 1024;
 
 void PutColour(uint8_t* at, int colour) {
     at[0] = static_cast<uint8_t>(colour & 0xFF);
