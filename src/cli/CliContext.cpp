@@ -16,10 +16,10 @@ namespace whisker::cli {
 
 void CliSessionEvents::Progress(int textId, int percent) {
     session::RecordingSessionEvents::Progress(textId, percent);
-    if (!show_progress_) {
+    if (!showProgress_) {
         return;
     }
-    if (progress_bar_) {
+    if (progressBar_) {
         constexpr int kWidth = 40;
         const int filled = kWidth * std::clamp(percent, 0, 100) / 100;
         err_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
@@ -31,7 +31,7 @@ void CliSessionEvents::Progress(int textId, int percent) {
     } else {
         // A log or a pipe gets one line per tenth of the way, not one per frame.
         const int tenth = std::clamp(percent, 0, 100) / 10;
-        if (tenth > last_tenth_.exchange(std::max(tenth, last_tenth_.load()))) {
+        if (tenth > lastTenth_.exchange(std::max(tenth, lastTenth_.load()))) {
             err_ << "progress " << tenth * 10 << "%\n";
         }
     }
@@ -65,7 +65,7 @@ std::string Printable(const std::string& text) {
 void CliSessionEvents::StoreNotice(const std::string& text, bool settingsLost) {
     session::RecordingSessionEvents::StoreNotice(text, settingsLost);
     if (settingsLost) {
-        settings_lost_ = true;
+        settingsLost_ = true;
     }
     err_ << "whiskerctl: " << Printable(text) << "\n";
 }
@@ -198,7 +198,7 @@ int CliContext::OpenDevice() {
     if (!Store().IsOpened()) {
         // Nothing could be read or kept: never go on with made-up values.
         const std::string why =
-            store_check_.Failed() ? store_check_.What() : "the settings database is not open";
+            storeCheck_.Failed() ? storeCheck_.What() : "the settings database is not open";
         err_ << "whiskerctl: " << why << "\n";
         return kExitStore;
     }
@@ -235,7 +235,7 @@ session::JobResult CliContext::RunWrite(session::JobRequest request) {
         session::JobResult refused;
         refused.job = request.job;
         refused.failure = session::JobFailure::kStore;
-        refused.detail = store_check_.What();
+        refused.detail = storeCheck_.What();
         return refused;
     }
     return Session().Execute(std::move(request));
@@ -247,7 +247,7 @@ std::optional<session::JobResult> CliContext::Send(const session::JobRequest& re
 }
 
 int CliContext::StoreError() {
-    err_ << "whiskerctl: " << store_check_.What() << "; nothing was changed on the mouse\n";
+    err_ << "whiskerctl: " << storeCheck_.What() << "; nothing was changed on the mouse\n";
     return kExitStore;
 }
 
@@ -293,7 +293,7 @@ std::string CliContext::SimulatedProductName() {
     if (type == 0) {
         type = GetStoredDeviceType();
     }
-    const std::string name = ProductName(type);
+    std::string name = ProductName(type);
     if (!name.empty()) {
         return name;
     }

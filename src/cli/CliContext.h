@@ -63,22 +63,22 @@ struct GlobalOptions {
 // a command wants to see (firmware progress, a macro the mouse cannot hold).
 class CliSessionEvents : public session::RecordingSessionEvents {
 public:
-    CliSessionEvents(std::ostream& err, bool progressBar) : err_(err), progress_bar_(progressBar) {}
+    CliSessionEvents(std::ostream& err, bool progressBar) : err_(err), progressBar_(progressBar) {}
     void Progress(int textId, int percent) override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
     void StoreNotice(const std::string& text, bool settingsLost) override;
     int RefusedMacros() const { return refused_; }
-    bool SettingsLost() const { return settings_lost_; }
-    void SetProgressShown(bool shown) { show_progress_ = shown; }
+    bool SettingsLost() const { return settingsLost_; }
+    void SetProgressShown(bool shown) { showProgress_ = shown; }
 
 private:
     // The events come from the device worker while the command waits for its job.
     std::ostream& err_;
-    bool progress_bar_ = false;
-    std::atomic<bool> show_progress_{false};
+    bool progressBar_ = false;
+    std::atomic<bool> showProgress_{false};
     std::atomic<int> refused_{0};
-    std::atomic<bool> settings_lost_{false};
-    std::atomic<int> last_tenth_{-1};  // of the progress lines printed without a terminal
+    std::atomic<bool> settingsLost_{false};
+    std::atomic<int> lastTenth_{-1};  // of the progress lines printed without a terminal
 };
 
 // The rule of profile and macro names is the settings model's (settings/ExchangeRules.h).
@@ -145,7 +145,7 @@ public:
 
     // Whether a store operation of this command failed so far. Once one has, RunWrite
     // sends nothing and answers with the store's failure.
-    bool StoreFailed() const { return store_check_.Failed(); }
+    bool StoreFailed() const { return storeCheck_.Failed(); }
     // Prints what failed in the store (file, cause, what to do) and returns kExitStore.
     int StoreError();
 
@@ -186,8 +186,8 @@ private:
     std::unique_ptr<host::SessionHost> own_;
     std::unique_ptr<CliSessionEvents> events_;
     MouseDescription description_;
-    int remembered_ = 0;      // the product the user chose, kept whichever one a job selects
-    StoreCheck store_check_;  // store failures of this command's thread since it began
+    int remembered_ = 0;     // the product the user chose, kept whichever one a job selects
+    StoreCheck storeCheck_;  // store failures of this command's thread since it began
 };
 
 }  // namespace whisker::cli

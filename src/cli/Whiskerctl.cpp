@@ -80,6 +80,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     std::vector<std::unique_ptr<Command>> commands = AllCommands();
     std::vector<CLI::App*> subcommands;
+    subcommands.reserve(commands.size());
     for (auto& command : commands) {
         subcommands.push_back(command->Register(app));
     }

@@ -26,7 +26,7 @@ DeviceCommands::DeviceCommands(link::DeviceManager& manager, SettingsDatabase& s
     : manager_(manager), store_(store), hooks_(std::move(hooks)) {}
 
 int DeviceCommands::ConfigInt(ProfileId profile, const std::string& key) {
-    if (profile == snapshot_profile_) {
+    if (profile == snapshotProfile_) {
         const auto found = snapshot_.find(key);
         if (found != snapshot_.end()) {
             return ParseDecimal(found->second);
@@ -39,7 +39,7 @@ int DeviceCommands::ConfigInt(ProfileId profile, const std::string& key) {
 
 void DeviceCommands::BeginSnapshot(ProfileId profile) {
     snapshot_.clear();
-    snapshot_profile_ = profile;
+    snapshotProfile_ = profile;
     size_t count = 0;
     const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
     StoreLock lock(store_);
@@ -53,7 +53,7 @@ void DeviceCommands::BeginSnapshot(ProfileId profile) {
 
 void DeviceCommands::EndSnapshot() {
     snapshot_.clear();
-    snapshot_profile_ = 0;
+    snapshotProfile_ = 0;
 }
 
 void DeviceCommands::ReportFailure(uint8_t command, link::TransactFailure why, bool shown) {

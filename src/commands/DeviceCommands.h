@@ -64,9 +64,9 @@ public:
     // Marks the start of a job. Once a store operation of the job's thread has failed
     // since, no settings frame is sent: a value that could not be read is never sent as
     // a made-up one (a zero the mouse would turn into its lowest setting).
-    void BeginJob() { store_check_ = StoreCheck(); }
-    bool StoreFailed() const { return store_check_.Failed(); }
-    std::string StoreFailure() const { return store_check_.What(); }
+    void BeginJob() { storeCheck_ = StoreCheck(); }
+    bool StoreFailed() const { return storeCheck_.Failed(); }
+    std::string StoreFailure() const { return storeCheck_.What(); }
 
 private:
     bool Send(CommandFrame command, const char* failureText, bool shown);
@@ -76,8 +76,8 @@ private:
     link::DeviceManager& manager_;
     SettingsDatabase& store_;
     CommandHooks hooks_;
-    StoreCheck store_check_;
-    ProfileId snapshot_profile_ = 0;
+    StoreCheck storeCheck_;
+    ProfileId snapshotProfile_ = 0;
     std::map<std::string, std::string> snapshot_;
 };
 

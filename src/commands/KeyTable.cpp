@@ -1,6 +1,7 @@
 #include "commands/KeyTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "commands/ButtonFunctions.h"
@@ -103,7 +104,7 @@ KeyTable BuildKeyTable(const std::vector<KeyAssignment>& assignments, const Macr
             continue;
         }
         if (const std::optional<KeySlot> slot = EncodeKeyFunction(a, macros)) {
-            std::copy(slot->begin(), slot->end(), table.begin() + 3 * a.key_code);
+            std::copy(slot->begin(), slot->end(), table.begin() + std::ptrdiff_t{3} * a.key_code);
         }
     }
     return table;

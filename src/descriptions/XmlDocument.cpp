@@ -157,7 +157,10 @@ public:
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
 
-    bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    bool IsOpen() const {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is how iconv_open reports failure
+        return handle_ != reinterpret_cast<iconv_t>(-1);
+    }
     iconv_t Get() const { return handle_; }
 
 private:
@@ -321,7 +324,7 @@ std::string UsableEncoding(const std::string& declared) {
 // UTF-8 for a document that starts right away with markup, else judged by the bytes.
 std::string NarrowEncodingOf(const std::string& bytes) {
     const std::string declared = DeclaredEncoding(bytes);
-    if (const std::string usable = UsableEncoding(declared); !usable.empty()) {
+    if (std::string usable = UsableEncoding(declared); !usable.empty()) {
         return usable;
     }
     if (declared.empty() && !bytes.empty() && bytes[0] == '<') {

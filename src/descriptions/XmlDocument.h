@@ -33,7 +33,7 @@ public:
     const std::string& Text() const { return text_; }
 
     // The catalogue and the mouse descriptions are a few kilobytes.
-    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} * 1024 * 1024;
 
     // Reads and decodes a file (byte-order mark, declared encoding, UTF-8 test, legacy
     // fallback), then behaves like SetText. False without reading it when it is not a

@@ -10,7 +10,7 @@ namespace whisker::exchange {
 
 // The largest exchange file read. A profile file takes a few kilobytes; a library of a few
 // hundred macros of a few hundred events each still fits.
-inline constexpr std::size_t kMaxExchangeFileBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxExchangeFileBytes = std::size_t{4} * 1024 * 1024;
 
 // Loads an exchange file and enters its root when it has the expected name. False, with
 // nothing to read, for a missing, malformed or truncated file or another root, and for

@@ -113,9 +113,9 @@ void SessionHost::TakeOwnership() {
         }
     };
     std::string error;
-    if (!owner_lock_.Acquire(path, options_.owner_wait_ms, announce, &error)) {
-        owner_error_ = error.empty() ? "the lock of " + described + " cannot be taken" : error;
-        TraceLog(2, "%s", owner_error_.c_str());
+    if (!ownerLock_.Acquire(path, options_.owner_wait_ms, announce, &error)) {
+        ownerError_ = error.empty() ? "the lock of " + described + " cannot be taken" : error;
+        TraceLog(2, "%s", ownerError_.c_str());
     }
 }
 

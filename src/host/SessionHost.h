@@ -90,8 +90,8 @@ public:
     const World& GetWorld() const { return world_; }
     // False when another process kept the mouse past the wait; the host then works on a
     // simulation kept in memory (or the real mice unguarded) and OwnerError says why.
-    bool OwnsMouse() const { return owner_error_.empty(); }
-    const std::string& OwnerError() const { return owner_error_; }
+    bool OwnsMouse() const { return ownerError_.empty(); }
+    const std::string& OwnerError() const { return ownerError_; }
     const CatalogueContents& Catalogue() const { return catalogue_; }
     session::DeviceSession& Session() { return *session_; }
     session::SessionEventsHub& Events() { return events_; }
@@ -114,8 +114,8 @@ private:
     World world_;
     // Declared before everything it guards, so it is released after the simulator has
     // written its state.
-    platform::DeviceLock owner_lock_;
-    std::string owner_error_;
+    platform::DeviceLock ownerLock_;
+    std::string ownerError_;
     CatalogueContents catalogue_;
     std::unique_ptr<sim::Simulation> simulation_;
     std::shared_ptr<link::HidTransport> transport_;

@@ -13,7 +13,7 @@ namespace whisker::platform {
 namespace {
 
 // A desktop entry is a dozen short lines.
-constexpr std::size_t kMaxDesktopEntryBytes = 64 * 1024;
+constexpr std::size_t kMaxDesktopEntryBytes = std::size_t{64} * 1024;
 
 // Characters that make an Exec= argument need quotes.
 constexpr const char* kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";

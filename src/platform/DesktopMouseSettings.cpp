@@ -160,6 +160,7 @@ bool LaunchDetached(const DesktopCommand& command) {
     texts.push_back(*path);
     texts.insert(texts.end(), command.arguments.begin(), command.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
     for (std::string& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);

@@ -24,7 +24,7 @@ class IniFile {
 public:
     static constexpr std::size_t kMaxValueUnits = 259;
     // Language packs and the other initialisation files hold a few hundred short lines.
-    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1024} * 1024;
 
     // An unreadable or missing file gives an empty IniFile.
     static IniFile Load(const std::string& path);

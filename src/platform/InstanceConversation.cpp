@@ -20,7 +20,7 @@ constexpr std::size_t kMaxAnswerLength = 64;
 // A client that does not take the short answers must not keep its thread for long.
 constexpr std::chrono::seconds kAnswerTimeout{1};
 // A longer write goes out as several frames, so that the client never has to hold more.
-constexpr std::size_t kMaxFramePayload = 64 * 1024;
+constexpr std::size_t kMaxFramePayload = std::size_t{64} * 1024;
 constexpr std::size_t kFrameHeaderSize = 5;
 constexpr std::size_t kExitPayloadSize = 4;
 

@@ -27,7 +27,7 @@ namespace whisker::platform {
 class LocalStream;
 
 // Larger requests are refused without being read.
-inline constexpr std::size_t kMaxConversationBody = 1024 * 1024;
+inline constexpr std::size_t kMaxConversationBody = std::size_t{1024} * 1024;
 
 enum class OutputStream { Out, Err };
 

@@ -19,7 +19,7 @@ namespace {
 
 // The primary may hold the lock but not listen yet; a client retries this often.
 constexpr std::chrono::milliseconds kConnectRetryPause{20};
-constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t kReceiveChunk = std::size_t{64} * 1024;
 constexpr int kListenBacklog = 16;
 
 // False when the path does not fit sun_path (108 bytes with its terminator).

@@ -24,7 +24,7 @@ public:
 
     // Far above what the few values of a program take; a larger file is refused unread
     // and no write makes the file larger.
-    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1024} * 1024;
 
     explicit Registry(std::string filePath);
 

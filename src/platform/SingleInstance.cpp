@@ -203,10 +203,10 @@ void SingleInstance::Impl::StopListening() {
     }
 }
 
-SingleInstance::SingleInstance(std::string applicationName)
-    : SingleInstance(std::move(applicationName), RuntimeFolder()) {}
+SingleInstance::SingleInstance(const std::string& applicationName)
+    : SingleInstance(applicationName, RuntimeFolder()) {}
 
-SingleInstance::SingleInstance(std::string applicationName, std::string runtimeFolder)
+SingleInstance::SingleInstance(const std::string& applicationName, std::string runtimeFolder)
     : impl_(std::make_unique<Impl>()) {
     const std::string folder = FolderWithSlash(std::move(runtimeFolder));
     if (!folder.empty()) {

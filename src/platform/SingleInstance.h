@@ -25,8 +25,8 @@ public:
     using RequestHandler = std::function<void(InstanceRequest)>;
 
     // In RuntimeFolder(), or in the given folder (which must exist).
-    explicit SingleInstance(std::string applicationName);
-    SingleInstance(std::string applicationName, std::string runtimeFolder);
+    explicit SingleInstance(const std::string& applicationName);
+    SingleInstance(const std::string& applicationName, std::string runtimeFolder);
     // Stops listening, ends the conversations and joins their threads, removes the socket,
     // releases the lock.
     ~SingleInstance();

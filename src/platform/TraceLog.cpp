@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace whisker {
 
@@ -38,7 +39,7 @@ std::string Timestamp() {
 }
 
 TraceSink StreamSink(std::shared_ptr<FILE> stream) {
-    return [stream](int, const std::string& line) {
+    return [stream = std::move(stream)](int, const std::string& line) {
         std::fprintf(stream.get(), "%s %s\n", Timestamp().c_str(), line.c_str());
         std::fflush(stream.get());
     };

@@ -193,6 +193,7 @@ std::optional<Change> ChoiceToStored(const Setting& setting, int64_t value, cons
         std::find_if(offered.begin(), offered.end(), [&](const Choice& c) { return c.shown == value; });
     if (choice == offered.end()) {
         std::vector<int64_t> shown;
+        shown.reserve(offered.size());
         for (const Choice& c : offered) {
             shown.push_back(c.shown);
         }

@@ -12,7 +12,7 @@ namespace whisker::sim {
 namespace {
 
 // The state of every simulated mouse is a few kilobytes of JSON.
-constexpr std::size_t kMaxStateFileBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxStateFileBytes = std::size_t{4} * 1024 * 1024;
 
 void PutColour(uint8_t* at, int colour) {
     at[0] = static_cast<uint8_t>(colour & 0xFF);
@@ -116,18 +116,18 @@ std::vector<SimProductConfig> DemoProducts(const std::vector<ModeEntry>& modes,
 Simulation::Simulation(const std::vector<ModeEntry>& modes, std::string stateFile,
                        const std::string& moduleFolder)
     : transport_(std::make_shared<SimulatedTransport>(DemoProducts(modes, moduleFolder))),
-      state_file_(std::move(stateFile)) {
-    if (!state_file_.empty()) {
+      stateFile_(std::move(stateFile)) {
+    if (!stateFile_.empty()) {
         // A run killed while saving left its temporary file beside the state file.
-        platform::RemoveStaleTemporaries(state_file_);
-        const platform::BoundedFile file = platform::ReadBoundedFile(state_file_, kMaxStateFileBytes);
+        platform::RemoveStaleTemporaries(stateFile_);
+        const platform::BoundedFile file = platform::ReadBoundedFile(stateFile_, kMaxStateFileBytes);
         const bool missing = file.refusal == platform::FileRefusal::kMissing;
         if (!missing &&
             (file.refusal != platform::FileRefusal::kNone || !transport_->LoadState(file.bytes))) {
             // Kept for the user to look at; the fresh state is saved in its place.
-            moved_aside_ = platform::MoveBrokenFileAside(state_file_);
-            if (moved_aside_.empty()) {
-                state_file_.clear();  // never overwrite what could not be kept
+            movedAside_ = platform::MoveBrokenFileAside(stateFile_);
+            if (movedAside_.empty()) {
+                stateFile_.clear();  // never overwrite what could not be kept
             }
         }
     }
@@ -138,7 +138,7 @@ Simulation::~Simulation() {
 }
 
 bool Simulation::Save() const {
-    return state_file_.empty() || platform::WriteFileAtomically(state_file_, transport_->SaveState());
+    return stateFile_.empty() || platform::WriteFileAtomically(stateFile_, transport_->SaveState());
 }
 
 }  // namespace whisker::sim

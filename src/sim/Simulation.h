@@ -44,12 +44,12 @@ public:
     bool Save() const;
     // Where a state file that could not be read was kept ("<file>.broken-<time>"); empty
     // when the file was read or missing.
-    const std::string& MovedAside() const { return moved_aside_; }
+    const std::string& MovedAside() const { return movedAside_; }
 
 private:
     std::shared_ptr<SimulatedTransport> transport_;
-    std::string state_file_;
-    std::string moved_aside_;
+    std::string stateFile_;
+    std::string movedAside_;
 };
 
 }  // namespace whisker::sim

@@ -62,11 +62,11 @@ bool UpgradeInterface::ReceiveBlocks(const uint8_t* data, int blocks) {
         const uint8_t* block = data + kFirstBlock + kBlockSize * static_cast<size_t>(b);
         const uint16_t number = static_cast<uint16_t>(block[0] | (block[1] << 8));
         const uint16_t crc = static_cast<uint16_t>(block[18] | (block[19] << 8));
-        if (number != next_block_ || crc != link::Crc16Modbus(block, 18)) {
+        if (number != nextBlock_ || crc != link::Crc16Modbus(block, 18)) {
             return Refuse();
         }
         image_.insert(image_.end(), block + 2, block + 2 + kBlockData);
-        ++next_block_;
+        ++nextBlock_;
     }
     return true;
 }
@@ -78,7 +78,7 @@ bool UpgradeInterface::Receive(const uint8_t* data, size_t length) {
     if (IsStart(data)) {
         state_ = State::kReceiving;
         image_.clear();
-        next_block_ = 0;
+        nextBlock_ = 0;
         return true;
     }
     if (state_ != State::kReceiving) {
@@ -86,7 +86,7 @@ bool UpgradeInterface::Receive(const uint8_t* data, size_t length) {
     }
     if (IsEnd(data)) {
         state_ = State::kIdle;
-        last_image_ = KeptImage{image_.size(), Sha256Hex(image_)};
+        lastImage_ = KeptImage{image_.size(), Sha256Hex(image_)};
         completed_ = true;
         return true;
     }

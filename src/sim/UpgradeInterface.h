@@ -23,8 +23,8 @@ public:
     // transport then fails the write.
     bool Receive(const uint8_t* data, size_t length);
 
-    const std::optional<KeptImage>& LastImage() const { return last_image_; }
-    void SetLastImage(std::optional<KeptImage> image) { last_image_ = std::move(image); }
+    const std::optional<KeptImage>& LastImage() const { return lastImage_; }
+    void SetLastImage(std::optional<KeptImage> image) { lastImage_ = std::move(image); }
     int RefusedReports() const { return refused_; }
     // True once after each end report that completed a transfer.
     bool TakeCompleted();
@@ -37,8 +37,8 @@ private:
 
     State state_ = State::kIdle;
     std::vector<uint8_t> image_;
-    uint16_t next_block_ = 0;
-    std::optional<KeptImage> last_image_;
+    uint16_t nextBlock_ = 0;
+    std::optional<KeptImage> lastImage_;
     int refused_ = 0;
     bool completed_ = false;
 };

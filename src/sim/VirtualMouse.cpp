@@ -160,22 +160,22 @@ uint8_t VirtualMouse::ApplyMacroPacket(const uint8_t* frame) {
     // Every packet but the last is full; the last carries the rest.
     const bool lengthOk = last ? (length >= 1 && length <= link::kPayloadSize) : length == link::kPayloadSize;
     if (index == 0) {
-        macro_buffer_.clear();
-        macro_next_packet_ = 0;
+        macroBuffer_.clear();
+        macroNextPacket_ = 0;
     }
-    if (!lengthOk || index != macro_next_packet_) {
-        macro_buffer_.clear();
-        macro_next_packet_ = 0;
+    if (!lengthOk || index != macroNextPacket_) {
+        macroBuffer_.clear();
+        macroNextPacket_ = 0;
         return lengthOk ? kStatusBadPacket : kStatusBadLength;
     }
-    macro_buffer_.insert(macro_buffer_.end(), frame + kReqPayload, frame + kReqPayload + length);
-    macro_next_packet_ = index + 1;
+    macroBuffer_.insert(macroBuffer_.end(), frame + kReqPayload, frame + kReqPayload + length);
+    macroNextPacket_ = index + 1;
     if (!last) {
         return kStatusOk;
     }
     std::vector<uint8_t> buffer;
-    buffer.swap(macro_buffer_);
-    macro_next_packet_ = 0;
+    buffer.swap(macroBuffer_);
+    macroNextPacket_ = 0;
     // Key index, then whole 4-byte event records.
     if (buffer.empty() || (buffer.size() - 1) % 4 != 0 || buffer[0] >= kKeySlots) {
         return kStatusBadPayload;

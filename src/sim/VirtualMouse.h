@@ -84,8 +84,8 @@ private:
     Battery battery_;
     bool powered_ = true;
     // Macro data in several packets is gathered here until its last packet.
-    std::vector<uint8_t> macro_buffer_;
-    int macro_next_packet_ = 0;
+    std::vector<uint8_t> macroBuffer_;
+    int macroNextPacket_ = 0;
 };
 
 }  // namespace whisker::sim

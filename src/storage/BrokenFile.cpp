@@ -7,7 +7,7 @@
 namespace whisker::storage {
 
 std::string MoveBrokenFileAside(const std::string& path) {
-    const std::string target = platform::MoveBrokenFileAside(path);
+    std::string target = platform::MoveBrokenFileAside(path);
     if (target.empty()) {
         return {};
     }

@@ -88,7 +88,7 @@ void SQLiteDB::NoteFailure(int code) {
 
 void SQLiteDB::MarkTransactionFailed() {
     if (InTransaction()) {
-        failed_in_transaction_ = true;
+        failedInTransaction_ = true;
     }
 }
 

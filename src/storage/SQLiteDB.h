@@ -44,10 +44,10 @@ public:
     // inside a transaction makes that transaction end in a rollback
     // (SQLiteAutoTransaction), so a multi-row write is never half kept.
     void NoteFailure(int code);
-    bool FailedInTransaction() const { return failed_in_transaction_; }
+    bool FailedInTransaction() const { return failedInTransaction_; }
     // Makes the open transaction end in a rollback, as a failed statement does.
     void MarkTransactionFailed();
-    void ClearTransactionFailure() { failed_in_transaction_ = false; }
+    void ClearTransactionFailure() { failedInTransaction_ = false; }
     // SQLite's text for the last failure on this connection ("" without one).
     std::string LastErrorText() const;
 
@@ -58,7 +58,7 @@ protected:
 
 private:
     sqlite3* handle_ = nullptr;
-    bool failed_in_transaction_ = false;
+    bool failedInTransaction_ = false;
 };
 
 }  // namespace whisker

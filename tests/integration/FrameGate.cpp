@@ -51,7 +51,7 @@ std::unique_ptr<link::HidDevice> FrameGate::Open(const std::string& path) {
 
 void FrameGate::HoldAt(uint8_t command) {
     std::lock_guard<std::mutex> lock(mutex_);
-    hold_at_ = command;
+    holdAt_ = command;
 }
 
 bool FrameGate::WaitUntilHeld(int timeoutMs) {
@@ -61,7 +61,7 @@ bool FrameGate::WaitUntilHeld(int timeoutMs) {
 
 void FrameGate::Release() {
     std::lock_guard<std::mutex> lock(mutex_);
-    hold_at_ = 0;
+    holdAt_ = 0;
     holding_ = false;
     changed_.notify_all();
 }
@@ -75,8 +75,8 @@ std::vector<uint8_t> FrameGate::Pass(const uint8_t* data, size_t length) {
     std::vector<uint8_t> bytes(data, data + length);
     const uint8_t command = CommandOf(data, length);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (command != 0 && command == hold_at_) {
-        hold_at_ = 0;
+    if (command != 0 && command == holdAt_) {
+        holdAt_ = 0;
         holding_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return !holding_; });

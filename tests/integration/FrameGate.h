@@ -44,7 +44,7 @@ private:
     std::shared_ptr<link::HidTransport> inner_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    uint8_t hold_at_ = 0;
+    uint8_t holdAt_ = 0;
     bool holding_ = false;
     uint8_t damaged_ = 0;
 };

@@ -16,14 +16,14 @@ namespace whisker::test {
 
 void ResultRecordingEvents::JobFinished(const session::JobResult& result) {
     {
-        std::lock_guard<std::mutex> lock(results_mutex_);
+        std::lock_guard<std::mutex> lock(resultsMutex_);
         results_.push_back(result);
     }
     RecordingSessionEvents::JobFinished(result);
 }
 
 std::vector<session::JobResult> ResultRecordingEvents::Results() const {
-    std::lock_guard<std::mutex> lock(results_mutex_);
+    std::lock_guard<std::mutex> lock(resultsMutex_);
     return results_;
 }
 

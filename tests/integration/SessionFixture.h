@@ -29,7 +29,7 @@ public:
     std::vector<session::JobResult> Results() const;
 
 private:
-    mutable std::mutex results_mutex_;
+    mutable std::mutex resultsMutex_;
     std::vector<session::JobResult> results_;
 };
 

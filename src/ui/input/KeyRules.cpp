@@ -253,7 +253,7 @@ std::string NameOf(int code, int qtKey) {
     }
     // What the key does now (Page Up for keypad 9 with Num Lock off), else the key itself.
     if (const int meaning = VirtualKeyOfQtKey(qtKey, false)) {
-        const std::string name = NameOfVirtualKey(meaning);
+        std::string name = NameOfVirtualKey(meaning);
         if (!name.empty())
             return name;
     }

@@ -67,10 +67,10 @@ public:
 class StageAtReportRateEnd : public session::TextSessionEvents {
 public:
     explicit StageAtReportRateEnd(std::function<std::string()> storedStage)
-        : stored_stage_(std::move(storedStage)) {}
+        : storedStage_(std::move(storedStage)) {}
     void JobFinished(const session::JobResult& result) override {
         if (result.job == session::kJobWriteReportRate) {
-            const std::string stage = stored_stage_();
+            const std::string stage = storedStage_();
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(stage);
         }
@@ -84,7 +84,7 @@ protected:
     void Emit(const std::string&) override {}
 
 private:
-    std::function<std::string()> stored_stage_;
+    std::function<std::string()> storedStage_;
     mutable std::mutex mutex_;
     std::vector<std::string> seen_;
 };
@@ -149,7 +149,7 @@ protected:
         ASSERT_TRUE(instance_->Listen([](platform::InstanceRequest) {},
                                       [this](const std::string& body, platform::ReplySink& reply) {
                                           {
-                                              std::lock_guard<std::mutex> lock(requests_mutex_);
+                                              std::lock_guard<std::mutex> lock(requestsMutex_);
                                               requests_.push_back(body);
                                           }
                                           return cli::ServeCommand(body, *host_, reply);
@@ -182,7 +182,7 @@ protected:
         return settings.value_or(sim::MouseSettings{});
     }
     std::vector<cli::ServedRequest> Requests() {
-        std::lock_guard<std::mutex> lock(requests_mutex_);
+        std::lock_guard<std::mutex> lock(requestsMutex_);
         std::vector<cli::ServedRequest> parsed;
         for (const std::string& body : requests_) {
             parsed.push_back(cli::ServedRequest::FromJson(body).value_or(cli::ServedRequest{}));
@@ -197,7 +197,7 @@ protected:
     KeptMouseState kept_{[this] { return host_->Simulator()->SaveState(); }};
     std::unique_ptr<host::SessionHost> host_;
     std::unique_ptr<platform::SingleInstance> instance_;
-    std::mutex requests_mutex_;
+    std::mutex requestsMutex_;
     std::vector<std::string> requests_;
 };
 

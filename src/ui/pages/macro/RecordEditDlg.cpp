@@ -112,7 +112,7 @@ input::CapturedKey ChooseMacroKey(DUI::MDialog* parent) {
     RecordEditDlg dialog;
     if (!dialog.Create(parent))
         return {};
-    const input::CapturedKey key = dialog.Run();
+    input::CapturedKey key = dialog.Run();
     dialog.DestroyWindow();
     return key;
 }

@@ -2,6 +2,7 @@
 #include "ui/pages/common/ExchangeFileDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -84,8 +85,8 @@ bool ProfileDlg::CreateAbove(DUI::MDialog* parent, const QRect& anchor) {
         return false;
     // Placed on the frame's scale: the anchor's width is the button's width on screen.
     const double scale = anchor.width() / static_cast<double>(kDesignWidth);
-    const int height = static_cast<int>(kDesignHeight * scale + 0.5);
-    const int gap = static_cast<int>(kDesignGapAboveButton * scale + 0.5);
+    const int height = static_cast<int>(std::lround(kDesignHeight * scale));
+    const int gap = static_cast<int>(std::lround(kDesignGapAboveButton * scale));
     MoveWindow(QRect(anchor.left(), anchor.top() - gap - height, anchor.width(), height));
     // When the mouse goes away the dialog goes too, without a choice.
     DUI::Popups::Add(this, DUI::PopupEnd::kClose, [this] {
