@@ -112,9 +112,9 @@ void SessionHost::TakeOwnership() {
             options_.on_owner_wait(described);
         }
     };
-    std::string error;
-    if (!owner_lock_.Acquire(path, options_.owner_wait_ms, announce, &error)) {
-        owner_error_ = error.empty() ? "the lock of " + described + " cannot be taken" : error;
+    Status taken = owner_lock_.Acquire(path, options_.owner_wait_ms, announce);
+    if (!taken) {
+        owner_error_ = taken.Prefix(described).Message();
         TraceLog(2, "%s", owner_error_.c_str());
     }
 }
