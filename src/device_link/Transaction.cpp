@@ -122,7 +122,8 @@ TransactFailure Exchange(HidDevice& device, ReportFrame& frame, size_t length, c
 }  // namespace
 
 Error Outcome::AsError() const {
-    return failure_ == TransactFailure::kNone ? Error() : Error(ErrorCode::kDevice, DescribeFailure(failure_));
+    return failure_ == TransactFailure::kNone ? Error()
+                                              : Error(ErrorCode::kDevice, DescribeFailure(failure_));
 }
 
 Outcome TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,

@@ -47,11 +47,13 @@ private:
 
 // The outcome of an operation that returns nothing else: success, or the error that
 // stopped it. True on success, so `if (!store.RenameMacro(...))` reads as it always did
-// while the error travels with the result instead of beside it.
-class [[nodiscard]] Status {
+// while the error travels with the result instead of beside it. Not [[nodiscard]]: a
+// caller may leave a write's outcome to a later check of the whole unit (StoreCheck).
+class Status {
 public:
     Status() = default;
-    Status(Error error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor): a failure is a Status
+    // NOLINTNEXTLINE(google-explicit-constructor): a failure is a Status, `return error;` reads so
+    Status(Error error) : error_(std::move(error)) {}
 
     explicit operator bool() const { return !error_; }
     bool Ok() const { return !error_; }
@@ -73,9 +75,11 @@ private:
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    // `error` holds a failure (a Result never holds neither).
-    Result(Error error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+    // NOLINTNEXTLINE(google-explicit-constructor): `return value;` and `return error;` read so
+    Result(T value) : value_(std::move(value)) {}
+    // `error` must hold a failure: a Result always holds one of the two.
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    Result(Error error) : error_(std::move(error)) {}
 
     explicit operator bool() const { return value_.has_value(); }
     bool Ok() const { return value_.has_value(); }

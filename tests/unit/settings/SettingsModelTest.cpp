@@ -551,8 +551,8 @@ TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
 TEST(SettingsModelTest, ARefusalIsAnErrorThatKeepsWhichValueItWas) {
     const StoredValues stored;
     Error refused;
-    EXPECT_FALSE(settings::ToStoredValues(SettingOf(SettingId::kDpi), {800, 1600, 0}, Facts(17), stored.Lookup(),
-                                          refused));
+    EXPECT_FALSE(settings::ToStoredValues(SettingOf(SettingId::kDpi), {800, 1600, 0}, Facts(17),
+                                          stored.Lookup(), refused));
     EXPECT_EQ(refused.Code(), ErrorCode::kInvalidValue);
     EXPECT_EQ(refused.kind, ErrorKind::kOutOfRange);
     EXPECT_EQ(refused.item, 2U);

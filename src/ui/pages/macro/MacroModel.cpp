@@ -312,7 +312,7 @@ MacroModel::Deleted MacroModel::DeleteSelected() {
         SQLiteAutoTransaction transaction(store);
         if (!transaction.IsActive())
             return Deleted::kNotStored;
-        bool ok = store->DeleteMacro(id);
+        bool ok = store->DeleteMacro(id).Ok();
         // A button left pointing at a macro that is gone would show its name while the
         // mouse plays its factory function: it gets that function back, in every profile.
         std::vector<ProfileRecord> profiles;
@@ -362,7 +362,7 @@ bool MacroModel::Rename(int index, const std::string& text) {
     {
         StoreLock lock(*store);
         SQLiteAutoTransaction transaction(store);
-        bool ok = store->RenameMacro(item.id, text);
+        bool ok = store->RenameMacro(item.id, text).Ok();
         // Every button that plays it shows the new name, in every profile.
         std::vector<ProfileRecord> profiles;
         store->ListProfiles(profiles);
