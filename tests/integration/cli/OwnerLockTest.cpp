@@ -28,8 +28,8 @@ TEST(OwnerLockTest, TheMouseKeptByAnotherProcessIsNamed) {
     options.owner_wait_ms = 0;
     const host::SessionHost host(options);
     EXPECT_FALSE(host.OwnsMouse());
-    EXPECT_EQ(host.OwnerError(),
-              "the simulated mice of " + state + ": another Whisker process kept the mouse for longer than 0 s");
+    EXPECT_EQ(host.OwnerError(), "the simulated mice of " + state +
+                                     ": another Whisker process kept the mouse for longer than 0 s");
 }
 
 }  // namespace
