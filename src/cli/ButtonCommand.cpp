@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "actions/ButtonActions.h"
 #include "app/TextTable.h"
 #include "cli/Command.h"
 #include "cli/KeyFunctions.h"
 #include "cli/Settings.h"
 #include "platform/Utf8.h"
 #include "session/DeviceJob.h"
+#include "settings/ExchangeRules.h"
 
 // `button list / set BUTTON FUNCTION... / reset BUTTON / reset-all`: the key page's
 // bindings. BUTTON is the button's number or its shown name.
@@ -15,7 +17,6 @@ namespace whisker::cli {
 
 namespace {
 
-constexpr int kPrimaryButton = 0;
 constexpr int kTextLockedTitle = 177;
 constexpr int kTextLockedMessage = 175;
 
@@ -46,16 +47,7 @@ public:
             return List(c);
         }
         if (resetAll_->parsed()) {
-            if (!c.StoreForMouse(session::kJobWriteKeys,
-                                 [&] { c.Store().DeleteKeyAssignments(c.Profile()); })) {
-                return c.StoreError();
-            }
-            const int code = Send(c, -1);
-            if (code == kExitOk || c.Json()) {
-                c.Print("every button has its factory function again",
-                        nlohmann::json{{"reset_all", true}, {"acknowledged", code == kExitOk}}.dump(2));
-            }
-            return code;
+            return Apply(c, nullptr, [&] { return actions::ResetAllButtons(c.Actions()); });
         }
         const KeyDescription* key = FindButton(c);
         if (key == nullptr) {
@@ -66,40 +58,26 @@ public:
             }
             return c.UsageError("no button '" + button_ + "'; buttons: " + names);
         }
-        KeyAssignment a;
-        a.profile = c.Profile();
-        a.key_code = key->key_value;
         if (reset_->parsed()) {
-            a.macro_type = kMouseFunction;  // with value 0 the row goes: the factory function again
-            if (!c.StoreForMouse(session::kJobWriteKeys, [&] { c.Store().SetKeyAssignment(a); })) {
-                return c.StoreError();
-            }
-            return Report(c, *key, Send(c, -1));
+            return Apply(c, key, [&] { return actions::ResetButton(c.Actions(), key->key_value); });
         }
         std::string error;
         const std::optional<ParsedFunction> f = ParseKeyFunction(function_, error);
         if (!f) {
             return c.UsageError(error);
         }
-        if (key->key_value == kPrimaryButton) {
+        if (key->key_value == settings::kPrimaryButton) {
             return c.UsageError(GetText(kTextLockedTitle) + ": " + GetText(kTextLockedMessage));
         }
-        a.macro_type = f->type;
-        a.macro_value = f->value;
-        a.macro_value2 = f->value2;
-        a.macro_desc = f->desc;
+        actions::ButtonFunction function{static_cast<KeyFunctionType>(f->type), f->value, f->value2, f->desc};
         if (f->type == kMacroFunction) {
             const std::optional<Macro> macro = FindMacro(c.Store(), f->macro_name);
             if (!macro) {
                 return c.UsageError("no macro '" + f->macro_name + "'; 'whiskerctl macro list' shows them");
             }
-            a.macro_value = macro->macro_id;
-            a.macro_desc = macro->name;
+            function.value = macro->macro_id;
         }
-        if (!c.StoreForMouse(session::kJobWriteKeys, [&] { c.Store().SetKeyAssignment(a); })) {
-            return c.StoreError();
-        }
-        return Report(c, *key, Send(c, f->type == kMacroFunction ? key->key_value : -1));
+        return Apply(c, key, [&] { return actions::BindButton(c.Actions(), key->key_value, function); });
     }
 
 private:
@@ -131,14 +109,28 @@ private:
         return code;
     }
 
-    // Sends the key table; a newly bound macro goes to the mouse before it.
-    static int Send(CliContext& c, int macroKey) {
+    // Runs a button action and, once it is stored, shows the button's function (`key`), or
+    // that every button is reset (nullptr). A mouse that refused the macro a button plays
+    // did not take the change.
+    template <typename Action>
+    static int Apply(CliContext& c, const KeyDescription* key, Action action) {
         const int refusedBefore = c.Events().RefusedMacros();
-        const session::JobResult result = c.RunWrite(session::JobRequest::WriteKeys(macroKey));
-        if (c.Events().RefusedMacros() != refusedBefore) {
-            return kExitNotAcknowledged;
+        const actions::ActionResult result = action();
+        int code = c.ActionOutcome(result);
+        if (code == kExitOk && c.Events().RefusedMacros() != refusedBefore) {
+            code = kExitNotAcknowledged;
         }
-        return c.WriteOutcome(result);
+        if (!result.stored) {
+            return code;
+        }
+        if (key != nullptr) {
+            return Report(c, *key, code);
+        }
+        if (code == kExitOk || c.Json()) {
+            c.Print("every button has its factory function again",
+                    nlohmann::json{{"reset_all", true}, {"acknowledged", code == kExitOk}}.dump(2));
+        }
+        return code;
     }
 
     int List(CliContext& c) const {

@@ -265,6 +265,22 @@ int CliContext::WriteOutcome(const session::JobResult& result) {
     return kExitNotAcknowledged;
 }
 
+int CliContext::ActionOutcome(const actions::ActionResult& result) {
+    if (const session::JobResult* failed = result.FailedJob()) {
+        return WriteOutcome(*failed);
+    }
+    switch (result.failure.Code()) {
+        case ErrorCode::kNone:
+            return kExitOk;
+        case ErrorCode::kStore:
+            err_ << "whiskerctl: " << Printable(result.failure.Message())
+                 << "; nothing was changed on the mouse\n";
+            return kExitStore;
+        default:
+            return UsageError(result.failure.Message());
+    }
+}
+
 sim::SimulatedTransport* CliContext::Simulator() {
     return Host().Simulator();
 }

@@ -138,6 +138,10 @@ public:
     // The common ending of a write: kExitOk, or kExitNotAcknowledged with what failed and
     // the message that the stored value stays; kExitStore when the store failed.
     int WriteOutcome(const session::JobResult& result);
+    // The exit code of an action, with what failed printed: kExitUsage for a value or a
+    // name it refused, kExitStore when the store failed (nothing sent), else WriteOutcome
+    // of the first sent job that failed.
+    int ActionOutcome(const actions::ActionResult& result);
 
     // Whether a store operation of this command failed so far. Once one has, RunWrite
     // sends nothing and answers with the store's failure.

@@ -6,54 +6,12 @@
 
 #include "app/TextTable.h"
 #include "cli/Settings.h"
+#include "commands/ButtonFunctions.h"
 #include "platform/Utf8.h"
 
 namespace whisker::cli {
 
 namespace {
-
-struct NamedFunction {
-    const char* group;  // the first word; empty for one-word functions
-    const char* name;
-    int type;
-    int value;
-    int textId;  // 0: the text is `fixed`
-    const char* fixed;
-};
-
-// Values and texts as the key page's menus offer them.
-constexpr NamedFunction kFunctions[] = {
-    {"", "left", kMouseFunction, 1, 106, ""},
-    {"", "right", kMouseFunction, 3, 107, ""},
-    {"", "middle", kMouseFunction, 2, 108, ""},
-    {"", "forward", kMouseFunction, 5, 109, ""},
-    {"", "back", kMouseFunction, 6, 110, ""},
-    {"", "triple-click", kMouseFunction, 4, 180, ""},
-    {"media", "player", kMultimedia, 1, 120, ""},
-    {"media", "play-pause", kMultimedia, 2, 121, ""},
-    {"media", "stop", kMultimedia, 3, 124, ""},
-    {"media", "previous", kMultimedia, 4, 122, ""},
-    {"media", "next", kMultimedia, 5, 123, ""},
-    {"media", "volume-up", kMultimedia, 6, 117, ""},
-    {"media", "volume-down", kMultimedia, 7, 118, ""},
-    {"media", "mute", kMultimedia, 8, 119, ""},
-    {"system", "brightness-up", kSystemFunction, 1, 127, ""},
-    {"system", "brightness-down", kSystemFunction, 2, 128, ""},
-    {"system", "calculator", kSystemFunction, 3, 129, ""},
-    {"system", "file-manager", kSystemFunction, 4, 130, ""},
-    {"system", "browser-home", kSystemFunction, 5, 131, ""},
-    {"system", "email", kSystemFunction, 6, 132, ""},
-    {"system", "show-desktop", kSystemFunction, 7, 133, ""},
-    {"system", "switch-windows", kSystemFunction, 8, 134, ""},
-    {"system", "copy", kSystemFunction, 9, 31, ""},
-    {"system", "paste", kSystemFunction, 10, 32, ""},
-    {"system", "cut", kSystemFunction, 11, 36, ""},
-    {"dpi", "cycle", kDpiFunction, 3, 142, ""},
-    {"dpi", "up", kDpiFunction, 1, 0, "DPI +"},
-    {"dpi", "down", kDpiFunction, 2, 0, "DPI -"},
-    {"special", "report-rate-cycle", kSpecialFunction, 1, 151, ""},
-    {"special", "lighting-cycle", kSpecialFunction, 2, 181, ""},
-};
 
 constexpr int kTextFireKey = 182;
 constexpr int kTextFireKeyShown = 161;
@@ -89,12 +47,21 @@ constexpr ModifierName kModifiers[] = {
     {"rctrl", 0x10, 0xE4}, {"rshift", 0x20, 0xE5}, {"ralt", 0x40, 0xE6},  {"rsuper", 0x80, 0xE7},
 };
 
-std::string TextOf(const NamedFunction& f) {
-    if (f.textId == 0) {
-        return f.fixed;
+using commands::ButtonFunctionEntry;
+using commands::ButtonFunctionFamily;
+
+std::string TextOf(const ButtonFunctionEntry& f) {
+    if (f.text == 0) {
+        return f.fixedText;
     }
-    const std::string text = GetText(f.textId);
-    return text.empty() ? f.name : text;
+    const std::string text = GetText(f.text);
+    return text.empty() ? f.cliName : text;
+}
+
+// The command line's first word for the functions of `type` ("" when their names stand alone).
+std::string FamilyWord(int type) {
+    const ButtonFunctionFamily* family = commands::FamilyOfType(type);
+    return family != nullptr ? family->cliWord : "";
 }
 
 std::optional<int> KeyUsage(const std::string& name) {
@@ -163,6 +130,8 @@ std::string CombinationText(const std::string& text) {
     }
     return shown;
 }
+
+const char* const kFireUsage = "fire takes COUNT (0 to 255) and INTERVAL (5 to 255)";
 
 const char* kAllowed =
     "left, right, middle, back, forward, triple-click, key COMBINATION (e.g. key ctrl+shift+a), media NAME, "
@@ -233,10 +202,14 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
         return f;
     }
     if (first == "fire") {
-        const std::optional<int> count = words.size() == 3 ? ParseInt(words[1]) : std::nullopt;
-        const std::optional<int> interval = words.size() == 3 ? ParseInt(words[2]) : std::nullopt;
+        if (words.size() != 3) {
+            error = kFireUsage;
+            return std::nullopt;
+        }
+        const std::optional<int> count = ParseInt(words[1]);
+        const std::optional<int> interval = ParseInt(words[2]);
         if (!count || !interval || *count < 0 || *count > 255 || *interval < 5 || *interval > 255) {
-            error = "fire takes COUNT (0 to 255) and INTERVAL (5 to 255)";
+            error = kFireUsage;
             return std::nullopt;
         }
         f.type = kFireKey;
@@ -260,11 +233,15 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
         f.desc = GetText(kTextDisabled);
         return f;
     }
-    for (const NamedFunction& n : kFunctions) {
-        const bool oneWord = n.group[0] == '\0' && words.size() == 1 && first == n.name;
+    for (const ButtonFunctionEntry& n : commands::ButtonFunctionEntries()) {
+        if (n.cliName == nullptr) {
+            continue;
+        }
+        const std::string group = FamilyWord(n.type);
+        const bool oneWord = group.empty() && words.size() == 1 && first == n.cliName;
         // "media" also finds the system functions, as both are keys of the consumer page.
-        const bool grouped = words.size() == 2 && platform::LowerAscii(words[1]) == n.name &&
-                             (first == n.group || (first == "media" && std::string(n.group) == "system"));
+        const bool grouped = words.size() == 2 && platform::LowerAscii(words[1]) == n.cliName &&
+                             (first == group || (first == "media" && n.type == kSystemFunction));
         if (oneWord || grouped) {
             f.type = n.type;
             f.value = n.value;
@@ -277,19 +254,6 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
 
 std::string DescribeAssignment(const KeyAssignment& a) {
     switch (a.macro_type) {
-        case kMouseFunction:
-        case kMultimedia:
-        case kSystemFunction:
-        case kSpecialFunction:
-            for (const NamedFunction& n : kFunctions) {
-                if (n.type == a.macro_type && n.value == a.macro_value && n.textId != 0) {
-                    return TextOf(n);
-                }
-            }
-            if (a.macro_type == kMouseFunction && a.macro_value >= 7 && a.macro_value <= 10) {
-                return GetText(112 + a.macro_value - 7);  // the scroll functions
-            }
-            return a.macro_desc;
         case kFireKey:
             return GetText(kTextFireKeyShown) + " (" + std::to_string(a.macro_value2) + " x, " +
                    std::to_string(a.macro_value) + ")";
@@ -298,8 +262,14 @@ std::string DescribeAssignment(const KeyAssignment& a) {
         case kMacroFunction:
             return "macro " + a.macro_desc;
         default:
-            return a.macro_desc;
+            break;
     }
+    // As the key list shows it: the function's own text, else the one it was stored with.
+    const ButtonFunctionEntry* entry = commands::FindButtonFunction(a.macro_type, a.macro_value);
+    if (entry != nullptr && (entry->shown & commands::kShownInKeyList) != 0 && entry->text != 0) {
+        return TextOf(*entry);
+    }
+    return a.macro_desc;
 }
 
 std::optional<Macro> FindMacroNamed(SettingsDatabase& store, const std::string& name) {
@@ -328,8 +298,12 @@ std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameO
 
 std::vector<std::string> FunctionWords() {
     std::vector<std::string> words = {"key", "fire", "macro", "disable"};
-    for (const NamedFunction& n : kFunctions) {
-        const std::string word = n.group[0] == '\0' ? n.name : n.group;
+    for (const ButtonFunctionEntry& n : commands::ButtonFunctionEntries()) {
+        if (n.cliName == nullptr) {
+            continue;
+        }
+        const std::string group = FamilyWord(n.type);
+        const std::string word = group.empty() ? n.cliName : group;
         if (std::find(words.begin(), words.end(), word) == words.end()) {
             words.push_back(word);
         }

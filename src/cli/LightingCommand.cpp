@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "actions/LightingActions.h"
 #include "app/TextTable.h"
 #include "cli/Command.h"
 #include "cli/Settings.h"
@@ -116,50 +117,33 @@ private:
         if (row == nullptr) {
             return c.UsageError("no lighting mode '" + mode_ + "'; this mouse offers " + offered);
         }
-        LightSetting changed = *row;
-        const int flags = row->config_func;
-        if (brightness_) {
-            if ((flags & kLightUsesBrightness) == 0 || *brightness_ < 0 || *brightness_ > kLightLevelMax) {
-                return c.UsageError((flags & kLightUsesBrightness) == 0 ? mode_ + " has no brightness"
-                                                                        : "brightness goes from 0 to 4");
-            }
-            changed.brightness = *brightness_;
-        }
-        if (speed_) {
-            if ((flags & kLightUsesSpeed) == 0 || *speed_ < 0 || *speed_ > kLightLevelMax) {
-                return c.UsageError((flags & kLightUsesSpeed) == 0 ? mode_ + " has no speed"
-                                                                   : "speed goes from 0 to 4");
-            }
-            changed.speed = *speed_;
-        }
-        const size_t slots = (flags & kLightUsesColourSlots) != 0 ? kLightColourCount
-                             : (flags & kLightUsesPalette) != 0   ? 1
-                                                                  : 0;
-        if (colours_.size() > slots) {
-            return c.UsageError(mode_ + " takes " + std::to_string(slots) + " colour" +
-                                (slots == 1 ? "" : "s"));
-        }
+        actions::LightingChange change;
+        change.mode = row->mode;
+        change.brightness = brightness_;
+        change.speed = speed_;
         for (size_t i = 0; i < colours_.size(); ++i) {
             const std::optional<int> colour = ParseColour(colours_[i]);
             if (!colour) {
                 return c.UsageError("'" + colours_[i] + "' is not a colour; write #RRGGBB, e.g. '#ff8000'");
             }
-            changed.color_value[i] = *colour;
+            change.colours.emplace_back(static_cast<int>(i), *colour);
         }
-        // The effect's values and the active mode are one change: both are stored or neither.
-        if (!c.StoreForMouse(session::kJobWriteLighting, [&] {
-                c.Store().UpdateLight(row->mode, changed);
-                c.Store().SetActiveLightMode(c.Profile(), row->mode);
-            })) {
-            return c.StoreError();
+        const actions::ActionResult result = actions::SetLighting(c.Actions(), change);
+        if (!result.stored) {
+            if (result.failure.Code() == ErrorCode::kStore) {
+                c.Err() << "whiskerctl: " << result.failure.Message()
+                        << "; nothing was changed on the mouse\n";
+                return kExitStore;
+            }
+            return c.UsageError(Error(result.failure).Prefix(mode_).Message());
         }
-        const session::JobResult result = c.RunWrite(session::JobRequest::WriteLighting(row->mode));
-        const bool acknowledged = result.Succeeded();
+        const session::JobResult* failed = result.FailedJob();
+        const bool acknowledged = failed == nullptr;
         if (acknowledged || c.Json()) {
             c.Print("lighting: " + mode_,
                     nlohmann::json{{"mode", mode_}, {"acknowledged", acknowledged}}.dump(2));
         }
-        return c.WriteOutcome(result);
+        return c.WriteOutcome(failed != nullptr ? *failed : session::JobResult{});
     }
 
     CLI::App* show_ = nullptr;

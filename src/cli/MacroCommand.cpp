@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "actions/MacroActions.h"
 #include "cli/Command.h"
 #include "cli/KeyFunctions.h"
 #include "cli/MacroEvents.h"
@@ -32,7 +34,8 @@ public:
         rename_ = sub->add_subcommand("rename", "Rename a macro");
         rename_->add_option("MACRO", macro_, "the macro's name or id")->required();
         rename_->add_option("NAME", name_, "the new name")->required();
-        delete_ = sub->add_subcommand("delete", "Delete a macro and its events");
+        delete_ = sub->add_subcommand(
+            "delete", "Delete a macro; the buttons that play it get their factory function back");
         delete_->add_option("MACRO", macro_, "the macro's name or id")->required();
         import_ = sub->add_subcommand("import", "Add the macros of a macro file");
         import_->add_option("FILE", file_, "a macro file")->required();
@@ -54,9 +57,7 @@ public:
             return List(c);
         }
         if (create_->parsed()) {
-            if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
-                return c.UsageError(problem);
-            }
+            // The command line finds macros by name: a new one takes a name of its own.
             if (const std::optional<Macro> taken = FindMacroNamed(store, name_)) {
                 return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
                                     std::to_string(taken->macro_id) +
@@ -71,26 +72,12 @@ public:
                 }
                 events = *parsed;
             }
-            int id = 0;
-            {
-                StoreLock lock(store);
-                SQLiteAutoTransaction transaction(&store);
-                id = store.AddMacro(name_);
-                for (MacroEvent& e : events) {
-                    e.macro_id = id;
-                }
-                if (id != 0 && !events.empty()) {
-                    store.AddMacroEvents(events);
-                }
-                if (!transaction.End()) {
-                    id = 0;
-                }
+            const actions::MacroResult created = actions::CreateMacro(c.Actions(), name_, std::move(events));
+            if (!created.Ok()) {
+                return c.ActionOutcome(created);
             }
-            if (id == 0 || c.StoreFailed()) {
-                return c.StoreError();
-            }
-            c.Print("macro " + std::to_string(id) + ": " + name_,
-                    nlohmann::json{{"id", id}, {"name", name_}}.dump(2));
+            c.Print("macro " + std::to_string(created.id) + ": " + name_,
+                    nlohmann::json{{"id", created.id}, {"name", name_}}.dump(2));
             return kExitOk;
         }
         if (import_->parsed()) {
@@ -158,29 +145,30 @@ public:
             return kExitOk;
         }
         if (rename_->parsed()) {
-            if (const std::string problem = NameProblem("macro", name_); !problem.empty()) {
-                return c.UsageError(problem);
-            }
             if (const std::optional<Macro> taken = FindMacroNamed(store, name_);
                 taken && taken->macro_id != macro->macro_id) {
                 return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
                                     std::to_string(taken->macro_id) + ")");
             }
-            if (!store.RenameMacro(macro->macro_id, name_)) {
-                return c.StoreError();
+            const actions::MacroResult renamed = actions::RenameMacro(c.Actions(), macro->macro_id, name_);
+            if (!renamed.Ok()) {
+                return c.ActionOutcome(renamed);
             }
-            RenameBindings(store, macro->macro_id);
             c.Print("macro " + std::to_string(macro->macro_id) + ": " + name_,
                     nlohmann::json{{"id", macro->macro_id}, {"name", name_}}.dump(2));
             return kExitOk;
         }
-        // Buttons bound to it keep their rows and play their factory function.
-        if (!store.DeleteMacro(macro->macro_id)) {
-            return c.UsageError("the macro could not be deleted");
+        // Its buttons get their factory function back; the mouse gets the key table again
+        // when the active profile had one.
+        const actions::MacroResult deleted = actions::DeleteMacro(c.Actions(), macro->macro_id);
+        const int code = c.ActionOutcome(deleted);
+        if (deleted.stored && (code == kExitOk || c.Json())) {
+            c.Print(
+                "macro " + std::to_string(macro->macro_id) + " deleted",
+                nlohmann::json{{"id", macro->macro_id}, {"deleted", true}, {"acknowledged", code == kExitOk}}
+                    .dump(2));
         }
-        c.Print("macro " + std::to_string(macro->macro_id) + " deleted",
-                nlohmann::json{{"id", macro->macro_id}, {"deleted", true}}.dump(2));
-        return kExitOk;
+        return code;
     }
 
 private:
@@ -229,21 +217,6 @@ private:
         c.Out() << Printable(macro.name) << " (id " << macro.macro_id << ")\n"
                 << "  " << FormatMacroEvents(events) << "\n";
         return kExitOk;
-    }
-
-    // The key list shows a bound macro by its name.
-    void RenameBindings(SettingsDatabase& store, int macroId) const {
-        std::vector<ProfileRecord> profiles;
-        store.ListProfiles(profiles);
-        for (const ProfileRecord& p : profiles) {
-            std::vector<KeyAssignment> rows;
-            store.ListKeyAssignments(p.profile, rows);
-            for (const KeyAssignment& a : rows) {
-                if (a.macro_type == kMacroFunction && a.macro_value == macroId) {
-                    store.SetKeyDescription(p.profile, a.key_code, name_);
-                }
-            }
-        }
     }
 
     CLI::App* list_ = nullptr;

@@ -1,15 +1,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "actions/ProfileActions.h"
 #include "cli/Command.h"
 #include "cli/Settings.h"
-#include "exchange/ExchangeFile.h"
-#include "exchange/ProfileExchange.h"
-#include "platform/Folders.h"
 #include "session/DeviceJob.h"
-#include "storage/LightingDefaults.h"
 #include "storage/ProfileNames.h"
-#include "storage/SQLiteAutoTransaction.h"
 
 // `profile list / switch N / rename N NAME / export N FILE / import N FILE`. N is the
 // profile's place in the list, from 1, as the profile list shows them.
@@ -54,82 +50,12 @@ public:
             return Switch(c, profile);
         }
         if (rename_->parsed()) {
-            if (const std::string problem = NameProblem("profile", name_); !problem.empty()) {
-                return c.UsageError(problem);
-            }
-            if (!c.Store().RenameProfile(profile, name_)) {
-                return c.StoreError();
-            }
-            c.Print("profile " + std::to_string(number_) + ": " + name_,
-                    nlohmann::json{{"number", number_}, {"name", name_}}.dump(2));
-            return kExitOk;
+            return Rename(c, profile);
         }
-        const bool lighting = c.Description().lightingPageShown;
         if (export_->parsed()) {
-            if (lighting) {
-                // Every mode of the product has its row, so that the file carries all of them.
-                SeedProfileLights(c.Store(), profile, c.Description());
-            }
-            if (!ExportProfile(c.Store(), profile, lighting, c.Path(file_))) {
-                return c.UsageError("cannot write '" + file_ + "'");
-            }
-            c.Print("profile " + std::to_string(number_) + " written to " + Printable(file_),
-                    nlohmann::json{{"number", number_}, {"file", file_}}.dump(2));
-            return kExitOk;
+            return Export(c, profile);
         }
-        if (const std::string refused = exchange::ExchangeFileRefusal(c.Path(file_), Printable(file_));
-            !refused.empty()) {
-            return c.UsageError(refused + "; nothing was changed");
-        }
-        const settings::DeviceFacts facts = DeviceFactsOf(c);
-        ProfileImportResult result;
-        {
-            // One transaction with the file's own: a refused file leaves not even the
-            // seeded lighting rows behind.
-            StoreLock lock(c.Store());
-            SQLiteAutoTransaction transaction(&c.Store());
-            if (lighting) {
-                // Every mode of the product has its row, so that every mode of the file
-                // finds its row.
-                SeedProfileLights(c.Store(), profile, c.Description());
-            }
-            result = ImportProfile(c.Store(), profile, c.Description(), c.Path(file_), &facts);
-            if (c.StoreFailed()) {
-                transaction.Rollback();
-                return c.StoreError();
-            }
-            if (!result.problem.empty()) {
-                transaction.Rollback();
-                return c.UsageError("'" + Printable(file_) + "' refused: " + result.problem +
-                                    "; nothing was changed");
-            }
-            if (!result.imported) {
-                transaction.Rollback();
-                return c.UsageError("'" + Printable(file_) + "' is not a profile file; nothing was changed");
-            }
-            // The active profile is owed to the mouse from the moment it is stored.
-            if (profile == c.Profile() && !c.Store().MarkPendingWrite(session::kJobWriteProfile)) {
-                transaction.Rollback();
-                return c.StoreError();
-            }
-            if (!transaction.End()) {
-                return c.StoreError();
-            }
-        }
-        for (const int button : result.leftOutButtons) {
-            c.Err() << "whiskerctl: this mouse has no button " << button
-                    << "; the file's binding for it was left out\n";
-        }
-        // A profile that is not active reaches the mouse when it is switched to.
-        const bool active = profile == c.Profile();
-        const session::JobResult written =
-            active ? c.RunWrite(session::kJobWriteProfile) : session::JobResult{};
-        const bool acknowledged = written.Succeeded();
-        c.Print(
-            "profile " + std::to_string(number_) + " imported as " + result.storedName,
-            nlohmann::json{{"number", number_}, {"name", result.storedName}, {"acknowledged", acknowledged}}
-                .dump(2));
-        return c.WriteOutcome(written);
+        return Import(c, profile);
     }
 
 private:
@@ -153,13 +79,67 @@ private:
     }
 
     int Switch(CliContext& c, ProfileId profile) {
-        // As the profile list does it: store the choice, then write the whole profile.
-        const session::JobResult result = c.RunWrite(session::JobRequest::SwitchProfile(profile));
-        const bool acknowledged = result.Succeeded();
+        const actions::ActionResult result = actions::SwitchProfile(c.Actions(), profile);
+        const session::JobResult written = result.sent.empty()
+                                               ? session::JobResult{}
+                                               : result.sent.front().result.value_or(session::JobResult{});
         const std::string name = DisplayProfileName(c.Store().ReadProfileName(profile), ProfileWord());
-        c.Print("active profile: " + std::to_string(number_) + " " + Printable(name),
-                nlohmann::json{{"number", number_}, {"name", name}, {"acknowledged", acknowledged}}.dump(2));
-        return c.WriteOutcome(result);
+        c.Print(
+            "active profile: " + std::to_string(number_) + " " + Printable(name),
+            nlohmann::json{{"number", number_}, {"name", name}, {"acknowledged", written.Succeeded()}}.dump(
+                2));
+        return c.WriteOutcome(written);
+    }
+
+    int Rename(CliContext& c, ProfileId profile) {
+        const actions::ActionResult result = actions::RenameProfile(c.Actions(), profile, name_);
+        if (!result.Ok()) {
+            return Refused(c, result);
+        }
+        c.Print("profile " + std::to_string(number_) + ": " + Printable(name_),
+                nlohmann::json{{"number", number_}, {"name", name_}}.dump(2));
+        return kExitOk;
+    }
+
+    int Export(CliContext& c, ProfileId profile) {
+        const actions::ActionResult result =
+            actions::ExportProfile(c.Actions(), profile, c.Path(file_), Printable(file_));
+        if (!result.Ok()) {
+            return Refused(c, result);
+        }
+        c.Print("profile " + std::to_string(number_) + " written to " + Printable(file_),
+                nlohmann::json{{"number", number_}, {"file", file_}}.dump(2));
+        return kExitOk;
+    }
+
+    int Import(CliContext& c, ProfileId profile) {
+        const actions::ImportResult result = actions::ImportProfileFile(c.Actions(), profile, c.Path(file_),
+                                                                        Printable(file_), DeviceFactsOf(c));
+        if (!result.stored) {
+            return Refused(c, result);
+        }
+        for (const std::string& note : result.adjusted) {
+            c.Err() << "whiskerctl: " << Printable(note) << "\n";
+        }
+        // A profile that is not active reaches the mouse when it is switched to.
+        const session::JobResult* failed = result.FailedJob();
+        const session::JobResult written = failed != nullptr ? *failed : session::JobResult{};
+        c.Print("profile " + std::to_string(number_) + " imported as " + Printable(result.name),
+                nlohmann::json{{"number", number_},
+                               {"name", result.name},
+                               {"acknowledged", !result.sent.empty() && failed == nullptr},
+                               {"adjusted", result.adjusted}}
+                    .dump(2));
+        return c.WriteOutcome(written);
+    }
+
+    // An action that changed nothing: kExitStore when the store failed, else kExitUsage.
+    static int Refused(CliContext& c, const actions::ActionResult& result) {
+        if (result.failure.Code() == ErrorCode::kStore) {
+            c.Err() << "whiskerctl: " << result.failure.Message() << "; nothing was changed on the mouse\n";
+            return kExitStore;
+        }
+        return c.UsageError(result.failure.Message() + "; nothing was changed");
     }
 
     CLI::App* list_ = nullptr;

@@ -1,8 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "actions/ProfileActions.h"
 #include "cli/Command.h"
-#include "session/DeviceJob.h"
 
 // `reset --yes`: the factory reset of the mouse and of every stored profile.
 namespace whisker::cli {
@@ -25,13 +25,15 @@ public:
         if (const int code = c.OpenDevice(); code != kExitOk) {
             return code;
         }
-        // The mouse may reset itself before it answers, so its answer decides nothing; the
-        // store's does. The mouse resets first: when the profiles cannot follow, they stay
-        // as they were and are owed to the mouse, which gets them at its next opening.
-        const session::JobResult result = c.RunWrite(session::kJobFactoryReset);
-        if (result.failure == session::JobFailure::kStore) {
-            c.Err() << "whiskerctl: the mouse was reset, but the stored profiles could not be: "
-                    << result.detail << "; they are kept and go to the mouse the next time it is opened\n";
+        // The profiles are reset first: when the store cannot take it, the mouse is not
+        // reset either. The mouse may reset itself before it answers, so its answer decides
+        // nothing.
+        const actions::ActionResult result = actions::FactoryReset(c.Actions());
+        if (!result.Ok()) {
+            c.Err() << (result.stored ? "whiskerctl: the mouse was reset, but the store failed after it: "
+                                      : "whiskerctl: the stored profiles could not be reset: ")
+                    << result.failure.Message()
+                    << (result.stored ? "" : "; nothing was changed, the mouse was not reset") << "\n";
             return kExitStore;
         }
         if (c.Json()) {

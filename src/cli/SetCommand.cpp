@@ -1,10 +1,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "actions/SettingActions.h"
 #include "cli/Command.h"
 #include "cli/Settings.h"
 
-// `set KEY VALUE...`: stores a setting of the active profile, then sends it.
+// `set KEY VALUE...`: reads the words as a setting's values (or a configuration key's
+// number) and hands them to the settings write action, which checks, stores and sends.
 namespace whisker::cli {
 
 namespace {
@@ -26,39 +28,65 @@ public:
         if (const int code = c.OpenDevice(); code != kExitOk) {
             return code;
         }
+        const settings::DeviceFacts facts = DeviceFactsOf(c);
         std::string error;
-        const std::optional<SettingChange> change = ParseSetting(c, key_, values_, error);
-        if (!change) {
-            return c.UsageError(error);
+        actions::SettingWrite details;
+        actions::ActionResult result;
+        if (const settings::Setting* setting = settings::FindSetting(key_)) {
+            const std::optional<std::vector<int64_t>> values =
+                ParseSettingValues(*setting, values_, facts, error);
+            if (!values) {
+                return c.UsageError(error);
+            }
+            result = actions::WriteSetting(c.Actions(), facts, setting->id, *values, &details);
+            error = RefusalText(*setting, values_, facts, details.refusal);
+        } else {
+            if (!IsConfigKeyOf(c, key_, error)) {
+                return c.UsageError(error);
+            }
+            const std::optional<int64_t> value = ParseConfigKeyValue(key_, values_, facts, error);
+            if (!value) {
+                return c.UsageError(error);
+            }
+            result = actions::WriteConfigKey(c.Actions(), facts, key_, *value, &details);
+            error = KeyRefusalText(key_, facts);
         }
-        // All keys of the change (stages with their count and index) are stored together
-        // or not at all.
-        if (!c.StoreForMouse(static_cast<session::DeviceJob>(change->job),
-                             [&] { c.Store().SetConfigValues(c.Profile(), change->writes); })) {
-            return c.StoreError();
+        return Show(c, result, details, error);
+    }
+
+private:
+    int Show(CliContext& c, const actions::ActionResult& result, const actions::SettingWrite& details,
+             const std::string& refusalText) {
+        if (details.refusal.kind != settings::ErrorKind::kNone) {
+            return c.UsageError(refusalText);
         }
-        for (const std::string& note : change->notes) {
+        if (!result.stored) {
+            return result.failure.Code() == ErrorCode::kStore ? c.StoreError()
+                                                              : c.UsageError(result.failure.Message());
+        }
+        for (const std::string& note : result.adjusted) {
             c.Err() << "whiskerctl: " << note << "\n";
         }
-        const session::JobResult result = c.RunWrite(change->job);
-        const bool acknowledged = result.Succeeded();
+        const session::JobResult job = result.sent.empty() || !result.sent.front().result
+                                           ? session::JobResult{}
+                                           : *result.sent.front().result;
+        const bool acknowledged = job.Succeeded();
         if (c.Json()) {
             nlohmann::json stored = nlohmann::json::object();
-            for (const auto& [key, value] : change->writes) {
+            for (const auto& [key, value] : details.change.writes) {
                 stored[key] = value;
             }
             c.Out() << nlohmann::json{{"stored", stored},
-                                      {"adjusted", change->notes},
+                                      {"adjusted", result.adjusted},
                                       {"acknowledged", acknowledged}}
                            .dump(2)
                     << "\n";
         } else if (acknowledged) {
             c.Out() << Printable(key_) << ": " << FormatSetting(c, key_) << "\n";
         }
-        return c.WriteOutcome(result);
+        return c.WriteOutcome(job);
     }
 
-private:
     std::string key_;
     std::vector<std::string> values_;
 };

@@ -406,9 +406,9 @@ std::string FormatSetting(CliContext& c, const std::string& name) {
     return c.Config(name);
 }
 
-std::optional<SettingChange> ParseSetting(const Setting& setting, const std::vector<std::string>& values,
-                                          const DeviceFacts& facts, const StoredLookup& stored,
-                                          std::string& error) {
+std::optional<std::vector<int64_t>> ParseSettingValues(const Setting& setting,
+                                                       const std::vector<std::string>& values,
+                                                       const DeviceFacts& facts, std::string& error) {
     const std::optional<std::vector<std::string>> items = ItemsOf(setting, values);
     // A wrong number of DPI values is named before any of the values.
     if (!items || (setting.kind == SettingKind::kStageList &&
@@ -425,18 +425,34 @@ std::optional<SettingChange> ParseSetting(const Setting& setting, const std::vec
         }
         typed.push_back(*value);
     }
+    return typed;
+}
+
+std::string RefusalText(const Setting& setting, const std::vector<std::string>& values,
+                        const DeviceFacts& facts, const settings::Error& refused) {
+    const std::optional<std::vector<std::string>> items = ItemsOf(setting, values);
+    const bool oneValue =
+        items && refused.kind == settings::ErrorKind::kOutOfRange && refused.item < items->size();
+    return oneValue ? ValueError(setting, facts, (*items)[refused.item]) : Usage(setting, facts);
+}
+
+std::optional<SettingChange> ParseSetting(const Setting& setting, const std::vector<std::string>& values,
+                                          const DeviceFacts& facts, const StoredLookup& stored,
+                                          std::string& error) {
+    const std::optional<std::vector<int64_t>> typed = ParseSettingValues(setting, values, facts, error);
+    if (!typed) {
+        return std::nullopt;
+    }
     settings::Error refused;
-    std::optional<SettingChange> change = settings::ToStoredValues(setting, typed, facts, stored, refused);
+    std::optional<SettingChange> change = settings::ToStoredValues(setting, *typed, facts, stored, refused);
     if (!change) {
-        const bool oneValue =
-            refused.kind == settings::ErrorKind::kOutOfRange && refused.item < items->size();
-        error = oneValue ? ValueError(setting, facts, (*items)[refused.item]) : Usage(setting, facts);
+        error = RefusalText(setting, values, facts, refused);
     }
     return change;
 }
 
-std::optional<SettingChange> ParseConfigKey(const std::string& key, const std::vector<std::string>& values,
-                                            const DeviceFacts& facts, std::string& error) {
+std::optional<int64_t> ParseConfigKeyValue(const std::string& key, const std::vector<std::string>& values,
+                                           const DeviceFacts& facts, std::string& error) {
     if (settings::JobOfKey(key) == 0) {
         error = "'" + key + "' is not sent to the mouse; whiskerctl sets only keys the mouse takes";
         return std::nullopt;
@@ -448,13 +464,38 @@ std::optional<SettingChange> ParseConfigKey(const std::string& key, const std::v
         return std::nullopt;
     }
     // A number too large to read is out of range like any other.
+    if (!number) {
+        error = KeyRefusalText(key, facts);
+    }
+    return number;
+}
+
+std::string KeyRefusalText(const std::string& key, const DeviceFacts& facts) {
+    return KeyRuleError(key, settings::RuleOfKey(key, facts));
+}
+
+std::optional<SettingChange> ParseConfigKey(const std::string& key, const std::vector<std::string>& values,
+                                            const DeviceFacts& facts, std::string& error) {
+    const std::optional<int64_t> number = ParseConfigKeyValue(key, values, facts, error);
+    if (!number) {
+        return std::nullopt;
+    }
     settings::Error refused;
-    std::optional<SettingChange> change =
-        number ? settings::KeyToStoredValue(key, *number, facts, refused) : std::nullopt;
+    std::optional<SettingChange> change = settings::KeyToStoredValue(key, *number, facts, refused);
     if (!change) {
-        error = KeyRuleError(key, settings::RuleOfKey(key, facts));
+        error = KeyRefusalText(key, facts);
     }
     return change;
+}
+
+bool IsConfigKeyOf(CliContext& c, const std::string& name, std::string& error) {
+    std::string stored;
+    if (c.Store().GetConfigValue(c.Profile(), name, stored)) {
+        return true;
+    }
+    error = "unknown setting '" + name + "'; settings: " + Join(FriendlySettingNames(), ", ") +
+            ", or a configuration key";
+    return false;
 }
 
 std::optional<SettingChange> ParseSetting(CliContext& c, const std::string& name,
@@ -462,10 +503,7 @@ std::optional<SettingChange> ParseSetting(CliContext& c, const std::string& name
     if (const Setting* setting = settings::FindSetting(name)) {
         return ParseSetting(*setting, values, DeviceFactsOf(c), StoredLookupOf(c), error);
     }
-    std::string stored;
-    if (!c.Store().GetConfigValue(c.Profile(), name, stored)) {
-        error = "unknown setting '" + name + "'; settings: " + Join(FriendlySettingNames(), ", ") +
-                ", or a configuration key";
+    if (!IsConfigKeyOf(c, name, error)) {
         return std::nullopt;
     }
     return ParseConfigKey(name, values, DeviceFactsOf(c), error);

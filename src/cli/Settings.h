@@ -48,6 +48,24 @@ std::optional<SettingChange> ParseSetting(const settings::Setting& setting,
                                           const std::vector<std::string>& values,
                                           const settings::DeviceFacts& facts,
                                           const settings::StoredLookup& stored, std::string& error);
+// The steps of a parse, for `set`, which leaves the check of the values to the action
+// (actions::WriteSetting, WriteConfigKey): the words as the setting's values, or nothing
+// with `error` saying what is allowed;
+std::optional<std::vector<int64_t>> ParseSettingValues(const settings::Setting& setting,
+                                                       const std::vector<std::string>& values,
+                                                       const settings::DeviceFacts& facts,
+                                                       std::string& error);
+// the user's text of a refusal of `values` by the setting's rule;
+std::string RefusalText(const settings::Setting& setting, const std::vector<std::string>& values,
+                        const settings::DeviceFacts& facts, const settings::Error& refused);
+// whether `name` is a configuration key of the active profile (else `error` lists the
+// settings);
+bool IsConfigKeyOf(CliContext& context, const std::string& name, std::string& error);
+// the number given for a configuration key the mouse takes, and the text of a value
+// outside the key's rule.
+std::optional<int64_t> ParseConfigKeyValue(const std::string& key, const std::vector<std::string>& values,
+                                           const settings::DeviceFacts& facts, std::string& error);
+std::string KeyRefusalText(const std::string& key, const settings::DeviceFacts& facts);
 std::optional<SettingChange> ParseConfigKey(const std::string& key, const std::vector<std::string>& values,
                                             const settings::DeviceFacts& facts, std::string& error);
 

@@ -2,6 +2,7 @@
 
 #include "commands/KeyTable.h"
 #include "commands/ReadBack.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
 #include "storage/Schema.h"
@@ -18,10 +19,6 @@ constexpr const char* kSensorFailed = "0x02: 设置高级参数失败";
 constexpr const char* kPowerFailed = "0x07: 设置睡眠时间、移动关闭灯效使能";
 constexpr const char* kMacroFailed = "0x08: 设置按键宏数据失败!";
 constexpr const char* kKeyTableFailed = "0x09: 设置按键功能失败";
-
-std::string StageKey(int stage, const char* field) {
-    return "dpi_group" + std::to_string(stage) + "_" + field;
-}
 
 }  // namespace
 
@@ -95,16 +92,16 @@ bool DeviceCommands::Read(uint8_t command, link::ReportFrame& reply) {
 }
 
 bool DeviceCommands::SendReportRate(ProfileId profile) {
-    return Send(ReportRateFrame(ConfigInt(profile, "report_rate")), kReportRateFailed, true);
+    return Send(ReportRateFrame(ConfigInt(profile, config::kReportRate)), kReportRateFailed, true);
 }
 
 bool DeviceCommands::SendDpiStages(ProfileId profile, const DpiLimits& limits) {
     std::array<int, kStageCount> dpi{};
     for (int i = 0; i < kStageCount; ++i) {
-        dpi[static_cast<size_t>(i)] = ConfigInt(profile, StageKey(i, "value"));
+        dpi[static_cast<size_t>(i)] = ConfigInt(profile, config::StageKey(i, config::kStageValue));
     }
-    const CommandFrame c =
-        DpiStagesFrame(ConfigInt(profile, "dpi_index"), ConfigInt(profile, "dpi_count"), dpi, limits);
+    const CommandFrame c = DpiStagesFrame(ConfigInt(profile, config::kDpiIndex),
+                                          ConfigInt(profile, config::kDpiCount), dpi, limits);
     // The stages have always shared the report-rate text in the trace.
     return Send(c, kReportRateFailed, true);
 }
@@ -112,7 +109,7 @@ bool DeviceCommands::SendDpiStages(ProfileId profile, const DpiLimits& limits) {
 bool DeviceCommands::SendDpiColours(ProfileId profile) {
     std::array<int, kStageCount> colours{};
     for (int i = 0; i < kStageCount; ++i) {
-        colours[static_cast<size_t>(i)] = ConfigInt(profile, StageKey(i, "rgb"));
+        colours[static_cast<size_t>(i)] = ConfigInt(profile, config::StageKey(i, config::kStageRgb));
     }
     return Send(DpiColoursFrame(colours), kDpiColoursFailed, true);
 }
@@ -135,14 +132,15 @@ bool DeviceCommands::SendLighting(ProfileId profile, int lightMode) {
 }
 
 bool DeviceCommands::SendSensorOptions(ProfileId profile) {
-    return Send(SensorOptionsFrame(ConfigInt(profile, "liftoff_height"), ConfigInt(profile, "sensor_flag")),
+    return Send(SensorOptionsFrame(ConfigInt(profile, config::kLiftoffHeight),
+                                   ConfigInt(profile, config::kSensorFlag)),
                 kSensorFailed, true);
 }
 
 bool DeviceCommands::SendPowerOptions(ProfileId profile) {
-    const CommandFrame c =
-        PowerOptionsFrame(ConfigInt(profile, "sleep_light"), ConfigInt(profile, "move_wakeup"),
-                          ConfigInt(profile, "move_closelight"), ConfigInt(profile, "button_respondtime"));
+    const CommandFrame c = PowerOptionsFrame(
+        ConfigInt(profile, config::kSleepLight), ConfigInt(profile, config::kMoveWakeup),
+        ConfigInt(profile, config::kMoveCloseLight), ConfigInt(profile, config::kButtonRespondTime));
     return Send(c, kPowerFailed, true);
 }
 

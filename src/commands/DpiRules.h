@@ -4,11 +4,6 @@
 // may hold for a sensor, and where a value sits on the page's DPI slider.
 namespace whisker::commands {
 
-// The configuration keys that hold the number of DPI stages. The mouse reports one value
-// for the two, so whoever stores the count (a command, a page, a report of the mouse, an
-// imported file) stores it in both.
-inline constexpr const char* kStageCountKeys[] = {"dpi_count", "dpi_flag"};
-
 // A typed stage value made valid for the sensor: clamped to its limits, then taken down to
 // the nearest value the sensor's scale can hold, so that what is stored is exactly what
 // the mouse will run at and read back.

@@ -4,6 +4,7 @@
 
 #include "commands/ConversionTables.h"
 #include "commands/DpiRules.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "storage/SQLiteAutoTransaction.h"
 
@@ -29,10 +30,6 @@ constexpr int kSensorOptionB = 0x04;
 
 void SetInt(SettingsDatabase& store, ProfileId profile, const std::string& key, int value) {
     store.SetConfigValue(profile, key, std::to_string(value));
-}
-
-std::string StageKey(size_t stage, const char* field) {
-    return "dpi_group" + std::to_string(stage) + "_" + field;
 }
 
 }  // namespace
@@ -83,8 +80,8 @@ std::string FirmwareVersionLine(const std::string& label, const std::string& ver
 
 void StoreReportRateReply(SettingsDatabase& store, ProfileId profile, const link::ReportFrame& reply) {
     StoreLock lock(store);
-    SetInt(store, profile, "report_rate", reply[D]);
-    SetInt(store, profile, "report_rate_wireless", reply[D]);
+    SetInt(store, profile, config::kReportRate, reply[D]);
+    SetInt(store, profile, config::kReportRateWireless, reply[D]);
 }
 
 void StoreDpiStagesReply(SettingsDatabase& store, ProfileId profile, const link::ReportFrame& reply,
@@ -96,18 +93,18 @@ void StoreDpiStagesReply(SettingsDatabase& store, ProfileId profile, const link:
     const int count = reply[D] & 0x0F;
     const int index = reply[D] >> 4;
     if (IsStageCount(count)) {
-        for (const char* key : kStageCountKeys) {
+        for (const char* key : config::kStageCountKeys) {
             SetInt(store, profile, key, count);
         }
         if (index < count) {
-            SetInt(store, profile, "dpi_index", index);
+            SetInt(store, profile, config::kDpiIndex, index);
         }
     }
     for (size_t i = 0; i < kStageCount; ++i) {
         const int code = reply[D + 1 + 4 * i] | (reply[D + 2 + 4 * i] << 8);
         const int dpi = CodeToDpi(sensorCode, code);
         if (dpi >= kLowestStoredDpi) {
-            SetInt(store, profile, StageKey(i, "value"), dpi);
+            SetInt(store, profile, config::StageKey(static_cast<int>(i), config::kStageValue), dpi);
         }
     }
     transaction.End();
@@ -118,7 +115,8 @@ void StoreDpiColoursReply(SettingsDatabase& store, ProfileId profile, const link
     SQLiteAutoTransaction transaction(&store);
     for (size_t i = 0; i < kStageCount; ++i) {
         const size_t at = D + 3 * i;
-        SetInt(store, profile, StageKey(i, "rgb"), reply[at] + 256 * reply[at + 1] + 65536 * reply[at + 2]);
+        SetInt(store, profile, config::StageKey(static_cast<int>(i), config::kStageRgb),
+               reply[at] + 256 * reply[at + 1] + 65536 * reply[at + 2]);
     }
     transaction.End();
 }
@@ -138,23 +136,23 @@ int StoreLightingReply(SettingsDatabase& store, ProfileId profile, const link::R
 
 void StoreSensorOptionsReply(SettingsDatabase& store, ProfileId profile, const link::ReportFrame& reply) {
     StoreLock lock(store);
-    SetInt(store, profile, "liftoff_height", reply[D]);
+    SetInt(store, profile, config::kLiftoffHeight, reply[D]);
     // The mouse holds two of the sensor options; the other bits of the key are the
     // host's own and stay as the user set them.
     std::string stored;
-    store.GetConfigValue(profile, "sensor_flag", stored);
+    store.GetConfigValue(profile, config::kSensorFlag, stored);
     const int reported = (reply[D + 1] == 1 ? kSensorOptionA : 0) | (reply[D + 2] == 1 ? kSensorOptionB : 0);
-    SetInt(store, profile, "sensor_flag",
+    SetInt(store, profile, config::kSensorFlag,
            (ParseDecimal(stored) & ~(kSensorOptionA | kSensorOptionB)) | reported);
 }
 
 void StorePowerOptionsReply(SettingsDatabase& store, ProfileId profile, const link::ReportFrame& reply) {
     StoreLock lock(store);
     SQLiteAutoTransaction transaction(&store);
-    SetInt(store, profile, "sleep_light", reply[D]);
-    SetInt(store, profile, "move_wakeup", reply[D + 1]);
-    SetInt(store, profile, "move_closelight", reply[D + 2]);
-    SetInt(store, profile, "button_respondtime", reply[D + 3]);
+    SetInt(store, profile, config::kSleepLight, reply[D]);
+    SetInt(store, profile, config::kMoveWakeup, reply[D + 1]);
+    SetInt(store, profile, config::kMoveCloseLight, reply[D + 2]);
+    SetInt(store, profile, config::kButtonRespondTime, reply[D + 3]);
     transaction.End();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "descriptions/XmlDocument.h"
 #include "platform/Folders.h"
@@ -79,18 +80,18 @@ void ReadLighting(XmlDocument& doc, MouseDescription& description) {
 
 void ReadDpiStages(XmlDocument& doc, FactoryValues& values) {
     auto& writes = values.writes;
-    const std::string stageCount = doc.GetAttribute("dpi_count");
-    writes.emplace_back("dpi_index", doc.GetAttribute("default_dpi"));
-    writes.emplace_back("dpi_flag", stageCount);
-    writes.emplace_back("dpi_count", stageCount);
+    // The description names the stage count's attribute as the key it fills.
+    const std::string stageCount = doc.GetAttribute(config::kDpiCount);
+    writes.emplace_back(config::kDpiIndex, doc.GetAttribute("default_dpi"));
+    writes.emplace_back(config::kDpiFlag, stageCount);
+    writes.emplace_back(config::kDpiCount, stageCount);
     doc.EnterElement();
     for (int n = 1; n <= kDpiStageSlots; ++n) {
         if (!doc.FindNext("dpi_" + std::to_string(n))) {
             continue;  // that stage keeps the profile's value
         }
-        const std::string stage = "dpi_group" + std::to_string(n - 1);
-        writes.emplace_back(stage + "_value", doc.GetAttribute("value"));
-        writes.emplace_back(stage + "_rgb",
+        writes.emplace_back(config::StageKey(n - 1, config::kStageValue), doc.GetAttribute("value"));
+        writes.emplace_back(config::StageKey(n - 1, config::kStageRgb),
                             std::to_string(ColourAttributeToValue(doc.GetAttribute("color"))));
     }
     doc.LeaveElement();
@@ -99,19 +100,19 @@ void ReadDpiStages(XmlDocument& doc, FactoryValues& values) {
 void ReadOtherFactoryValues(XmlDocument& doc, FactoryValues& values) {
     auto& writes = values.writes;
     if (doc.FindNext("report_rate")) {
-        writes.emplace_back("report_rate", doc.GetAttribute("default_value"));
+        writes.emplace_back(config::kReportRate, doc.GetAttribute("default_value"));
     }
-    for (const char* name : {"sleep_light", "move_wakeup", "move_closelight"}) {
+    for (const char* name : {config::kSleepLight, config::kMoveWakeup, config::kMoveCloseLight}) {
         if (doc.FindNext(name)) {
             writes.emplace_back(name, doc.GetAttribute("value"));
         }
     }
     if (doc.FindNext("lod")) {
-        writes.emplace_back("liftoff_height", doc.GetAttribute("value"));
+        writes.emplace_back(config::kLiftoffHeight, doc.GetAttribute("value"));
         values.liftOffOptionValue = ParseDecimal(doc.GetAttribute("lod"));
     }
     if (doc.FindNext("button_respondtime")) {
-        writes.emplace_back("button_respondtime", doc.GetAttribute("value"));
+        writes.emplace_back(config::kButtonRespondTime, doc.GetAttribute("value"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "commands/MacroEncoding.h"
+#include "descriptions/ConfigKeys.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ProfileExchange.h"
 #include "settings/ExchangeRules.h"
@@ -83,13 +84,13 @@ std::string DpiProblem(XmlDocument& doc, settings::DeviceFacts facts) {
         return {};
     }
     // The count first: the current stage must be one of the file's stages.
-    for (const char* key : {"dpi_count", "dpi_flag"}) {
+    for (const char* key : {config::kDpiCount, config::kDpiFlag}) {
         if (std::string p = KeyProblem(doc, key, key, facts); !p.empty()) {
             return p;
         }
     }
-    facts.stage_count = static_cast<int>(*settings::ParseWholeNumber(doc.GetAttribute("dpi_count")));
-    if (std::string p = KeyProblem(doc, "dpi_index", "dpi_index", facts); !p.empty()) {
+    facts.stage_count = static_cast<int>(*settings::ParseWholeNumber(doc.GetAttribute(config::kDpiCount)));
+    if (std::string p = KeyProblem(doc, config::kDpiIndex, config::kDpiIndex, facts); !p.empty()) {
         return p;
     }
     doc.EnterElement();
@@ -98,11 +99,12 @@ std::string DpiProblem(XmlDocument& doc, settings::DeviceFacts facts) {
         if (!doc.FindNext(element)) {
             continue;
         }
-        const std::string key = "dpi_group" + std::to_string(stage);
-        if (std::string p = KeyProblem(doc, "value", key + "_value", facts); !p.empty()) {
+        const std::string valueKey = config::StageKey(stage, config::kStageValue);
+        if (std::string p = KeyProblem(doc, "value", valueKey, facts); !p.empty()) {
             return element + " " + p;
         }
-        if (std::string p = KeyProblem(doc, "color", key + "_rgb", facts); !p.empty()) {
+        const std::string rgbKey = config::StageKey(stage, config::kStageRgb);
+        if (std::string p = KeyProblem(doc, "color", rgbKey, facts); !p.empty()) {
             return element + " " + p;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "app/TextTable.h"
 #include "commands/DpiRules.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/MouseDescription.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ExchangeChecks.h"
@@ -22,10 +23,6 @@ namespace {
 
 using exchange::AppendWithAttributes;
 using exchange::IntAttribute;
-
-std::string StageKey(int stage, const char* what) {
-    return "dpi_group" + std::to_string(stage) + "_" + what;
-}
 
 std::string ConfigText(SettingsDatabase& store, ProfileId profile, const std::string& key) {
     std::string value;
@@ -73,15 +70,17 @@ void WriteLights(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
 
 void WriteDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     // dpi_flag holds the stage count too, whatever a store of an older version kept in it.
-    const std::string count = ConfigText(store, profile, "dpi_count");
-    AppendWithAttributes(
-        doc, "Mouse_DPI",
-        {{"dpi_flag", count}, {"dpi_index", ConfigText(store, profile, "dpi_index")}, {"dpi_count", count}});
+    const std::string count = ConfigText(store, profile, config::kDpiCount);
+    AppendWithAttributes(doc, "Mouse_DPI",
+                         {{config::kDpiFlag, count},
+                          {config::kDpiIndex, ConfigText(store, profile, config::kDpiIndex)},
+                          {config::kDpiCount, count}});
     doc.EnterElement();
     for (int stage = 0; stage < kDpiStageSlots; ++stage) {
-        AppendWithAttributes(doc, ("DPI" + std::to_string(stage + 1)).c_str(),
-                             {{"value", ConfigText(store, profile, StageKey(stage, "value"))},
-                              {"color", ConfigText(store, profile, StageKey(stage, "rgb"))}});
+        AppendWithAttributes(
+            doc, ("DPI" + std::to_string(stage + 1)).c_str(),
+            {{"value", ConfigText(store, profile, config::StageKey(stage, config::kStageValue))},
+             {"color", ConfigText(store, profile, config::StageKey(stage, config::kStageRgb))}});
     }
     doc.LeaveElement();
 }
@@ -232,15 +231,17 @@ void ReadDpi(XmlDocument& doc, SettingsDatabase& store, ProfileId profile) {
     }
     // The count goes to both keys that hold it; the file's dpi_flag (written by an older
     // version, it may differ) is not read.
-    for (const char* key : commands::kStageCountKeys) {
-        store.SetConfigValue(profile, key, doc.GetAttribute("dpi_count"));
+    for (const char* key : config::kStageCountKeys) {
+        store.SetConfigValue(profile, key, doc.GetAttribute(config::kDpiCount));
     }
-    store.SetConfigValue(profile, "dpi_index", doc.GetAttribute("dpi_index"));
+    store.SetConfigValue(profile, config::kDpiIndex, doc.GetAttribute(config::kDpiIndex));
     doc.EnterElement();
     for (int stage = 0; stage < kDpiStageSlots; ++stage) {
         if (doc.FindNext("DPI" + std::to_string(stage + 1))) {
-            store.SetConfigValue(profile, StageKey(stage, "value"), doc.GetAttribute("value"));
-            store.SetConfigValue(profile, StageKey(stage, "rgb"), doc.GetAttribute("color"));
+            store.SetConfigValue(profile, config::StageKey(stage, config::kStageValue),
+                                 doc.GetAttribute("value"));
+            store.SetConfigValue(profile, config::StageKey(stage, config::kStageRgb),
+                                 doc.GetAttribute("color"));
         }
     }
     doc.LeaveElement();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/MouseDescription.h"
 #include "settings/SettingsModel.h"
 #include "storage/SettingsDatabase.h"
@@ -28,8 +29,9 @@ namespace whisker {
 
 // The settings under `Mouse`, in file order; each is the configuration key of that name.
 inline constexpr const char* kProfileMouseSettings[] = {
-    "button_respondtime", "report_rate", "sensor_flag", "liftoff_height",  "scroll_flag",
-    "e-sports_flag",      "sleep_light", "move_wakeup", "move_closelight",
+    config::kButtonRespondTime, config::kReportRate, config::kSensorFlag,
+    config::kLiftoffHeight,     config::kScrollFlag, config::kEsportsFlag,
+    config::kSleepLight,        config::kMoveWakeup, config::kMoveCloseLight,
 };
 
 // Writes `profile` to `path` (UTF-8 without byte-order mark, one element per line, CR LF).

@@ -314,12 +314,12 @@ bool DeviceSession::LightingShown() const {
     return description_.lightingPageShown;
 }
 
-int DeviceSession::OnlineDeviceCount() const {
+void DeviceSession::CountMiceOnline() {
     int online = 0;
     for (const link::DeviceRecord& r : manager_.Entries()) {
         online += r.device_type > 0 && r.online == link::kOnline ? 1 : 0;
     }
-    return online;
+    Update(kStateDeviceList, [&](DeviceState& s) { s.mice_online = online; });
 }
 
 void DeviceSession::Pause(int ms) const {

@@ -27,19 +27,11 @@
 // thread run on the worker one at a time, in order, and each ends with a result. While
 // none is waiting and a device is present, the worker sleeps until the mouse sends a
 // report or a request arrives; with no device it sleeps until a request arrives.
-// Everything the pages show of the device is kept here and read as a copy (State), so a
-// front end never sees a field half-written.
+// What the worker knows of the device is kept here as facts (what is connected and how,
+// versions, battery, the active profile, what was read) and read as a copy (State), so a
+// front end never sees a field half-written. The front ends derive what they show from
+// these facts: which screen, which tab, which words.
 namespace whisker::session {
-
-// Language texts the session shows.
-inline constexpr int kTextNoDevice = 50;
-inline constexpr int kTextCableConnected = 51;
-inline constexpr int kTextReceiverConnected = 52;
-inline constexpr int kTextNoDeviceTitle = 57;
-inline constexpr int kTextDeviceOffline = 56;
-inline constexpr int kTextFirmwareLabel = 551;
-inline constexpr int kTextCheckUpdate = 580;
-inline constexpr int kTextFirmwareProgress = 592;
 
 // One entry of the device list as the frame shows it.
 struct ListedDevice {
@@ -51,10 +43,12 @@ struct ListedDevice {
     int battery_level = 0;
 };
 
-enum class SessionView {
-    kHome,          // the home screen without the device list
-    kHomeWithList,  // the home screen with the device list
-    kDevicePages,   // the tab strip and the device pages
+// How the session reaches its current mouse. A receiver whose mouse is switched off still
+// counts as the way there until the link reports it gone.
+enum class ConnectedBy {
+    kNothing,   // no mouse of the current product can be reached
+    kCable,     // over its cable
+    kReceiver,  // over its receiver
 };
 
 // The DPI slider of the performance page for the current sensor.
@@ -70,19 +64,18 @@ struct DeviceState {
     ProfileId profile = 0;
     std::string profile_name;
     bool device_present = false;  // a device of the current type is connected
-    bool device_open = false;     // its pages are shown
-    int title_text = kTextNoDevice;
-    SessionView view = SessionView::kHome;
-    int tab_index = 0;
+    bool device_open = false;     // the session has opened it and works with it
+    ConnectedBy connected_by = ConnectedBy::kNothing;
     std::vector<ListedDevice> devices;
+    // Identified mice that answered the last scan or link report (every product and
+    // interface counted).
+    int mice_online = 0;
     // Why a mouse that is plugged in is not listed: its configuration interface may not be
     // opened by this user (what to do, in English); empty when nothing was refused.
     std::string access_problem;
     int sensor_code = 0;
     int firmware_version = 0;
-    std::string firmware_text;  // of command 0x20, e.g. "105"
-    std::string version_line;   // "Firmware Version: 1.05"
-    int update_caption = 0;     // text id of the update button, 0 before the version is known
+    std::string firmware_text;  // of command 0x20, e.g. "105"; empty until it was read
     int report_rate_count = 4;
     int battery_status = 0;
     int battery_level = 0;
@@ -224,8 +217,8 @@ private:
     void ProfileSetup();
     void MakeProfileActive(ProfileId profile);
     void RefreshDevicePages(bool again);
-    void ShowDevicePages();
-    void ShowHome(bool withDeviceList);
+    // Records how many identified mice answer now, as the device manager knows it.
+    void CountMiceOnline();
     void SetListedDevice(int deviceType, int mode, int online);
 
     // Writes the mouse owes. Records that the parts of the request's job are owed (before
@@ -262,7 +255,6 @@ private:
     ProfileId JobProfile() const { return running_.profile; }
     commands::DpiLimits Limits() const;
     bool LightingShown() const;
-    int OnlineDeviceCount() const;
     void Pause(int ms) const;
     template <typename F>
     void Update(unsigned aspects, F&& change) {

@@ -52,20 +52,6 @@ void DeviceSession::SetListedDevice(int deviceType, int mode, int online) {
     });
 }
 
-void DeviceSession::ShowDevicePages() {
-    Update(kStateView, [](DeviceState& s) {
-        s.view = SessionView::kDevicePages;
-        s.tab_index = 1;
-    });
-}
-
-void DeviceSession::ShowHome(bool withDeviceList) {
-    Update(kStateView, [&](DeviceState& s) {
-        s.view = withDeviceList ? SessionView::kHomeWithList : SessionView::kHome;
-        s.tab_index = 0;
-    });
-}
-
 void DeviceSession::SelectDeviceType(int deviceType) {
     manager_.SetSelectedType(deviceType);
     SetStoredDeviceType(deviceType);
@@ -116,13 +102,13 @@ bool DeviceSession::RefreshDeviceList() {
             }
         }
     });
+    CountMiceOnline();
     if (listed.empty()) {
         Update(kStateConnection, [](DeviceState& s) {
             s.device_present = false;
             s.device_open = false;
-            s.title_text = kTextNoDevice;
+            s.connected_by = ConnectedBy::kNothing;
         });
-        ShowHome(false);
         events_.ClosePopups();
         return false;
     }
@@ -136,14 +122,9 @@ bool DeviceSession::RefreshDeviceList() {
     Update(kStateConnection, [&](DeviceState& s) {
         s.device_present = connected;
         s.device_open = connected;
-        s.title_text = !connected ? kTextNoDevice
-                                  : (mode == kModeUsbCable ? kTextCableConnected : kTextReceiverConnected);
+        s.connected_by = !connected ? ConnectedBy::kNothing
+                                    : (mode == kModeUsbCable ? ConnectedBy::kCable : ConnectedBy::kReceiver);
     });
-    if (connected) {
-        ShowDevicePages();
-    } else {
-        ShowHome(true);
-    }
     events_.ClosePopups();
     return connected;
 }
@@ -177,7 +158,7 @@ bool DeviceSession::OpenSelectedDevice(int deviceType) {
         }
     }
     if (!found) {
-        events_.DeviceMessage(kTextNoDeviceTitle, kTextDeviceOffline);
+        events_.DeviceUnavailable(deviceType);
         return false;
     }
     if (deviceType != State().device_type) {
@@ -185,11 +166,10 @@ bool DeviceSession::OpenSelectedDevice(int deviceType) {
     }
     const bool receiver = manager_.CurrentMode() == kModeReceiver;
     Update(kStateConnection, [&](DeviceState& s) {
-        s.title_text = receiver ? kTextReceiverConnected : kTextCableConnected;
+        s.connected_by = receiver ? ConnectedBy::kReceiver : ConnectedBy::kCable;
         s.device_open = true;
         s.device_present = true;
     });
-    ShowDevicePages();
     return true;
 }
 

@@ -17,10 +17,17 @@ std::string Line(const char* name, const Args&... args) {
 }
 
 constexpr std::pair<unsigned, const char*> kAspectNames[] = {
-    {kStateConnection, "connection"}, {kStateDeviceList, "device-list"},  {kStateView, "view"},
-    {kStateBattery, "battery"},       {kStateProfile, "profile"},         {kStateKeys, "keys"},
-    {kStateMacros, "macros"},         {kStatePerformance, "performance"}, {kStateLighting, "lighting"},
-    {kStateVersions, "versions"},     {kStateSensor, "sensor"},           {kStateDpiStage, "dpi-stage"},
+    {kStateConnection, "connection"},
+    {kStateDeviceList, "device-list"},
+    {kStateBattery, "battery"},
+    {kStateProfile, "profile"},
+    {kStateKeys, "keys"},
+    {kStateMacros, "macros"},
+    {kStatePerformance, "performance"},
+    {kStateLighting, "lighting"},
+    {kStateVersions, "versions"},
+    {kStateSensor, "sensor"},
+    {kStateDpiStage, "dpi-stage"},
 };
 
 }  // namespace
@@ -73,8 +80,8 @@ void SessionEventsHub::DpiIndicator(int dpi) {
 void SessionEventsHub::MacroRefused(int keyIndex, int macroId, int events) {
     Each([&](SessionEvents& l) { l.MacroRefused(keyIndex, macroId, events); });
 }
-void SessionEventsHub::DeviceMessage(int titleTextId, int messageTextId) {
-    Each([&](SessionEvents& l) { l.DeviceMessage(titleTextId, messageTextId); });
+void SessionEventsHub::DeviceUnavailable(int deviceType) {
+    Each([&](SessionEvents& l) { l.DeviceUnavailable(deviceType); });
 }
 void SessionEventsHub::ClosePopups() {
     Each([&](SessionEvents& l) { l.ClosePopups(); });
@@ -113,8 +120,8 @@ void TextSessionEvents::DpiIndicator(int dpi) {
 void TextSessionEvents::MacroRefused(int keyIndex, int macroId, int events) {
     Emit(Line("macro-refused", keyIndex, macroId, events));
 }
-void TextSessionEvents::DeviceMessage(int titleTextId, int messageTextId) {
-    Emit(Line("message", titleTextId, messageTextId));
+void TextSessionEvents::DeviceUnavailable(int deviceType) {
+    Emit(Line("unavailable", deviceType));
 }
 void TextSessionEvents::ClosePopups() {
     Emit(Line("close-popups"));

@@ -18,26 +18,30 @@
 //
 // Every call comes from the device worker (or, for a session without a worker, from the
 // thread that runs the job). Arguments are values, so a GUI can re-post each call to its
-// own thread as it is. Texts are language text ids unless a parameter says otherwise.
+// own thread as it is. The session says what happened; the words are the front end's.
 namespace whisker::session {
 
 // The parts of the state a change touched.
 enum StateAspect : unsigned {
-    kStateConnection = 1u << 0,   // title, device present/open, current type
+    kStateConnection = 1u << 0,   // how the mouse is reached, device present/open, current type
     kStateDeviceList = 1u << 1,   // the listed devices, their mode, online state, release
-    kStateView = 1u << 2,         // home screen or device pages
     kStateBattery = 1u << 3,      // battery of the current device (and its list entry)
     kStateProfile = 1u << 4,      // active profile and its name
     kStateKeys = 1u << 5,         // stored key assignments: the key page reads them again
     kStateMacros = 1u << 6,       // the macro page
     kStatePerformance = 1u << 7,  // stored DPI, rates, sensor and power options
     kStateLighting = 1u << 8,     // stored lighting
-    kStateVersions = 1u << 9,     // firmware version line and update button caption
+    kStateVersions = 1u << 9,     // the firmware version the mouse reported
     kStateSensor = 1u << 10,      // sensor, DPI range and slider scale, report-rate count
     kStateDpiStage = 1u << 11,    // current stage and stage count as the mouse reported them
 };
 
 inline constexpr unsigned kStateDevicePages = kStateKeys | kStateMacros | kStatePerformance;
+
+// The stage a firmware transfer reports its progress under. Progress speaks the stages of
+// the update flow (download, extraction, transfer, end), which the update agent reports
+// through the same event and the update dialog follows; the transfer is the session's one.
+inline constexpr int kProgressFirmwareTransfer = 592;
 
 // Names of the aspects in `aspects`, comma-separated ("connection,device-list").
 std::string AspectNames(unsigned aspects);
@@ -49,14 +53,16 @@ public:
     virtual void StateChanged(unsigned aspects) = 0;
     // Every request posted to the worker ends with exactly one result.
     virtual void JobFinished(const JobResult& result) = 0;
-    // Progress of a long job (firmware transfer): a text id and 0 to 100.
+    // Progress of a stage of an update (kProgressFirmwareTransfer from the session; the
+    // update agent's stages otherwise) and 0 to 100.
     virtual void Progress(int textId, int percent) = 0;
     // The mouse changed its DPI stage itself: show the new value on screen.
     virtual void DpiIndicator(int dpi) = 0;
     // A button's macro is longer than the mouse can hold and was not sent.
     virtual void MacroRefused(int keyIndex, int macroId, int events) = 0;
-    // A message box: no device of the chosen type can be opened.
-    virtual void DeviceMessage(int titleTextId, int messageTextId) = 0;
+    // No mouse of the product chosen to be opened (device type) is connected: the user
+    // is told.
+    virtual void DeviceUnavailable(int deviceType) = 0;
     // The device went away: menus and pop-ups that belong to it close, recording stops.
     virtual void ClosePopups() = 0;
     virtual void StopMacroRecording() = 0;
@@ -84,7 +90,7 @@ public:
     void Progress(int textId, int percent) override;
     void DpiIndicator(int dpi) override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
-    void DeviceMessage(int titleTextId, int messageTextId) override;
+    void DeviceUnavailable(int deviceType) override;
     void ClosePopups() override;
     void StopMacroRecording() override;
     void UpdatePrompt(int code) override;
@@ -107,7 +113,7 @@ public:
     void Progress(int textId, int percent) override;
     void DpiIndicator(int dpi) override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
-    void DeviceMessage(int titleTextId, int messageTextId) override;
+    void DeviceUnavailable(int deviceType) override;
     void ClosePopups() override;
     void StopMacroRecording() override;
     void UpdatePrompt(int code) override;

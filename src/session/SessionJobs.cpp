@@ -4,6 +4,7 @@
 
 #include "commands/ReadBack.h"
 #include "commands/SettingsFrames.h"
+#include "descriptions/ConfigKeys.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
 #include "storage/LightingDefaults.h"
@@ -131,8 +132,8 @@ void DeviceSession::RefreshDevicePages(bool again) {
     const ProfileId profile = profiles_.CurrentProfile();
     std::string count;
     std::string index;
-    store_.GetConfigValue(profile, "dpi_count", count);
-    store_.GetConfigValue(profile, "dpi_index", index);
+    store_.GetConfigValue(profile, config::kDpiCount, count);
+    store_.GetConfigValue(profile, config::kDpiIndex, index);
     unsigned pages = kStateDevicePages | kStateDpiStage | (LightingShown() ? kStateLighting : 0u);
     if (again) {
         pages |= kStateVersions;

@@ -1,6 +1,7 @@
 #include "commands/DpiRules.h"
 #include "commands/FirmwareTransfer.h"
 #include "commands/ReadBack.h"
+#include "descriptions/ConfigKeys.h"
 #include "platform/TraceLog.h"
 #include "session/DeviceSession.h"
 
@@ -58,7 +59,7 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
         return;
     }
     if (d.new_count) {
-        for (const char* key : commands::kStageCountKeys) {
+        for (const char* key : config::kStageCountKeys) {
             store_.SetConfigValue(profile, key, std::to_string(*d.new_count));
         }
         const int count = *d.new_count;
@@ -68,9 +69,9 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
         return;
     }
     const int index = *d.new_index;
-    store_.SetConfigValue(profile, "dpi_index", std::to_string(index));
+    store_.SetConfigValue(profile, config::kDpiIndex, std::to_string(index));
     std::string value;
-    store_.GetConfigValue(profile, "dpi_group" + std::to_string(index) + "_value", value);
+    store_.GetConfigValue(profile, config::StageKey(index, config::kStageValue), value);
     const int dpi = ParseDecimal(value);
     Update(kStateDpiStage, [&](DeviceState& s) {
         s.stage.index = index;
@@ -91,12 +92,12 @@ void DeviceSession::HandleLinkUp(int deviceType) {
     const int mode = receiver ? kModeReceiver : kModeUsbCable;
     Update(kStateConnection, [&](DeviceState& s) {
         s.receiver_link = true;
-        s.title_text = receiver ? kTextReceiverConnected : kTextCableConnected;
+        s.connected_by = receiver ? ConnectedBy::kReceiver : ConnectedBy::kCable;
         s.device_open = true;
     });
     SetListedDevice(deviceType, mode, link::kOnline);
     manager_.SetOnlineState(deviceType, mode, link::kOnline);
-    ShowDevicePages();
+    CountMiceOnline();
     RefreshDevicePages(false);
     if (ReadMouseStateOnReconnect()) {
         RefreshDevicePages(true);
@@ -109,13 +110,13 @@ void DeviceSession::HandleLinkDown(int deviceType) {
     Update(kStateConnection, [](DeviceState& s) {
         s.receiver_link = false;
         s.device_open = false;
-        s.title_text = kTextNoDevice;
+        s.connected_by = ConnectedBy::kNothing;
     });
     SetListedDevice(deviceType, kModeReceiver, link::kOffline);
     manager_.SetOnlineState(deviceType, kModeReceiver, link::kOffline);
     manager_.PollReceivers();
     events_.StopMacroRecording();
-    ShowHome(OnlineDeviceCount() > 0);
+    CountMiceOnline();
 }
 
 void DeviceSession::OnCommandFailed() {
@@ -133,7 +134,7 @@ void DeviceSession::OnCommandFailed() {
     if (alreadyShown) {
         return;
     }
-    Update(kStateConnection, [](DeviceState& s) { s.title_text = kTextReceiverConnected; });
+    Update(kStateConnection, [](DeviceState& s) { s.connected_by = ConnectedBy::kReceiver; });
     SetListedDevice(link::kDeviceTypeWithoutId, kModeReceiver, link::kOnline);
 }
 
@@ -146,7 +147,7 @@ void DeviceSession::FirmwareUpdate(const JobRequest& request) {
     }
     // 100 % only for an image the mouse took whole.
     if (running_.result.Succeeded()) {
-        events_.Progress(kTextFirmwareProgress, 100);
+        events_.Progress(kProgressFirmwareTransfer, 100);
     }
     Pause(100);
     events_.UpdateDialogClosed();
@@ -191,7 +192,7 @@ void DeviceSession::TransferFirmware(const std::vector<uint8_t>& image) {
         return;
     }
     const bool complete = upgrade.TransferImage(
-        image, [this](int percent) { events_.Progress(kTextFirmwareProgress, percent); });
+        image, [this](int percent) { events_.Progress(kProgressFirmwareTransfer, percent); });
     // The end report goes even after a broken transfer: it returns the mouse to its old
     // firmware instead of leaving it waiting for blocks.
     const bool ended = upgrade.EndUpgrade();

@@ -2,7 +2,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/TextTable.h"
 #include "commands/ConversionTables.h"
 #include "commands/ReadBack.h"
 #include "device_link/Transaction.h"
@@ -121,12 +120,7 @@ void DeviceSession::ReadFirmwareVersion() {
         return;
     }
     const std::string text = commands::FirmwareVersionText(reply[link::kRepData], reply[link::kRepData + 1]);
-    const std::string line = commands::FirmwareVersionLine(GetText(kTextFirmwareLabel), text);
-    Update(kStateVersions, [&](DeviceState& s) {
-        s.firmware_text = text;
-        s.version_line = line;
-        s.update_caption = kTextCheckUpdate;
-    });
+    Update(kStateVersions, [&](DeviceState& s) { s.firmware_text = text; });
 }
 
 bool DeviceSession::ApplyOnConnect() const {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string_view>
+#include <optional>
 
-#include "commands/DpiRules.h"
+#include "descriptions/ConfigKeys.h"
 
 namespace whisker::settings {
 
@@ -16,26 +16,16 @@ namespace {
 constexpr int64_t kHighestSleepUnits = 255;
 constexpr int64_t kHighestOptionByte = 255;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// "dpi_group<N><field>", e.g. dpi_group2_rgb.
-bool IsStageKey(const std::string& key, std::string_view field) {
-    constexpr std::string_view kStagePrefix = "dpi_group";
-    return key.size() > kStagePrefix.size() + field.size() && StartsWith(key, kStagePrefix) &&
-           EndsWith(key, field);
+// A stage's key of this field, e.g. dpi_group2_rgb.
+bool IsStageKey(const std::string& key, config::StageField field) {
+    const std::optional<config::StageKeyParts> parts = config::ParseStageKey(key);
+    return parts && parts->field == field;
 }
 
 // dpi_count or dpi_flag: both hold the number of stages, and a write of one is a write of both.
 bool IsStageCountKey(const std::string& key) {
-    return std::find(std::begin(commands::kStageCountKeys), std::end(commands::kStageCountKeys), key) !=
-           std::end(commands::kStageCountKeys);
+    return std::find(std::begin(config::kStageCountKeys), std::end(config::kStageCountKeys), key) !=
+           std::end(config::kStageCountKeys);
 }
 
 const Setting* OwnerOf(const std::string& key) {
@@ -91,11 +81,11 @@ std::nullopt_t Refuse(Error& error, ErrorKind kind, std::string message) {
 }  // namespace
 
 int JobOfKey(const std::string& key) {
-    if (IsStageKey(key, "_rgb")) {
+    if (IsStageKey(key, config::kStageRgb)) {
         return SettingOf(SettingId::kDpiColours).job;
     }
     // Every other DPI key (values, count, current stage, flag) travels with the stages.
-    if (StartsWith(key, "dpi_")) {
+    if (config::IsDpiKey(key)) {
         return SettingOf(SettingId::kDpi).job;
     }
     const Setting* owner = OwnerOf(key);
@@ -103,13 +93,13 @@ int JobOfKey(const std::string& key) {
 }
 
 KeyRule RuleOfKey(const std::string& key, const DeviceFacts& facts) {
-    if (IsStageKey(key, "_value")) {
+    if (IsStageKey(key, config::kStageValue)) {
         return {KeyRuleKind::kStageDpi, {kLowestTypedDpi, kHighestTypedDpi, 1}, {}};
     }
-    if (IsStageKey(key, "_rgb")) {
+    if (IsStageKey(key, config::kStageRgb)) {
         return RangeRule(0, kHighestRgb);
     }
-    if (key == "dpi_index") {
+    if (key == config::kDpiIndex) {
         return RangeRule(0, std::clamp(facts.stage_count, 1, kStageSlots) - 1);
     }
     if (IsStageCountKey(key)) {
@@ -165,7 +155,7 @@ std::optional<Change> KeyToStoredValue(const std::string& key, int64_t value, co
             break;
     }
     if (IsStageCountKey(key)) {
-        for (const char* countKey : commands::kStageCountKeys) {
+        for (const char* countKey : config::kStageCountKeys) {
             change.writes.emplace_back(countKey, std::to_string(stored));
         }
         return change;

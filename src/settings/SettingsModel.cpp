@@ -5,6 +5,7 @@
 
 #include "commands/ConversionTables.h"
 #include "commands/DpiRules.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "session/DeviceJob.h"
 
@@ -64,43 +65,39 @@ std::vector<Setting> DeclareSettings() {
     all.push_back(Declare(SettingId::kDpi, "dpi", SettingKind::kStageList, "DPI", {}, kTextDpiStages,
                           session::kJobWriteDpiStages));
     // No language text names the current stage or the stage colours on their own.
-    all.push_back(Declare(SettingId::kDpiStage, "dpi-stage", SettingKind::kStageIndex, "", {"dpi_index"},
-                          kNoText, session::kJobWriteDpiStages));
+    all.push_back(Declare(SettingId::kDpiStage, "dpi-stage", SettingKind::kStageIndex, "",
+                          {config::kDpiIndex}, kNoText, session::kJobWriteDpiStages));
     all.push_back(Declare(SettingId::kDpiColours, "dpi-colors", SettingKind::kStageColour, "", {}, kNoText,
                           session::kJobWriteDpiColours));
     all.back().alias = "dpi-color";
     all.push_back(Declare(SettingId::kReportRate, "report-rate", SettingKind::kChoice, "Hz",
-                          {"report_rate", "report_rate_wireless"}, kTextReportRate,
+                          {config::kReportRate, config::kReportRateWireless}, kTextReportRate,
                           session::kJobWriteReportRate));
     all.back().choices.assign(std::begin(kReportRates), std::end(kReportRates));
-    all.push_back(Declare(SettingId::kLiftOff, "lift-off", SettingKind::kChoice, "mm", {"liftoff_height"},
-                          kTextLiftOff, session::kJobWriteSensorOptions));
+    all.push_back(Declare(SettingId::kLiftOff, "lift-off", SettingKind::kChoice, "mm",
+                          {config::kLiftoffHeight}, kTextLiftOff, session::kJobWriteSensorOptions));
     all.back().choices = {{1, 1}, {2, 2}};
     all.push_back(Declare(SettingId::kSensorOptions, "sensor-options", SettingKind::kOptionBits, "",
-                          {"sensor_flag"}, kTextSensor, session::kJobWriteSensorOptions));
+                          {config::kSensorFlag}, kTextSensor, session::kJobWriteSensorOptions));
     all.back().options = {
         {1, 0x04, kTextSensorOption1}, {2, 0x08, kTextSensorOption2}, {3, 0x10, kTextSensorOption3}};
     all.push_back(Declare(SettingId::kResponseTime, "response-time", SettingKind::kRange, "ms",
-                          {"button_respondtime"}, kTextResponseTime, session::kJobWritePowerOptions));
+                          {config::kButtonRespondTime}, kTextResponseTime, session::kJobWritePowerOptions));
     all.back().range = {4, 20, 1};
-    all.push_back(Declare(SettingId::kSleep, "sleep", SettingKind::kChoice, "s", {"sleep_light"}, kTextSleep,
-                          session::kJobWritePowerOptions));
+    all.push_back(Declare(SettingId::kSleep, "sleep", SettingKind::kChoice, "s", {config::kSleepLight},
+                          kTextSleep, session::kJobWritePowerOptions));
     all.back().choices = SleepChoiceList();
     all.back().shown_per_stored = kSecondsPerSleepUnit;
     all.push_back(Declare(SettingId::kWakeOnMotion, "wake-on-motion", SettingKind::kSwitch, "",
-                          {"move_wakeup"}, kTextWakeOnMotion, session::kJobWritePowerOptions));
-    all.push_back(Declare(SettingId::kLightOff, "light-off", SettingKind::kSwitch, "", {"move_closelight"},
-                          kTextLightOff, session::kJobWritePowerOptions));
+                          {config::kMoveWakeup}, kTextWakeOnMotion, session::kJobWritePowerOptions));
+    all.push_back(Declare(SettingId::kLightOff, "light-off", SettingKind::kSwitch, "",
+                          {config::kMoveCloseLight}, kTextLightOff, session::kJobWritePowerOptions));
     return all;
 }
 
 // Stored text read as the device commands read it, so the model sees what would be sent.
 int StoredInt(const StoredLookup& stored, const std::string& key) {
     return ParseDecimal(stored(key));
-}
-
-std::string StageKey(int stage, const char* field) {
-    return "dpi_group" + std::to_string(stage) + "_" + field;
 }
 
 int StageCountOf(const DeviceFacts& facts) {
@@ -151,15 +148,16 @@ std::optional<Change> StageListToStored(const Setting& setting, const std::vecto
             change.notes.push_back("stage " + std::to_string(i + 1) + ": " +
                                    DpiAdjustedNote(values[i], *dpi));
         }
-        change.writes.emplace_back(StageKey(static_cast<int>(i), "value"), std::to_string(*dpi));
+        change.writes.emplace_back(config::StageKey(static_cast<int>(i), config::kStageValue),
+                                   std::to_string(*dpi));
     }
     const int count = static_cast<int>(values.size());
-    for (const char* key : commands::kStageCountKeys) {
+    for (const char* key : config::kStageCountKeys) {
         change.writes.emplace_back(key, std::to_string(count));
     }
     // The current stage must stay one of the stages.
     if (facts.stage_index >= count) {
-        change.writes.emplace_back("dpi_index", std::to_string(count - 1));
+        change.writes.emplace_back(config::kDpiIndex, std::to_string(count - 1));
     }
     return change;
 }
@@ -182,7 +180,7 @@ std::optional<Change> StageColourToStored(const Setting& setting, const std::vec
     if (!ValueRange{0, kHighestRgb, 1}.Contains(values[1])) {
         return RefuseValue(error, setting, 1, values[1], "a colour from 0x000000 to 0xFFFFFF");
     }
-    const std::string key = StageKey(static_cast<int>(values[0] - 1), "rgb");
+    const std::string key = config::StageKey(static_cast<int>(values[0] - 1), config::kStageRgb);
     return Change{{{key, std::to_string(StoredColourOfRgb(values[1]))}}, setting.job, {}};
 }
 
@@ -269,8 +267,8 @@ std::string DescribeRange(const ValueRange& range) {
 }
 
 DeviceFacts WithStoredStages(DeviceFacts facts, const StoredLookup& stored) {
-    facts.stage_count = std::clamp(StoredInt(stored, "dpi_count"), 1, kStageSlots);
-    facts.stage_index = StoredInt(stored, "dpi_index");
+    facts.stage_count = std::clamp(StoredInt(stored, config::kDpiCount), 1, kStageSlots);
+    facts.stage_index = StoredInt(stored, config::kDpiIndex);
     return facts;
 }
 
@@ -296,12 +294,13 @@ const Setting* FindSetting(std::string_view name) {
 std::vector<std::string> StoreKeys(const Setting& setting, const DeviceFacts& facts) {
     std::vector<std::string> keys;
     if (setting.kind == SettingKind::kStageList) {
-        keys.emplace_back("dpi_count");
+        keys.emplace_back(config::kDpiCount);
     }
     if (setting.kind == SettingKind::kStageList || setting.kind == SettingKind::kStageColour) {
-        const char* field = setting.kind == SettingKind::kStageList ? "value" : "rgb";
+        const config::StageField field =
+            setting.kind == SettingKind::kStageList ? config::kStageValue : config::kStageRgb;
         for (int i = 0; i < StageCountOf(facts); ++i) {
-            keys.push_back(StageKey(i, field));
+            keys.push_back(config::StageKey(i, field));
         }
         return keys;
     }
@@ -420,8 +419,9 @@ ShownValues ToShownValues(const Setting& setting, const DeviceFacts& facts, cons
         case SettingKind::kStageList:
         case SettingKind::kStageColour:
             for (int i = 0; i < StageCountOf(facts); ++i) {
-                const int64_t value =
-                    StoredInt(stored, StageKey(i, setting.kind == SettingKind::kStageList ? "value" : "rgb"));
+                const int64_t value = StoredInt(
+                    stored, config::StageKey(i, setting.kind == SettingKind::kStageList ? config::kStageValue
+                                                                                        : config::kStageRgb));
                 shown.values.push_back(setting.kind == SettingKind::kStageList ? value
                                                                                : RgbOfStoredColour(value));
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/MouseDescription.h"
 #include "platform/Folders.h"
 
@@ -42,32 +43,32 @@ std::optional<MouseSettings> FactoryFromDescription(const std::string& path) {
     int index = s.dpi_stage >> 4;
     int count = s.dpi_stage & 0x0F;
     for (const auto& [key, value] : ReadFactoryValues(path, false).writes) {
-        if (key == "dpi_index") {
+        if (key == config::kDpiIndex) {
             index = ParseDecimal(value);
-        } else if (key == "dpi_count") {
+        } else if (key == config::kDpiCount) {
             count = ParseDecimal(value);
-        } else if (key.rfind("dpi_group", 0) == 0 && key.size() > 10) {
-            const size_t stage = static_cast<size_t>(key[9] - '0');
+        } else if (const std::optional<config::StageKeyParts> part = config::ParseStageKey(key)) {
+            const size_t stage = static_cast<size_t>(part->stage);
             if (stage >= 6) {
                 continue;
             }
-            if (key.compare(10, std::string::npos, "_value") == 0) {
+            if (part->field == config::kStageValue) {
                 s.dpi_codes[2 * stage] = SensorCodeOfDpi(ParseDecimal(value));
                 s.dpi_codes[2 * stage + 1] = s.dpi_codes[2 * stage];
-            } else if (key.compare(10, std::string::npos, "_rgb") == 0) {
+            } else {
                 PutColour(&s.dpi_colours[3 * stage], ParseDecimal(value));
             }
-        } else if (key == "report_rate") {
+        } else if (key == config::kReportRate) {
             s.report_rate = Byte(value);
-        } else if (key == "liftoff_height") {
+        } else if (key == config::kLiftoffHeight) {
             s.liftoff = Byte(value);
-        } else if (key == "sleep_light") {
+        } else if (key == config::kSleepLight) {
             s.power[0] = Byte(value);
-        } else if (key == "move_wakeup") {
+        } else if (key == config::kMoveWakeup) {
             s.power[1] = Byte(value);
-        } else if (key == "move_closelight") {
+        } else if (key == config::kMoveCloseLight) {
             s.power[2] = Byte(value);
-        } else if (key == "button_respondtime") {
+        } else if (key == config::kButtonRespondTime) {
             s.power[3] = Byte(value);
         }
     }

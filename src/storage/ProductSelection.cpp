@@ -2,6 +2,7 @@
 
 #include "app/AppFolders.h"
 #include "app/AppRegistry.h"
+#include "descriptions/ConfigKeys.h"
 #include "storage/SQLiteAutoTransaction.h"
 #include "storage/Schema.h"
 
@@ -98,8 +99,8 @@ std::optional<int> LoadReportRateDefault(SettingsDatabase& store, ProfileId prof
     }
     StoreLock lock(store);
     SQLiteAutoTransaction transaction(&store);
-    store.SetConfigValue(profile, "report_rate", *rate);
-    store.SetConfigValue(profile, "report_rate_wireless", *rate);
+    store.SetConfigValue(profile, config::kReportRate, *rate);
+    store.SetConfigValue(profile, config::kReportRateWireless, *rate);
     transaction.End();
     return ParseDecimal(*rate);
 }

@@ -82,10 +82,14 @@ bool SQLiteDB::InTransaction() const {
 }
 
 void SQLiteDB::NoteFailure(int code) {
+    MarkTransactionFailed();
+    OnFailure(code);
+}
+
+void SQLiteDB::MarkTransactionFailed() {
     if (InTransaction()) {
         failed_in_transaction_ = true;
     }
-    OnFailure(code);
 }
 
 std::string SQLiteDB::LastErrorText() const {

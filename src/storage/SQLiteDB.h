@@ -45,6 +45,8 @@ public:
     // (SQLiteAutoTransaction), so a multi-row write is never half kept.
     void NoteFailure(int code);
     bool FailedInTransaction() const { return failed_in_transaction_; }
+    // Makes the open transaction end in a rollback, as a failed statement does.
+    void MarkTransactionFailed();
     void ClearTransactionFailure() { failed_in_transaction_ = false; }
     // SQLite's text for the last failure on this connection ("" without one).
     std::string LastErrorText() const;

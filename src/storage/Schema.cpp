@@ -1,5 +1,10 @@
 #include "storage/Schema.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "descriptions/ConfigKeys.h"
+
 namespace whisker::schema {
 
 namespace {
@@ -37,48 +42,43 @@ const char* const kCreate[] = {
     kCreatePendingWrites,
 };
 
+// The stage slots a new profile holds: more than any mouse uses, as every version
+// creates them.
+constexpr int kStageValueSlots = 8;
+constexpr int kStageRgbSlots = 9;
 // Colours are 24-bit with red in the low byte: 255 is red, 16711680 blue.
-const ConfigDefault kDefaults[] = {
-    {"version", "1.0.1"},
-    {"sleep_light", "1"},
-    {"move_wakeup", "1"},
-    {"move_closelight", "1"},
-    {"report_rate", "2"},
-    {"report_rate_wireless", "1"},
-    {"report_count", "4"},
-    {"report_flag", "127"},
-    {"button_respondtime", "8"},
-    {"sensor_flag", "53"},
-    {"liftoff_height", "1"},
-    {"scroll_flag", "1"},
-    {"e-sports_flag", "0"},
-    {"leftbtn_lock", "1"},
-    {"dpi_flag", "6"},
-    {"dpi_index", "1"},
-    {"dpi_count", "6"},
-    {"dpi_group0_value", "800"},
-    {"dpi_group1_value", "1600"},
-    {"dpi_group2_value", "2400"},
-    {"dpi_group3_value", "3200"},
-    {"dpi_group4_value", "6400"},
-    {"dpi_group5_value", "26000"},
-    {"dpi_group6_value", "26000"},
-    {"dpi_group7_value", "0"},
-    {"dpi_group0_rgb", "255"},
-    {"dpi_group1_rgb", "16711680"},
-    {"dpi_group2_rgb", "65280"},
-    {"dpi_group3_rgb", "65535"},
-    {"dpi_group4_rgb", "16711935"},
-    {"dpi_group5_rgb", "16776960"},
-    {"dpi_group6_rgb", "16712191"},
-    {"dpi_group7_rgb", "16777215"},
-    {"dpi_group8_rgb", "2139135"},
-    {"mouse_speed", "10"},
-    {"mouse_sensitivity", "1"},
-    {"wheel_scrollflag", "0"},
-    {"wheel_scrolllines", "3"},
-    {"doubleclick_time", "550"},
-};
+constexpr const char* kStageValues[kStageValueSlots] = {"800",  "1600",  "2400",  "3200",
+                                                        "6400", "26000", "26000", "0"};
+constexpr const char* kStageRgbs[kStageRgbSlots] = {"255",      "16711680", "65280",    "65535",  "16711935",
+                                                    "16776960", "16712191", "16777215", "2139135"};
+
+std::vector<ConfigDefault> BuildDefaults() {
+    using namespace config;
+    std::vector<ConfigDefault> defaults = {
+        {kVersion, "1.0.1"},       {kSleepLight, "1"},         {kMoveWakeup, "1"},    {kMoveCloseLight, "1"},
+        {kReportRate, "2"},        {kReportRateWireless, "1"}, {kReportCount, "4"},   {kReportFlag, "127"},
+        {kButtonRespondTime, "8"}, {kSensorFlag, "53"},        {kLiftoffHeight, "1"}, {kScrollFlag, "1"},
+        {kEsportsFlag, "0"},       {kLeftButtonLock, "1"},     {kDpiFlag, "6"},       {kDpiIndex, "1"},
+        {kDpiCount, "6"},
+    };
+    for (int stage = 0; stage < kStageValueSlots; ++stage) {
+        defaults.push_back({StageKey(stage, kStageValue), kStageValues[stage]});
+    }
+    for (int stage = 0; stage < kStageRgbSlots; ++stage) {
+        defaults.push_back({StageKey(stage, kStageRgb), kStageRgbs[stage]});
+    }
+    defaults.push_back({kMouseSpeed, "10"});
+    defaults.push_back({kMouseSensitivity, "1"});
+    defaults.push_back({kWheelScrollFlag, "0"});
+    defaults.push_back({kWheelScrollLines, "3"});
+    defaults.push_back({kDoubleClickTime, "550"});
+    return defaults;
+}
+
+const std::vector<ConfigDefault>& Defaults() {
+    static const std::vector<ConfigDefault> defaults = BuildDefaults();
+    return defaults;
+}
 
 }  // namespace
 
@@ -88,8 +88,14 @@ const char* const* CreateStatements(std::size_t* count) {
 }
 
 const ConfigDefault* DefaultConfiguration(std::size_t* count) {
-    *count = sizeof(kDefaults) / sizeof(kDefaults[0]);
-    return kDefaults;
+    *count = Defaults().size();
+    return Defaults().data();
+}
+
+bool IsConfigurationKey(const std::string& key) {
+    const std::vector<ConfigDefault>& defaults = Defaults();
+    return std::any_of(defaults.begin(), defaults.end(),
+                       [&](const ConfigDefault& d) { return d.key == key; });
 }
 
 }  // namespace whisker::schema

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The layout of a product's settings database and the values a new profile starts with.
 // The layout is a stored format shared with every other version of the program: table
@@ -18,11 +19,13 @@ inline constexpr const char* kCreatePendingWrites =
 const char* const* CreateStatements(std::size_t* count);
 
 struct ConfigDefault {
-    const char* key;
-    const char* value;
+    std::string key;
+    std::string value;
 };
 
 // The configuration rows of a new profile, in insertion order.
 const ConfigDefault* DefaultConfiguration(std::size_t* count);
+// True for a key a new profile holds (see config::): the keys this program knows.
+bool IsConfigurationKey(const std::string& key);
 
 }  // namespace whisker::schema

@@ -184,16 +184,14 @@ Error SettingsDatabase::LastCountedError() {
     return Error(ErrorCode::kStore, tLastFailure);
 }
 
+void SettingsDatabase::NoteRefusal(std::string text) {
+    MarkTransactionFailed();
+    CountFailure(std::move(text));
+}
+
 void SettingsDatabase::NoteOpenFailure(const std::string& path, const std::string& cause) {
     CountFailure("the settings database " + path + " cannot be opened (" + cause +
                  "); check that the file and its folder exist and are readable and writable");
-}
-
-SettingsDatabase& GetSettingsDatabase() {
-    // Function-local statics are initialised once, thread-safely, and destroyed at exit,
-    // which interrupts and closes the connection (~SQLiteDB).
-    static SettingsDatabase database;
-    return database;
 }
 
 bool SettingsDatabase::OpenProductDatabase(const std::string& dataFolder, const std::string& stem,

@@ -84,8 +84,10 @@ public:
     // Clears every status, then marks `profile`; true also when no row matched.
     Status SetActiveProfile(ProfileId profile);
     ProfileId GetActiveProfile();
-    // Updates an existing row only: a key the profile has no row for stays absent, and
-    // the result is still true.
+    // Updates an existing row only. A key this program does not know (schema::
+    // IsConfigurationKey) is refused: a kNotFound error that names it, also counted as a
+    // failure, so a misspelt key never looks stored. A known key the profile has no row for
+    // (a file of another version may lack one) stays absent, and the result is still a success.
     Status SetConfigValue(ProfileId profile, const std::string& key, const std::string& value);
     // Several keys of one profile in one transaction: all are stored or none.
     Status SetConfigValues(ProfileId profile, const std::vector<std::pair<std::string, std::string>>& values);
@@ -173,6 +175,8 @@ private:
     // the user's, so nothing is told).
     bool AddNewerTables();
     void OnFailure(int code) override;
+    // Counts a refused operation like a failed statement: `text` is the user's.
+    void NoteRefusal(std::string text);
     void NoteOpenFailure(const std::string& path, const std::string& cause);
 
     // The statement pattern of every operation: lock, prepare, bind in order, step.
@@ -198,9 +202,6 @@ private:
     int currentDeviceType_ = 0;
     bool opened_ = false;
 };
-
-// The process's store, created on first use.
-SettingsDatabase& GetSettingsDatabase();
 
 // Whether the store operations of the calling thread failed since the check was made.
 class StoreCheck {

@@ -29,6 +29,7 @@
 #include "ui/toolkit/MenuWnd.h"
 #include "ui/toolkit/Palette.h"
 #include "ui/toolkit/Progress.h"
+#include "ui/toolkit/RecordList.h"
 #include "ui/toolkit/SelectorControls.h"
 #include "ui/toolkit/Sliders.h"
 #include "ui/toolkit/TabCtrl.h"
@@ -239,6 +240,7 @@ TEST_F(AccessibilityTest, EveryKindHasItsRoleNameValueStateAndActions) {
             .Acts(focus),
         KindCase("MacroList", QAccessible::List).Tip("Macros").Reads("Macros").Acts(focus),
         KindCase("CDeviceList", QAccessible::List).Acts(focus),
+        KindCase("MouseCtrl", QAccessible::List).Tip("Buttons").Reads("Buttons"),
         KindCase("BatteryCtrl", QAccessible::ProgressBar)
             .Tip("Battery")
             .Then(As<DUI::BatteryCtrl>([](auto* battery) { battery->SetValue(80); }))
@@ -457,6 +459,17 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
          {"Left button", "Right button", "Wheel"},
          "Left click",
          {A::pressAction()}},
+        {"CRecordList",
+         [](DUI::MControl* c) {
+             auto* events = static_cast<DUI::CRecordList*>(c);
+             events->AddString("Press A", 1, 4, 0);
+             events->AddString("Delay 20 ms", 3, 20, 1);
+             events->AddString("Release A", 2, 4, 2);
+         },
+         QAccessible::ListItem,
+         {"Press A", "Delay 20 ms", "Release A"},
+         "",
+         {A::pressAction(), A::showMenuAction()}},
         {"DPIControl",
          [](DUI::MControl* c) {
              for (int dpi : {400, 800, 1600})
@@ -526,6 +539,67 @@ TEST_F(AccessibilityTest, ItemControlsListTheirItemsAndChooseThemAsAClickDoes) {
         EXPECT_TRUE(second->state().focused) << c.className;
         control->SetVisible(false);
     }
+}
+
+// A control made only here: a row of chips, each chosen by a click. It answers
+// AccessibleControl and nothing more, yet a listener reads and drives it as it does the
+// toolkit's own item controls.
+class ChipRow : public DUI::MControl {
+public:
+    static constexpr const char* kClassName = "ChipRow";
+    ChipRow(DUI::MDialog* owner, int id, QWidget* container) : MControl(owner, id, container) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QAccessible::Role A11yRole() const override { return QAccessible::List; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override { return current_ >= 0 ? A11yItemName(current_) : QString(); }
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return static_cast<int>(chips_.size()); }
+    int A11yCurrentItem() const override { return current_; }
+    QString A11yItemName(int index) const override {
+        return QString::fromStdString(chips_.at(static_cast<std::size_t>(index)));
+    }
+    // 100 pixels a chip, side by side: the fourth lies past the right edge of a row 300 wide.
+    QRectF A11yItemRect(int index) const override { return QRectF(index * 100, 0, 100, height()); }
+    void A11yChooseItem(int index) override {
+        current_ = index;
+        Notify(DUI::kNotifyClick, static_cast<DUI::WPARAM>(index));
+    }
+
+private:
+    std::vector<std::string> chips_{"Small", "Medium", "Large", "Huge"};
+    int current_ = -1;
+};
+
+TEST_F(AccessibilityTest, ANewControlIsReadAndDrivenThroughTheInterfaceAlone) {
+    dialog_.CreateControl("MText", 1, QRect(10, 10, 100, 30), "Size");
+    auto* chips = dialog_.Create<ChipRow>(2, QRect(120, 10, 300, 30));
+    ASSERT_NE(chips, nullptr);
+    QAccessibleInterface* iface = Iface(chips);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(Name(iface), "Size") << "named by the text captioning it";
+    EXPECT_EQ(Actions(iface), QStringList{A::setFocusAction()});
+    EXPECT_THAT(ChildNames(iface), ElementsAre("Small", "Medium", "Large", "Huge"));
+    QAccessibleInterface* large = iface->child(2);
+    EXPECT_EQ(large->role(), QAccessible::ListItem);
+    EXPECT_EQ(iface->indexOfChild(large), 2);
+    EXPECT_FALSE(large->state().offscreen);
+    EXPECT_TRUE(iface->child(3)->state().offscreen) << "drawn past the control's edge";
+    const QPoint centre = large->rect().center();
+    EXPECT_EQ(iface->childAt(centre.x(), centre.y()), large);
+
+    Do(large, A::pressAction());
+    EXPECT_EQ(NoticesOf(2), (std::vector<std::pair<int, DUI::WPARAM>>{{DUI::kNotifyClick, 2}}));
+    EXPECT_TRUE(large->state().selected);
+    EXPECT_EQ(iface->text(QAccessible::Value).toStdString(), "Large");
+    chips->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return chips->hasFocus(); }));
+    EXPECT_EQ(iface->focusChild(), large);
+    EXPECT_TRUE(large->state().focused);
+    chips->SetEnabled(false);
+    EXPECT_TRUE(Actions(large).isEmpty()) << "nothing is chosen while the control is disabled";
 }
 
 TEST_F(AccessibilityTest, TabAndTileItemsKeepUpWithTheirControl) {

@@ -13,6 +13,7 @@
 
 #include "GuiFixture.h"
 #include "commands/ConversionTables.h"
+#include "descriptions/ConfigKeys.h"
 #include "platform/SingleInstance.h"
 
 namespace whisker::test {
@@ -196,11 +197,12 @@ TEST_F(ServedProcessTest, TwoClientsAtOnceLoseNoWriteAndTheWindowKeepsTheLast) {
     // mouse acknowledged in the state file as it goes.)
 
     const nlohmann::json stored = CtlJson("--json get --raw");
-    EXPECT_EQ(stored["dpi_count"], "4");
-    EXPECT_EQ(stored["dpi_flag"], "4") << "the stage count's second key, as a client on its own stores it";
-    EXPECT_EQ(stored["dpi_group1_value"], std::to_string(a.dpi));
-    EXPECT_EQ(stored["dpi_index"], std::to_string(b.stage - 1));
-    EXPECT_EQ(stored["report_rate"], std::to_string(ReportRateCode(b.rate_hz)));
+    EXPECT_EQ(stored[config::kDpiCount], "4");
+    EXPECT_EQ(stored[config::kDpiFlag], "4")
+        << "the stage count's second key, as a client on its own stores it";
+    EXPECT_EQ(stored[config::StageKey(1, config::kStageValue)], std::to_string(a.dpi));
+    EXPECT_EQ(stored[config::kDpiIndex], std::to_string(b.stage - 1));
+    EXPECT_EQ(stored[config::kReportRate], std::to_string(ReportRateCode(b.rate_hz)));
     bool steadyShown = false;
     for (const nlohmann::json& mode : CtlJson("--json lighting show")) {
         if (mode["mode"] == "steady") {

@@ -23,6 +23,7 @@
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
+#include "ui/main/MainTexts.h"
 #include "ui/main/WindowSessionEvents.h"
 #include "ui/main/WindowSizing.h"
 #include "ui/toolkit/DeviceControls.h"
@@ -58,6 +59,45 @@ TEST_F(WindowSessionTest, ConnectedMouseOpensItsPagesAndUnplugGoesHome) {
     // Back again.
     sim->Plug(sim->ProductNames().front(), sim::Connection::kCable);
     EXPECT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+}
+
+TEST_F(WindowSessionTest, OverTheReceiverTheFrameSaysWirelessAndTheLostLinkGoesHome) {
+    sim::SimulatedTransport* sim = host_->Simulator();
+    const std::vector<std::string> products = sim->ProductNames();
+    UnplugEverything();
+    sim->Plug(products.front(), sim::Connection::kReceiver);
+    host_->Start();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    EXPECT_EQ(StateTitle(), GetText(52));
+
+    ASSERT_TRUE(sim->SetLinkUp(products.front(), false));
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemHome; }));
+    EXPECT_TRUE(WaitFor([&] { return StateTitle() == GetText(50); }));
+    // No mouse answers any more: the home screen says how to connect one.
+    EXPECT_TRUE(WaitFor([&] { return window_.GetControl(ui::kIdNoDeviceText)->IsVisible(); }));
+    EXPECT_FALSE(List()->IsVisible());
+
+    ASSERT_TRUE(sim->SetLinkUp(products.front(), true));
+    EXPECT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    EXPECT_TRUE(WaitFor([&] { return StateTitle() == GetText(52); }));
+}
+
+TEST_F(WindowSessionTest, OpeningAProductThatIsNotConnectedSaysSo) {
+    std::vector<ui::MessageRequest> asked;
+    ui::ScopedMessageAnswer answer([&](const ui::MessageRequest& request) {
+        asked.push_back(request);
+        return ui::kMessageOk;
+    });
+    // The second product (device type 1002) is not connected at all.
+    sim::SimulatedTransport* sim = host_->Simulator();
+    sim->Unplug(sim->ProductNames().at(1), sim::Connection::kCable);
+    sim->Unplug(sim->ProductNames().at(1), sim::Connection::kReceiver);
+    ASSERT_TRUE(StartWithMouse());
+    const int absent = 1002;
+    host_->Session().PostJob(session::JobRequest::OpenDevice(absent));
+    ASSERT_TRUE(WaitFor([&] { return !asked.empty(); })) << "the window said nothing";
+    EXPECT_EQ(asked[0].titleId, ui::kTextMouseNotConnected);
+    EXPECT_EQ(asked[0].messageId, ui::kTextConnectHint);
 }
 
 TEST_F(WindowSessionTest, TheMousesDpiButtonShowsTheIndicator) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/main/MainTexts.h"
 #include "ui/main/WindowView.h"
 
 namespace whisker::test {
@@ -153,6 +154,51 @@ TEST(WindowViewTest, TheOpenProductsTileOpensAtOnceAnotherOnlyThroughTheSession)
     view.ChooseHome();
     EXPECT_FALSE(view.ChooseTile(kM2));
     EXPECT_FALSE(view.ChooseTile(0));
+}
+
+// The session publishes facts only; the window derives the screen, the connection line and
+// the home screen's tiles or hint from them.
+TEST(WindowViewTest, TheFrameFollowsTheSessionsFacts) {
+    using session::ConnectedBy;
+    const ShownView home = ShownView::kHome;
+    const ShownView pages = ShownView::kDevicePages;
+    const struct {
+        const char* what;
+        ConnectedBy connectedBy;
+        bool open;
+        int miceOnline;
+        ShownView view;
+        int connectionText;
+        bool tiles;
+    } cases[] = {
+        {"nothing connected", ConnectedBy::kNothing, false, 0, home, ui::kTextNotConnected, false},
+        {"open over the cable", ConnectedBy::kCable, true, 1, pages, ui::kTextWired, true},
+        {"open over the receiver", ConnectedBy::kReceiver, true, 1, pages, ui::kTextWireless, true},
+        {"open over a receiver whose mouse sleeps", ConnectedBy::kReceiver, true, 0, pages, ui::kTextWireless,
+         true},
+        {"link lost, another mouse answers", ConnectedBy::kNothing, false, 1, home, ui::kTextNotConnected,
+         true},
+        {"link lost, no mouse answers", ConnectedBy::kNothing, false, 0, home, ui::kTextNotConnected, false},
+        {"the receiver answers again, its mouse still away", ConnectedBy::kReceiver, false, 0, home,
+         ui::kTextWireless, false},
+    };
+    for (const auto& c : cases) {
+        session::DeviceState state;
+        state.device_type = kM1;
+        state.connected_by = c.connectedBy;
+        state.device_open = c.open;
+        state.device_present = c.open;
+        state.mice_online = c.miceOnline;
+        WindowView view;
+        view.OnSession(ui::FactsOf(state));
+        EXPECT_EQ(view.View(), c.view) << c.what;
+        if (c.view == pages) {
+            EXPECT_EQ(view.Product(), kM1) << c.what;
+        }
+        const ui::FrameFacts frame = ui::FrameFactsOf(state);
+        EXPECT_EQ(frame.connectionText, c.connectionText) << c.what;
+        EXPECT_EQ(frame.tilesShown, c.tiles) << c.what;
+    }
 }
 
 }  // namespace

@@ -102,9 +102,8 @@ TEST_P(SessionJobResultTest, FailedCommandIsNamedInTheResult) {
     if (c.strikes_at == 0) {
         Strike(c);
         if (c.fault == Fault::kLinkDown) {
-            // The worker hears of it first and shows the home screen.
-            ASSERT_TRUE(
-                WaitForState([](const DeviceState& s) { return s.view != SessionView::kDevicePages; }));
+            // The worker hears of it first and closes the mouse.
+            ASSERT_TRUE(WaitForState([](const DeviceState& s) { return !s.device_open; }));
         }
     } else {
         gate->HoldAt(c.strikes_at);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "SessionFixture.h"
+#include "descriptions/ConfigKeys.h"
 #include "device_link/ConfigInterface.h"
 #include "sim/UpgradeInterface.h"
 
@@ -36,9 +37,8 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(s.device_type, kM1Type);
     EXPECT_TRUE(s.device_present);
     EXPECT_TRUE(s.device_open);
-    EXPECT_EQ(s.title_text, kTextCableConnected);
-    EXPECT_EQ(s.view, SessionView::kDevicePages);
-    EXPECT_EQ(s.tab_index, 1);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kCable);
+    EXPECT_EQ(s.mice_online, 2) << "M1 answers over its cable and over its receiver";
     EXPECT_EQ(s.slider.step_text, "50");
     EXPECT_EQ(s.slider.max_text, "24000");
     EXPECT_EQ(s.slider.max_position, 232);
@@ -53,13 +53,13 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(s.light_mode, 4);
     // The simulated mouse's factory stages: codes 8 .. 128 on the 50 DPI part of the
     // sensor's scale and 220 (12000) on its 100 DPI part.
-    EXPECT_EQ(Config("dpi_group0_value"), "400");
-    EXPECT_EQ(Config("dpi_group4_value"), "6400");
-    EXPECT_EQ(Config("dpi_group5_value"), "12000");
-    EXPECT_EQ(Config("dpi_index"), "2");
-    EXPECT_EQ(Config("dpi_count"), "6");
-    EXPECT_EQ(Config("dpi_group0_rgb"), "255");
-    EXPECT_EQ(Config("report_rate"), "1");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "400");
+    EXPECT_EQ(Config(config::StageKey(4, config::kStageValue)), "6400");
+    EXPECT_EQ(Config(config::StageKey(5, config::kStageValue)), "12000");
+    EXPECT_EQ(Config(config::kDpiIndex), "2");
+    EXPECT_EQ(Config(config::kDpiCount), "6");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageRgb)), "255");
+    EXPECT_EQ(Config(config::kReportRate), "1");
     // The device list shows the cable of M1 with its battery.
     ASSERT_EQ(s.devices.size(), 1u);
     EXPECT_EQ(s.devices[0].device_type, kM1Type);
@@ -74,12 +74,12 @@ TEST_F(SessionReadTest, FirstReadStoresTheMouseStateAndLaterReadsDoNot) {
     EXPECT_EQ(SettingsReads(), 7u);
 
     // A replug of the same product reads the information again but no settings.
-    store.SetConfigValue(Profile(), "dpi_group0_value", "900");
+    store.SetConfigValue(Profile(), config::StageKey(0, config::kStageValue), "900");
     ForgetTrace();
     Run(kJobDeviceRemoved);
     EXPECT_FALSE(WrittenFrames(0x10).empty());
     EXPECT_EQ(SettingsReads(), 0u);
-    EXPECT_EQ(Config("dpi_group0_value"), "900");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "900");
 }
 
 TEST_F(SessionReadTest, ReceiverReadShowsTheFirmwareVersion) {
@@ -87,13 +87,11 @@ TEST_F(SessionReadTest, ReceiverReadShowsTheFirmwareVersion) {
     Run(kJobInitialRead);
     const DeviceState s = session->State();
     EXPECT_EQ(s.firmware_text, "105");
-    EXPECT_EQ(s.title_text, kTextReceiverConnected);
-    EXPECT_EQ(s.version_line, "Firmware Version: 1.05");
-    EXPECT_EQ(s.update_caption, kTextCheckUpdate);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kReceiver);
     EXPECT_NE(events.ChangedAspects() & kStateVersions, 0u);
 }
 
-TEST_F(SessionReadTest, NoDeviceShowsTheHomeScreen) {
+TEST_F(SessionReadTest, NoDeviceLeavesNothingConnected) {
     sim->Unplug(kM1, Connection::kCable);
     sim->Unplug(kM1, Connection::kReceiver);
     sim->Unplug(kM2, Connection::kCable);
@@ -102,9 +100,9 @@ TEST_F(SessionReadTest, NoDeviceShowsTheHomeScreen) {
     EXPECT_EQ(result.command, 0);
     const DeviceState s = session->State();
     EXPECT_FALSE(s.device_present);
-    EXPECT_EQ(s.title_text, kTextNoDevice);
-    EXPECT_EQ(s.view, SessionView::kHome);
-    EXPECT_EQ(s.tab_index, 0);
+    EXPECT_FALSE(s.device_open);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kNothing);
+    EXPECT_EQ(s.mice_online, 0);
     EXPECT_TRUE(s.devices.empty());
     EXPECT_TRUE(WrittenTo("").empty());
 }
@@ -116,8 +114,9 @@ TEST_F(SessionReadTest, ReceiverWithoutItsMouseReadsAsNotConnected) {
     const DeviceState s = session->State();
     EXPECT_FALSE(s.device_present);
     // The receiver cannot say who its mouse is: nothing is listed.
-    EXPECT_EQ(s.view, SessionView::kHome);
-    EXPECT_EQ(s.title_text, kTextNoDevice);
+    EXPECT_FALSE(s.device_open);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kNothing);
+    EXPECT_EQ(s.mice_online, 0);
     EXPECT_EQ(s.link_state, 0);
     EXPECT_EQ(SettingsReads(), 0u);
 }
@@ -128,7 +127,7 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
     sim::FaultPlan silent;
     silent.no_reply = true;
     sim->SetFaults(kM1, Connection::kReceiver, silent);
-    store.SetConfigValue(Profile(), "report_rate", "2");
+    store.SetConfigValue(Profile(), config::kReportRate, "2");
     events.Clear();
 
     Run(kJobWriteReportRate);
@@ -138,7 +137,7 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
                     "job 11 failed report rate (command 0x02): the mouse did not answer"));
     const DeviceState s = session->State();
     EXPECT_TRUE(s.receiver_link);
-    EXPECT_EQ(s.title_text, kTextReceiverConnected);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kReceiver);
     // The mouse's entry and the receiver's own stay listed as online.
     for (int type : {kM1Type, link::kDeviceTypeWithoutId}) {
         const std::optional<ListedDevice> listed = Listed(type);
@@ -146,7 +145,7 @@ TEST_F(SessionReadTest, UnansweredCommandOverTheReceiverMarksTheLinkOnce) {
         EXPECT_EQ(listed->mode, kModeReceiver) << type;
         EXPECT_EQ(listed->online, link::kOnline) << type;
     }
-    EXPECT_EQ(Config("report_rate"), "2");
+    EXPECT_EQ(Config(config::kReportRate), "2");
 
     events.Clear();
     Run(kJobWriteKeys);
@@ -161,8 +160,8 @@ TEST_F(SessionReadTest, WorkerRunsQueuedWritesOnceEachInOrder) {
     session->PostDeviceJob(kJobInitialRead);
     ASSERT_TRUE(session->WaitIdle(kWait));
     ForgetTrace();
-    store.SetConfigValue(Profile(), "report_rate", "4");
-    store.SetConfigValue(Profile(), "dpi_index", "1");
+    store.SetConfigValue(Profile(), config::kReportRate, "4");
+    store.SetConfigValue(Profile(), config::kDpiIndex, "1");
     session->PostDeviceJob(kJobWriteReportRate);
     session->PostDeviceJob(kJobWriteDpiStages);
     session->PostDeviceJob(kJobWritePowerOptions);
@@ -195,8 +194,8 @@ TEST_F(SessionReadTest, DpiButtonMovesTheStoredStage) {
     EXPECT_EQ(s.stage_dpi, 3200);
     EXPECT_EQ(s.stage.count, 6) << "the count did not change";
     EXPECT_NE(events.ChangedAspects() & kStateDpiStage, 0u);
-    EXPECT_EQ(Config("dpi_index"), "3");
-    EXPECT_EQ(Config("dpi_count"), "6");
+    EXPECT_EQ(Config(config::kDpiIndex), "3");
+    EXPECT_EQ(Config(config::kDpiCount), "6");
     EXPECT_TRUE(WrittenFrames(0x03).empty()) << "nothing is sent back";
 }
 
@@ -204,9 +203,9 @@ TEST_F(SessionReadTest, DpiButtonReportWithAnotherStageCountStoresIt) {
     sim->Unplug(kM2, Connection::kCable);
     Run(kJobInitialRead);
     // The mouse takes four stages while the pages still remember six.
-    store.SetConfigValue(Profile(), "dpi_count", "4");
+    store.SetConfigValue(Profile(), config::kDpiCount, "4");
     Run(kJobWriteDpiStages);
-    store.SetConfigValue(Profile(), "dpi_count", "6");
+    store.SetConfigValue(Profile(), config::kDpiCount, "6");
     session->Start();
     sim->PressDpiButton(kM1);
     ASSERT_TRUE(events.WaitFor("dpi-indicator 3200", kWait));
@@ -215,8 +214,8 @@ TEST_F(SessionReadTest, DpiButtonReportWithAnotherStageCountStoresIt) {
     EXPECT_EQ(s.stage.count, 4);
     EXPECT_EQ(s.stage.index, 3);
     EXPECT_EQ(s.stage_dpi, 3200);
-    EXPECT_EQ(Config("dpi_count"), "4");
-    EXPECT_EQ(Config("dpi_index"), "3");
+    EXPECT_EQ(Config(config::kDpiCount), "4");
+    EXPECT_EQ(Config(config::kDpiIndex), "3");
 }
 
 TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
@@ -226,10 +225,10 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     events.Clear();
 
     sim->SetLinkUp(kM1, false);
-    // The home screen is the last thing the link-down report changes.
-    ASSERT_TRUE(WaitForState([](const DeviceState& s) { return s.view == SessionView::kHome; }));
+    // The count of mice online is the last thing the link-down report changes.
+    ASSERT_TRUE(WaitForState([](const DeviceState& s) { return s.mice_online == 0; }));
     DeviceState s = session->State();
-    EXPECT_EQ(s.title_text, kTextNoDevice);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kNothing);
     EXPECT_FALSE(s.device_open);
     EXPECT_FALSE(s.receiver_link);
     EXPECT_TRUE(events.Contains("stop-recording"));
@@ -253,9 +252,9 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     }));
     session->Stop();
     s = session->State();
-    EXPECT_EQ(s.title_text, kTextReceiverConnected);
-    EXPECT_EQ(s.view, SessionView::kDevicePages);
-    EXPECT_EQ(s.tab_index, 1);
+    EXPECT_EQ(s.connected_by, ConnectedBy::kReceiver);
+    EXPECT_TRUE(s.device_open);
+    EXPECT_EQ(s.mice_online, 1);
     EXPECT_EQ(s.battery_level, 64);
     EXPECT_EQ(s.battery_status, 1);
     listed = Listed(kM1Type);
@@ -263,17 +262,18 @@ TEST_F(SessionReadTest, ReceiverLinkLostAndBack) {
     EXPECT_EQ(listed->online, link::kOnline);
     EXPECT_EQ(listed->battery_status, 1);
     const unsigned reread = kStateDevicePages | kStateVersions;
-    EXPECT_EQ(events.ChangedAspects() & reread, reread) << "pages and version lines after the re-read";
+    EXPECT_EQ(events.ChangedAspects() & reread, reread) << "pages and version after the re-read";
     EXPECT_TRUE(s.receiver_link);
 }
 
-TEST_F(SessionReadTest, OpeningAnOfflineDeviceShowsAMessage) {
+TEST_F(SessionReadTest, OpeningAnOfflineDeviceIsToldAsUnavailable) {
     sim->Unplug(kM2, Connection::kCable);
     Run(kJobInitialRead);
     events.Clear();
     const JobResult result = Run(JobRequest::OpenDevice(kM2Type));
     EXPECT_EQ(result.failure, JobFailure::kNoDevice);
-    EXPECT_THAT(events.Lines(), ElementsAre("message 57 56", "job 4 failed no mouse is connected"));
+    EXPECT_THAT(events.Lines(),
+                ElementsAre("unavailable " + std::to_string(kM2Type), "job 4 failed no mouse is connected"));
     EXPECT_EQ(session->State().device_type, kM1Type);
 }
 
@@ -283,7 +283,7 @@ TEST_F(SessionReadTest, ProfileSwitchWritesTheNewProfile) {
     std::vector<ProfileRecord> profiles;
     store.ListProfiles(profiles);
     ASSERT_EQ(profiles.size(), 4u);
-    store.SetConfigValue(profiles[2].profile, "report_rate", "8");
+    store.SetConfigValue(profiles[2].profile, config::kReportRate, "8");
     session->Start();
     session->PostJob(JobRequest::SwitchProfile(profiles[2].profile));
     ASSERT_TRUE(session->WaitIdle(kWait));
@@ -459,7 +459,7 @@ TEST_F(SessionJobsTest, PlugEventsQueueTheirJobs) {
     ASSERT_TRUE(session->WaitIdle(kWait));
     EXPECT_EQ(jobs, std::vector<int>{kJobDeviceRemoved});
     EXPECT_FALSE(session->State().device_present);
-    EXPECT_EQ(session->State().title_text, kTextNoDevice);
+    EXPECT_EQ(session->State().connected_by, ConnectedBy::kNothing);
 
     events.Clear();
     sim->Plug(kM1, Connection::kCable);
@@ -468,7 +468,7 @@ TEST_F(SessionJobsTest, PlugEventsQueueTheirJobs) {
     sim->SetDeviceChangeListener({});
     EXPECT_EQ(jobs, (std::vector<int>{kJobDeviceRemoved, kJobDeviceArrived}));
     EXPECT_TRUE(session->State().device_present);
-    EXPECT_EQ(session->State().title_text, kTextCableConnected);
+    EXPECT_EQ(session->State().connected_by, ConnectedBy::kCable);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "commands/ConversionTables.h"
 #include "commands/KeyTable.h"
 #include "commands/SettingsFrames.h"
+#include "descriptions/ConfigKeys.h"
 
 // The worker thread against requests from other threads: a profile switch or a store change
 // that arrives while a whole-profile write runs, a worker asleep on the mouse, and requests
@@ -52,9 +53,12 @@ protected:
     }
 
     void Store(ProfileId profile, const ProfileValues& v) {
-        const std::pair<const char*, int> config[] = {
-            {"dpi_group0_value", v.dpi0},  {"dpi_group0_rgb", v.rgb0},     {"report_rate", v.report_rate},
-            {"liftoff_height", v.liftoff}, {"sleep_light", v.sleep_light},
+        const std::pair<std::string, int> config[] = {
+            {config::StageKey(0, config::kStageValue), v.dpi0},
+            {config::StageKey(0, config::kStageRgb), v.rgb0},
+            {config::kReportRate, v.report_rate},
+            {config::kLiftoffHeight, v.liftoff},
+            {config::kSleepLight, v.sleep_light},
         };
         for (const auto& [key, value] : config) {
             ASSERT_TRUE(store.SetConfigValue(profile, key, std::to_string(value))) << key;
@@ -171,9 +175,10 @@ TEST_F(SessionWorkerTest, StoreChangeDuringAWriteGoesOutWithTheNextWrite) {
     changed.rgb0 = 0x33;
     changed.report_rate = 4;
     changed.sleep_light = 60;
-    for (const auto& [key, value] : {std::pair<const char*, int>{"dpi_group0_rgb", changed.rgb0},
-                                     {"report_rate", changed.report_rate},
-                                     {"sleep_light", changed.sleep_light}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, int>{config::StageKey(0, config::kStageRgb), changed.rgb0},
+          {config::kReportRate, changed.report_rate},
+          {config::kSleepLight, changed.sleep_light}}) {
         ASSERT_TRUE(store.SetConfigValue(first, key, std::to_string(value)));
     }
     gate->Release();
@@ -185,7 +190,7 @@ TEST_F(SessionWorkerTest, StoreChangeDuringAWriteGoesOutWithTheNextWrite) {
     // The running write keeps the values it started with; the change is kept and goes
     // out whole with the next write.
     EXPECT_EQ(Written(), Concat(Expected(kFirst), Expected(changed)));
-    EXPECT_EQ(Config("report_rate"), "4");
+    EXPECT_EQ(Config(config::kReportRate), "4");
     EXPECT_EQ(Mouse().report_rate, changed.report_rate);
 }
 
@@ -210,7 +215,7 @@ TEST_F(SessionWorkerTest, SleepingWorkerWakesForTheDpiButton) {
     const DeviceState s = session->State();
     EXPECT_EQ(s.stage.index, 4);
     EXPECT_EQ(s.stage_dpi, 6400);
-    EXPECT_EQ(Config("dpi_index"), "4");
+    EXPECT_EQ(Config(config::kDpiIndex), "4");
 }
 
 // Every request ends with exactly one result, also those the worker never got to.

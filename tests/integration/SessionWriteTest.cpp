@@ -2,6 +2,7 @@
 
 #include "SessionFixture.h"
 #include "commands/MacroEncoding.h"
+#include "descriptions/ConfigKeys.h"
 #include "device_link/ReportFrame.h"
 #include "storage/LightingDefaults.h"
 
@@ -56,11 +57,11 @@ protected:
 };
 
 TEST_F(SessionWriteTest, DpiStagesAreClampedAndEncodedForTheSensor) {
-    Set("dpi_index", "2");
-    Set("dpi_count", "4");
-    Set("dpi_group0_value", "800");
-    Set("dpi_group1_value", "24000");
-    Set("dpi_group2_value", "30000");  // above the sensor's maximum
+    Set(config::kDpiIndex, "2");
+    Set(config::kDpiCount, "4");
+    Set(config::StageKey(0, config::kStageValue), "800");
+    Set(config::StageKey(1, config::kStageValue), "24000");
+    Set(config::StageKey(2, config::kStageValue), "30000");  // above the sensor's maximum
     Run(kJobWriteDpiStages);
 
     const auto frames = WrittenFrames(0x03);
@@ -68,7 +69,8 @@ TEST_F(SessionWriteTest, DpiStagesAreClampedAndEncodedForTheSensor) {
     EXPECT_EQ(frames[0].size(), 33u);
     EXPECT_THAT(Slice(frames[0], 1, 6), ElementsAre(0x03, 0x00, 0x01, 0x25, 0x24));
     EXPECT_THAT(Slice(frames[0], 6, 18), ElementsAre(16, 0, 16, 0, 0xE8, 0, 0xE8, 0, 0xE8, 0, 0xE8, 0));
-    EXPECT_EQ(Config("dpi_group2_value"), "30000") << "the stored value stays as the user set it";
+    EXPECT_EQ(Config(config::StageKey(2, config::kStageValue)), "30000")
+        << "the stored value stays as the user set it";
 
     const sim::MouseSettings mouse = Mouse();
     EXPECT_EQ(mouse.dpi_stage, 0x24);
@@ -166,14 +168,14 @@ TEST_F(SessionWriteTest, WholeProfileWrite) {
     light.speed = 5;
     light.status = 1;
     ASSERT_NE(store.AddLight(light), 0);
-    Set("report_rate", "4");
-    Set("dpi_group0_rgb", std::to_string(0x332211));
-    Set("liftoff_height", "2");
-    Set("sensor_flag", "8");
-    Set("sleep_light", "60");
-    Set("move_wakeup", "0");
-    Set("move_closelight", "1");
-    Set("button_respondtime", "12");
+    Set(config::kReportRate, "4");
+    Set(config::StageKey(0, config::kStageRgb), std::to_string(0x332211));
+    Set(config::kLiftoffHeight, "2");
+    Set(config::kSensorFlag, "8");
+    Set(config::kSleepLight, "60");
+    Set(config::kMoveWakeup, "0");
+    Set(config::kMoveCloseLight, "1");
+    Set(config::kButtonRespondTime, "12");
     const JobResult result = Run(kJobWriteProfile);
     EXPECT_TRUE(result.Succeeded()) << result.Describe();
 
@@ -194,9 +196,9 @@ TEST_F(SessionWriteTest, WholeProfileWrite) {
 }
 
 TEST_F(SessionWriteTest, ResetDpiLoadsTheDescriptionDefaultsAndSendsThem) {
-    Set("dpi_group0_value", "5000");
+    Set(config::StageKey(0, config::kStageValue), "5000");
     Run(kJobResetDpi);
-    EXPECT_EQ(Config("dpi_group0_value"), "400");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "400");
     EXPECT_EQ(WrittenFrames(0x03).size(), 1u);
     EXPECT_EQ(WrittenFrames(0x04).size(), 1u);
     EXPECT_EQ(Mouse().dpi_codes[0], 8);
@@ -204,7 +206,7 @@ TEST_F(SessionWriteTest, ResetDpiLoadsTheDescriptionDefaultsAndSendsThem) {
 
 TEST_F(SessionWriteTest, FactoryResetResetsMouseAndStore) {
     store.SetKeyAssignment(Assign(1, 9, 1));
-    Set("dpi_group0_value", "5000");
+    Set(config::StageKey(0, config::kStageValue), "5000");
     Run(kJobWriteKeys);
     ASSERT_EQ(Mouse().key_table[3], 0x60);
     ForgetTrace();
@@ -220,7 +222,7 @@ TEST_F(SessionWriteTest, FactoryResetResetsMouseAndStore) {
     EXPECT_EQ(Mouse().key_table[3], 0x10);
     KeyAssignment a;
     EXPECT_FALSE(store.GetKeyAssignment(Profile(), 1, a));
-    EXPECT_EQ(Config("dpi_group0_value"), "400");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "400");
     std::vector<ProfileRecord> profiles;
     store.ListProfiles(profiles);
     ASSERT_EQ(profiles.size(), 4u);
@@ -234,11 +236,11 @@ TEST_F(SessionWriteTest, UnansweredCommandOverTheCableChangesNothingShown) {
     sim::FaultPlan silent;
     silent.no_reply = true;
     sim->SetFaults(kM1, Connection::kCable, silent);
-    Set("report_rate", "8");
+    Set(config::kReportRate, "8");
     events.Clear();
     const JobResult result = Run(kJobWriteReportRate);
     EXPECT_EQ(result.failure, JobFailure::kNoAnswer);
-    EXPECT_EQ(Config("report_rate"), "8");
+    EXPECT_EQ(Config(config::kReportRate), "8");
     // Over the cable there is no link mark to show: only the result.
     EXPECT_THAT(events.Lines(),
                 ElementsAre("job 11 failed report rate (command 0x02): the mouse did not answer"));

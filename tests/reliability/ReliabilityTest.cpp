@@ -508,7 +508,7 @@ TEST_F(KilledWriteTest, AfterAKillAndOneMoreRunTheStoreAndTheMouseAgree) {
             {"profile", "switch", "2"},
         };
         for (const std::vector<std::string>& words : writes) {
-            const bool storedByItsJob = words.front() == "profile" || words.front() == "reset";
+            const bool storedByItsJob = words.front() == "profile";
             if (std::string(point) == "stored" && storedByItsJob) {
                 continue;  // these store nothing before their job
             }
@@ -559,8 +559,17 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
          "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
         {{"button", "set", "3", "key", "ctrl+v"},
          "CREATE TRIGGER fail BEFORE INSERT ON t_pending_write BEGIN SELECT RAISE(ABORT, 'x'); END"},
+        // The macro is renamed, then the button that plays it shows the new name.
+        {{"macro", "rename", "Greet", "Hello"},
+         "CREATE TRIGGER fail BEFORE UPDATE OF macro_desc ON t_key_macro_data "
+         "BEGIN SELECT RAISE(ABORT, 'x'); END"},
+        // The macro goes, then the button that played it gets its factory function back.
+        {{"macro", "delete", "Greet"},
+         "CREATE TRIGGER fail BEFORE DELETE ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'x'); END"},
     };
     ASSERT_EQ(Exec({"lighting", "set", "steady", "--brightness", "3"}).code, 0);
+    ASSERT_EQ(Exec({"macro", "create", "Greet", "--events", "h down, 20ms, h up"}).code, 0);
+    ASSERT_EQ(Exec({"button", "set", "4", "macro", "Greet"}).code, 0);
     const std::string db = Database();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
@@ -577,21 +586,24 @@ TEST_F(ReliabilityTest, ACommandWhoseStoreFailsHalfWayKeepsNoneOfItsChange) {
 }
 
 // A factory reset whose profiles cannot be reset in the store says so with the store's exit
-// code, keeps every profile as it was, and owes them to the mouse, which it reset already.
+// code, keeps every profile as it was, and leaves the mouse alone: the store goes first.
 TEST_F(ReliabilityTest, AResetWhoseProfilesCannotBeResetSaysSoAndKeepsThem) {
     ASSERT_EQ(Exec({"button", "set", "3", "key", "ctrl+v"}).code, 0);
     const std::string db = Database();
     ExecSql(db, "CREATE TRIGGER fail BEFORE DELETE ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'x'); END");
-    const std::string before = Dump(db, {"t_pending_write", "t_light_data"});
+    const std::string before = Dump(db, {"t_light_data"});
+    const std::string mouse = ReadFileBytes(state);
     const Outcome r = Exec({"reset", "--yes"});
     EXPECT_EQ(r.code, kExitStore) << r.err;
-    EXPECT_THAT(r.err, ::testing::HasSubstr("the stored profiles could not be"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("the stored profiles could not be reset"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("the mouse was not reset"));
     EXPECT_EQ(r.out.find("factory settings restored"), std::string::npos) << r.out;
-    EXPECT_EQ(Dump(db, {"t_pending_write", "t_light_data"}), before);
+    EXPECT_EQ(Dump(db, {"t_light_data"}), before);
+    EXPECT_EQ(ReadFileBytes(state), mouse);
     ExecSql(db, "DROP TRIGGER fail");
     const Outcome next = Exec({"button", "list"});
     EXPECT_EQ(next.code, 0) << next.err;
-    EXPECT_THAT(next.err, ::testing::HasSubstr("sent the changes stored earlier"));
+    EXPECT_THAT(next.err, ::testing::Not(::testing::HasSubstr("sent the changes stored earlier")));
     EXPECT_THAT(next.out, ::testing::HasSubstr("Ctrl + V"));
 }
 

@@ -268,7 +268,7 @@ void DeviceMainDlg::RefreshTexts() {
     set(kIdTitle, Text(kTextWindowTitle));
     set(kIdCaptionLine, versionLine);
     set(kIdWebsite, Text(kTextWebsite));
-    set(kIdDeviceState, Text(session_ ? session_->State().title_text : kTextNotConnected));
+    set(kIdDeviceState, Text(session_ ? FrameFactsOf(session_->State()).connectionText : kTextNotConnected));
     set(kIdFactoryReset, Text(kTextFactoryReset));
     set(kIdNoDeviceText, Text(NoDeviceHint()));
     for (const SystemButton& button : kSystemButtons) {
@@ -440,9 +440,10 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
     if (session_ == nullptr || !UIReady())
         return;
     const session::DeviceState s = session_->State();
+    const FrameFacts frame = FrameFactsOf(s);
     if (aspects & (session::kStateConnection | session::kStateDeviceList)) {
         if (MControl* state = GetControl(kIdDeviceState)) {
-            state->SetTitle(Text(s.title_text));
+            state->SetTitle(Text(frame.connectionText));
             if (auto* shown = dynamic_cast<DUI::CDeviceState*>(state))
                 shown->SetOnline(s.device_present);
         }
@@ -466,21 +467,19 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
     }
     if (aspects & session::kStateProfile)
         ShowProfileName();
-    if (aspects & (session::kStateView | session::kStateDeviceList)) {
+    if (aspects & (session::kStateConnection | session::kStateDeviceList)) {
         // Without any mouse the home screen says how to connect one instead of the tiles,
         // or, when one is plugged in that this user may not open, how to let them.
-        const bool noDevice = s.view == session::SessionView::kHome;
+        const bool noDevice = !frame.tilesShown;
         GetControl(kIdNoDeviceText)->SetTitle(Text(NoDeviceHint()));
         for (int id : {kIdNoDeviceArea, kIdNoDeviceText})
             GetControl(id)->SetVisible(noDevice);
         for (int id : {kIdDeviceList, kIdDevicePrevious, kIdDeviceNext})
             GetControl(id)->SetVisible(!noDevice);
     }
-    if (aspects & (session::kStateConnection | session::kStateView))
+    if (aspects & session::kStateConnection) {
         ShowLightingTab(session_->Description().lightingPageShown);
-    if (aspects & (session::kStateView | session::kStateConnection)) {
-        const SessionFacts facts{s.device_type, s.view == session::SessionView::kDevicePages};
-        const UnaskedSwitch change = view_.OnSession(facts);
+        const UnaskedSwitch change = view_.OnSession(FactsOf(s));
         if (change.Happened())
             TellUnaskedSwitch(change);
         ShowView();
@@ -743,8 +742,8 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
         case kMsgSessionChanged:
             ShowSessionState(static_cast<unsigned>(lParam));
             return 0;
-        case kMsgDeviceMessage:
-            ShowMessage(this, static_cast<int>(wParam), static_cast<int>(lParam), kMessageOneButton);
+        case kMsgDeviceUnavailable:
+            ShowMessage(this, kTextMouseNotConnected, kTextConnectHint, kMessageOneButton);
             return 0;
         case kMsgJobFinished:
             TakeJobResults();

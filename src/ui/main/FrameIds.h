@@ -56,17 +56,17 @@ enum MainMessage : unsigned {
     kMsgTray = 1690,         // tray callback, mouse message in lParam
     kMsgOutside = 1691,      // from outside: with lParam 610 the application ends
     kMsgOutsideQuit = 610,
-    kMsgUpdatePrompt = 1692,    // a check found a newer version (wParam: 1 software, 2 firmware)
-    kMsgUpdateStatus = 1693,    // the update agent's status changed (wParam: the kind that ended, or 0)
-    kMsgUpdateProgress = 1694,  // progress of an update (wParam: stage text, lParam: percent)
-    kMsgBringForward = 1695,    // a later start asked the window to show itself
-    kMsgEndAllowed = 1696,      // the work that held up the end of the application is over
-    kMsgSessionChanged = 1697,  // the device session's state changed (lParam: the aspects)
-    kMsgDeviceMessage = 1698,   // the session asks for a message box (wParam title, lParam text)
-    kMsgJobFinished = 1699,     // job results wait in the window's JobResultBox
-    kMsgClosePopups = 1700,     // what the window shows changes: popups over it go
-    kMsgStoreNotice = 1701,     // a store notice waits in the window's JobResultBox
-    kMsgLanguage = 2022,        // texts must be refreshed for a new language
+    kMsgUpdatePrompt = 1692,       // a check found a newer version (wParam: 1 software, 2 firmware)
+    kMsgUpdateStatus = 1693,       // the update agent's status changed (wParam: the kind that ended, or 0)
+    kMsgUpdateProgress = 1694,     // progress of an update (wParam: stage text, lParam: percent)
+    kMsgBringForward = 1695,       // a later start asked the window to show itself
+    kMsgEndAllowed = 1696,         // the work that held up the end of the application is over
+    kMsgSessionChanged = 1697,     // the device session's state changed (lParam: the aspects)
+    kMsgDeviceUnavailable = 1698,  // no mouse of the product chosen to be opened is connected
+    kMsgJobFinished = 1699,        // job results wait in the window's JobResultBox
+    kMsgClosePopups = 1700,        // what the window shows changes: popups over it go
+    kMsgStoreNotice = 1701,        // a store notice waits in the window's JobResultBox
+    kMsgLanguage = 2022,           // texts must be refreshed for a new language
 };
 
 // The design base every control is placed on.

@@ -67,9 +67,8 @@ void WindowSessionEvents::DpiIndicator(int dpi) {
     indicator_.Post(DpiIndicatorDlg::kMsgShowValue, static_cast<DUI::WPARAM>(dpi), 0);
 }
 
-void WindowSessionEvents::DeviceMessage(int titleTextId, int messageTextId) {
-    poster_.Post(kMsgDeviceMessage, static_cast<DUI::WPARAM>(titleTextId),
-                 static_cast<DUI::LPARAM>(messageTextId));
+void WindowSessionEvents::DeviceUnavailable(int deviceType) {
+    poster_.Post(kMsgDeviceUnavailable, static_cast<DUI::WPARAM>(deviceType), 0);
 }
 
 }  // namespace whisker::ui

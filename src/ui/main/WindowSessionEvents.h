@@ -45,7 +45,7 @@ public:
     void Progress(int textId, int percent) override;
     void DpiIndicator(int dpi) override;
     void MacroRefused(int, int, int) override {}
-    void DeviceMessage(int titleTextId, int messageTextId) override;
+    void DeviceUnavailable(int deviceType) override;
     void ClosePopups() override;
     void StopMacroRecording() override {}
     void UpdatePrompt(int kind) override;

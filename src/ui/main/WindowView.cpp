@@ -1,6 +1,33 @@
 #include "ui/main/WindowView.h"
 
+#include "ui/main/MainTexts.h"
+
 namespace whisker::ui {
+
+SessionFacts FactsOf(const session::DeviceState& state) {
+    return SessionFacts{state.device_type, state.device_open};
+}
+
+namespace {
+
+int ConnectionText(session::ConnectedBy connectedBy) {
+    switch (connectedBy) {
+        case session::ConnectedBy::kCable:
+            return kTextWired;
+        case session::ConnectedBy::kReceiver:
+            return kTextWireless;
+        case session::ConnectedBy::kNothing:
+            break;
+    }
+    return kTextNotConnected;
+}
+
+}  // namespace
+
+FrameFacts FrameFactsOf(const session::DeviceState& state) {
+    // A mouse that went away leaves the tiles up while another one still answers.
+    return FrameFacts{ConnectionText(state.connected_by), state.device_open || state.mice_online > 0};
+}
 
 bool WindowView::ChooseTile(int product) {
     if (product <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DeviceSession.h"
+
 // What the main window shows: the home screen with the tiles, or the pages of one product,
 // and the settings page over either. The window owns this choice. The user moves it (a
 // tile, the Home tab, the gear and its return button); the session's facts move it when a
@@ -17,6 +19,17 @@ struct SessionFacts {
     int product = 0;    // device type of the session's current product, 0 for none
     bool open = false;  // its pages are open: a mouse of that product is connected
 };
+
+// The session's state as the view follows it.
+SessionFacts FactsOf(const session::DeviceState& state);
+
+// What the frame says of the session's state, derived from its facts.
+struct FrameFacts {
+    int connectionText = 0;  // the line under the product: not connected, wired, wireless
+    // The home screen shows the tiles; without them it says how to connect a mouse.
+    bool tilesShown = false;
+};
+FrameFacts FrameFactsOf(const session::DeviceState& state);
 
 // The pages moved from one product to another without the user asking for it (the mouse
 // shown went away and the session took the other one that is connected).

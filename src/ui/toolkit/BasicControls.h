@@ -14,6 +14,10 @@ public:
     static constexpr const char* kClassName = "MText";
     using MControl::MControl;
 
+    // What assistive technology reads (see AccessibleControl).
+    QAccessible::Role A11yRole() const override { return QAccessible::StaticText; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Caption; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 };
@@ -23,6 +27,10 @@ class MPicture : public MControl {
 public:
     static constexpr const char* kClassName = "MPicture";
     using MControl::MControl;
+
+    // What assistive technology reads (see AccessibleControl).
+    QAccessible::Role A11yRole() const override { return QAccessible::Graphic; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Layout; }
     // Keep the image's proportions (device pictures) instead of filling the control.
     void SetKeepAspect(bool keep) {
         keepAspect_ = keep;
@@ -48,6 +56,13 @@ public:
     bool HasFill() const { return filled_; }
     uint32_t GetFillColor() const { return fill_; }
 
+    // What assistive technology reads (see AccessibleControl).
+    // A titled area groups its controls; an untitled one is a pane.
+    QAccessible::Role A11yRole() const override {
+        return GetTitle().empty() ? QAccessible::Pane : QAccessible::Grouping;
+    }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Layout; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -62,6 +77,10 @@ class MTabLayout : public MContainer {
 public:
     static constexpr const char* kClassName = "MTabLayout";
     using MContainer::MContainer;
+
+    // What assistive technology reads (see AccessibleControl).
+    QAccessible::Role A11yRole() const override { return QAccessible::Pane; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Layout; }
 };
 
 }  // namespace DUI

@@ -259,4 +259,35 @@ void CColorButton::paintEvent(QPaintEvent*) {
     DrawFocus(painter, radius);
 }
 
+// ---- Accessibility ----
+
+QStringList ButtonBase::A11yActions() const {
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void ButtonBase::AddCheckState(QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = checked_;
+}
+
+QAccessible::Role MButton::A11yRole() const {
+    return look_ == Look::Link ? QAccessible::Link : QAccessible::Button;
+}
+
+void MButton::A11yAddState(QAccessible::State& state) const {
+    if (look_ == Look::Toggle)
+        AddCheckState(state);
+}
+
+QAccessible::Role CRadioButton::A11yRole() const {
+    return radio_ ? QAccessible::RadioButton : QAccessible::CheckBox;
+}
+
+QStringList CRadioButton::A11yActions() const {
+    return {QAccessibleActionInterface::toggleAction()};
+}
+
+QAccessible::Role CColorButton::A11yRole() const {
+    return GetGroupName().empty() ? QAccessible::Button : QAccessible::RadioButton;
+}
 }  // namespace DUI

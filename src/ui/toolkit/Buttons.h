@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/MControl.h"
 
 class QPainter;
@@ -25,6 +26,11 @@ public:
     // Presses the button as the user would.
     void Click();
 
+    // What assistive technology reads (see AccessibleControl).
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QStringList A11yActions() const override;
+    void A11yDoAction(const QString&) override { Click(); }
+
 protected:
     // Image frame of the current state: 0 normal, 1 hover, 2 pressed, 3 disabled.
     int StateFrame() const;
@@ -33,6 +39,8 @@ protected:
     const ImageSet& Icon() const { return icon_; }
     virtual void OnClicked();
     void UncheckGroup();
+    // For the kinds that show their check.
+    void AddCheckState(QAccessible::State& state) const;
     void DrawFocus(QPainter& painter, double radius) const;
 
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,6 +67,9 @@ public:
     Look GetLook() const { return look_; }
     void SetHelpText(const std::string& text) { SetTooltip(text); }
 
+    QAccessible::Role A11yRole() const override;
+    void A11yAddState(QAccessible::State& state) const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -76,6 +87,10 @@ public:
     // A radio button ("CRadioButton"), else a check box ("CCheckButton").
     bool IsRadio() const { return radio_; }
 
+    QAccessible::Role A11yRole() const override;
+    void A11yAddState(QAccessible::State& state) const override { AddCheckState(state); }
+    QStringList A11yActions() const override;
+
 protected:
     void OnClicked() override;
     void paintEvent(QPaintEvent*) override;
@@ -91,6 +106,11 @@ public:
     using ButtonBase::ButtonBase;
     void SetColor(uint32_t colorRef);
     uint32_t GetColor() const { return color_; }
+
+    // One of a group of colour slots, or a colour button on its own.
+    QAccessible::Role A11yRole() const override;
+    QString A11yValue() const override { return a11y::ColourName(color_); }
+    void A11yAddState(QAccessible::State& state) const override { AddCheckState(state); }
 
 protected:
     void OnClicked() override;

@@ -175,4 +175,26 @@ void MComboBox::OnScaled() {
     static_cast<SkinnedComboBox*>(box_)->SetScale(ScaleX());
 }
 
+// ---- Accessibility ----
+
+QString MComboBox::A11yValue() const {
+    const int current = GetCurSel();
+    return current >= 0 ? A11yItemName(current) : QString();
+}
+
+void MComboBox::A11yAddState(QAccessible::State& state) const {
+    state.hasPopup = true;
+    state.expandable = true;
+    state.expanded = box_->view() && box_->view()->isVisible();
+    state.collapsed = !state.expanded;
+}
+
+QStringList MComboBox::A11yActions() const {
+    return {QAccessibleActionInterface::showMenuAction()};
+}
+
+void MComboBox::A11yDoAction(const QString& name) {
+    if (name == QAccessibleActionInterface::showMenuAction())
+        box_->showPopup();
+}
 }  // namespace DUI

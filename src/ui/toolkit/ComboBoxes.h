@@ -34,6 +34,20 @@ public:
     void Choose(int index);
     QComboBox* Box() const { return box_; }
 
+    // What assistive technology reads (see AccessibleControl).
+    // Its entries are its items; the value is the chosen one.
+    QAccessible::Role A11yRole() const override { return QAccessible::ComboBox; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override;
+    void A11yAddState(QAccessible::State& state) const override;
+    QStringList A11yActions() const override;
+    void A11yDoAction(const QString& name) override;
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetCount(); }
+    int A11yCurrentItem() const override { return GetCurSel(); }
+    QString A11yItemName(int index) const override { return QString::fromStdString(GetItemText(index)); }
+    void A11yChooseItem(int index) override { Choose(index); }
+
 protected:
     void OnScaled() override;
     void paintEvent(QPaintEvent*) override;

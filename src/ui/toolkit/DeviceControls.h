@@ -20,6 +20,13 @@ public:
     void SetCharging(bool charging);
     bool IsCharging() const { return charging_; }
 
+    // What assistive technology reads (see AccessibleControl).
+    QAccessible::Role A11yRole() const override { return QAccessible::ProgressBar; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override { return QStringLiteral("%1%").arg(value_); }
+    void A11yAddState(QAccessible::State& state) const override { state.readOnly = true; }
+    std::optional<Number> A11yNumber() const override { return Number{value_, 0, 100, 0}; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -38,6 +45,9 @@ public:
     CDeviceState(MDialog* owner, int id, QWidget* container);
     void SetOnline(bool online);
     bool IsOnline() const { return online_; }
+
+    // What assistive technology reads (see AccessibleControl).
+    QAccessible::Role A11yRole() const override { return QAccessible::StaticText; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -79,6 +89,20 @@ public:
     int GetCurSelType() const;
     void Choose(int index);
     QRectF TileRect(int index) const;
+
+    // What assistive technology reads (see AccessibleControl).
+    // The tiles are its items, described by their connection and version.
+    QAccessible::Role A11yRole() const override { return QAccessible::List; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetCount(); }
+    int A11yCurrentItem() const override { return current_; }
+    QString A11yItemName(int index) const override { return QString::fromStdString(GetItemName(index)); }
+    QString A11yItemDescription(int index) const override {
+        return QString::fromStdString(GetItemStatus(index));
+    }
+    QRectF A11yItemRect(int index) const override { return TileRect(index); }
+    void A11yChooseItem(int index) override { Choose(index); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -189,4 +189,7 @@ void DPIControl::paintEvent(QPaintEvent*) {
     }
 }
 
+QString DPIControl::A11yValue() const {
+    return current_ >= 0 ? A11yItemName(current_) : QString();
+}
 }  // namespace DUI

@@ -38,6 +38,20 @@ public:
     QLineEdit* InPlaceEditor() const { return editor_; }
     void OnFocus(int focus) override;
 
+    // What assistive technology reads (see AccessibleControl).
+    // The stages are its items, named by their value; a stage's dot is its menu.
+    QAccessible::Role A11yRole() const override { return QAccessible::List; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override;
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetCount(); }
+    int A11yCurrentItem() const override { return current_; }
+    QString A11yItemName(int index) const override { return QString::number(GetStageValue(index)); }
+    QRectF A11yItemRect(int index) const override { return StageRect(index); }
+    bool A11yItemHasMenu() const override { return true; }
+    void A11yChooseItem(int index) override { Choose(index); }
+    void A11yPressItemMenu(int index) override { PressColor(index); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;

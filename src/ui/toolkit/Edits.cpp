@@ -103,4 +103,15 @@ void MEdit::paintEvent(QPaintEvent*) {
                  editor_->hasFocus() ? theme::Accent() : theme::Border());
 }
 
+// ---- Accessibility ----
+
+QString MEdit::A11yValue() const {
+    return editor_->text();
+}
+
+void MEdit::A11yAddState(QAccessible::State& state) const {
+    state.editable = true;
+    state.readOnly = editor_->isReadOnly();
+    state.passwordEdit = editor_->echoMode() != QLineEdit::Normal;
+}
 }  // namespace DUI

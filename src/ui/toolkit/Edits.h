@@ -24,6 +24,15 @@ public:
     QLineEdit* Editor() const { return editor_; }
     void OnFocus(int focus) override;
 
+    // What assistive technology reads (see AccessibleControl).
+    // The title is the text: the value, never the name.
+    QAccessible::Role A11yRole() const override { return QAccessible::EditableText; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    bool A11yTitleIsName() const override { return false; }
+    QString A11yValue() const override;
+    void A11yAddState(QAccessible::State& state) const override;
+    QLineEdit* A11yTextField() const override { return editor_; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void OnScaled() override;

@@ -25,6 +25,8 @@ public:
     // Selects the item with this data; false (selection cleared) when none has it.
     bool SetCurData(intptr_t itemData);
 
+    QString A11yItemName(int index) const override { return QString::fromStdString(GetItemText(index)); }
+
 protected:
     struct Item {
         std::string text;
@@ -72,6 +74,11 @@ public:
     int AddKey(const std::string& name, const std::string& function, intptr_t keyValue);
     void SetItemFunction(int index, const std::string& function);
     std::string GetItemFunction(int index) const;
+
+    // A button's assigned function describes its row.
+    QString A11yItemDescription(int index) const override {
+        return QString::fromStdString(GetItemFunction(index));
+    }
 
 protected:
     void PaintRow(QPainter& painter, const QRectF& box, int index, bool selected) override;

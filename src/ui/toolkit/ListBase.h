@@ -47,6 +47,19 @@ public:
     QRectF GetItemRect(int index) const { return RowRect(index); }
     bool HasItemMenu() const { return HasMoreButton(); }
 
+    // What assistive technology reads (see AccessibleControl).
+    // The rows are its items; the kinds name them (A11yItemName). The more button is a
+    // row's menu.
+    QAccessible::Role A11yRole() const override { return QAccessible::List; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetItemCount(); }
+    int A11yCurrentItem() const override { return current_; }
+    QRectF A11yItemRect(int index) const override { return RowRect(index); }
+    bool A11yItemHasMenu() const override { return HasMoreButton(); }
+    void A11yChooseItem(int index) override { Choose(index); }
+    void A11yPressItemMenu(int index) override { PressMore(index); }
+
 protected:
     // Per kind: what a row shows, whether it has a more button, whether it can be edited,
     // which notification its more button sends and what an edit changes.

@@ -5,17 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/toolkit/AccessibleControl.h"
 #include "ui/toolkit/Messages.h"
 #include "ui/toolkit/Skin.h"
 
 // The base of every control: an id, a rectangle on the dialog's design base (placed
 // with the dialog's scale when the window is resized), an image set with state frames, a text
-// colour, font and alignment, and a way to tell its dialog what happened (OnMessage).
+// colour, font and alignment, a way to tell its dialog what happened (OnMessage), and what
+// it tells assistive technology (AccessibleControl, answered by each kind).
 namespace DUI {
 
 class MDialog;
 
-class MControl : public QWidget {
+class MControl : public QWidget, public AccessibleControl {
 public:
     // `container` is the area or page layout that holds the control, or nullptr for the
     // dialog's client area. Rectangles are always given on the dialog's design base.

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <cstdint>
 
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/MControl.h"
 
 // "MPalette": a field of colours, hue from left to right and saturation from top to
@@ -20,6 +21,11 @@ public:
     uint32_t GetSelectColor() const { return color_; }
     // The colour at a point of the control.
     uint32_t ColorAt(const QPoint& point) const;
+
+    // What assistive technology reads (see AccessibleControl).
+    QAccessible::Role A11yRole() const override { return QAccessible::ColorChooser; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override { return a11y::ColourName(color_); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -87,4 +87,7 @@ void MProgress::paintEvent(QPaintEvent*) {
     }
 }
 
+QString MProgress::A11yValue() const {
+    return running_ ? QString() : QStringLiteral("%1%").arg(pos_ * 100 / range_);
+}
 }  // namespace DUI

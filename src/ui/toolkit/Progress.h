@@ -21,6 +21,14 @@ public:
     bool IsRunning() const { return running_; }
     void OnMTimer() override;
 
+    // What assistive technology reads (see AccessibleControl).
+    // The value in per cent, none while the sweep runs.
+    QAccessible::Role A11yRole() const override { return QAccessible::ProgressBar; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override;
+    void A11yAddState(QAccessible::State& state) const override { state.readOnly = true; }
+    std::optional<Number> A11yNumber() const override { return Number{pos_, 0, range_, 0}; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 

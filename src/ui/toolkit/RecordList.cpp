@@ -106,4 +106,7 @@ void CRecordList::PaintRow(QPainter& painter, const QRectF& box, int index, bool
                      QString::fromStdString(row.text));
 }
 
+QString CRecordList::A11yItemName(int index) const {
+    return Valid(index) ? QString::fromStdString(rows_[static_cast<std::size_t>(index)].text) : QString();
+}
 }  // namespace DUI

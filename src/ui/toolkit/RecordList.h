@@ -43,6 +43,8 @@ public:
     bool MoveTop(int index);
     bool MoveBottom(int index);
 
+    QString A11yItemName(int index) const override;
+
 protected:
     void PaintRow(QPainter& painter, const QRectF& box, int index, bool selected) override;
     bool HasMoreButton() const override { return true; }

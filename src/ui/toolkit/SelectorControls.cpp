@@ -222,4 +222,7 @@ void MouseCtrl::paintEvent(QPaintEvent*) {
     }
 }
 
+QString ReporteCtrl::A11yValue() const {
+    return current_ >= 0 ? A11yItemName(current_) : QString();
+}
 }  // namespace DUI

@@ -30,6 +30,18 @@ public:
     std::string GetItemText(int index) const;
     QRectF GetItemRect(int index) const { return ItemRect(index); }
 
+    // What assistive technology reads (see AccessibleControl).
+    // The rates are its items; the value is the chosen one.
+    QAccessible::Role A11yRole() const override { return QAccessible::List; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override;
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetCount(); }
+    int A11yCurrentItem() const override { return current_; }
+    QString A11yItemName(int index) const override { return QString::fromStdString(GetItemText(index)); }
+    QRectF A11yItemRect(int index) const override { return ItemRect(index); }
+    void A11yChooseItem(int index) override { Choose(index); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -69,6 +81,17 @@ public:
     void Choose(int index);
     // Where a key's marker is drawn, in the control's coordinates.
     QRectF KeyRect(int index) const;
+
+    // What assistive technology reads (see AccessibleControl).
+    // The markers are its items, named by their labels.
+    QAccessible::Role A11yRole() const override { return QAccessible::List; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetCount(); }
+    int A11yCurrentItem() const override { return current_; }
+    QString A11yItemName(int index) const override { return QString::fromStdString(GetKeyLabel(index)); }
+    QRectF A11yItemRect(int index) const override { return KeyRect(index); }
+    void A11yChooseItem(int index) override { Choose(index); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -161,4 +161,14 @@ LightSlider::LightSlider(MDialog* owner, int id, QWidget* container) : SliderBas
     SetRange(0, 4);
 }
 
+QStringList SliderBase::A11yActions() const {
+    return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+}
+
+void SliderBase::A11yDoAction(const QString& name) {
+    if (name == QAccessibleActionInterface::increaseAction())
+        MoveTo(pos_ + 1);
+    else if (name == QAccessibleActionInterface::decreaseAction())
+        MoveTo(pos_ - 1);
+}
 }  // namespace DUI

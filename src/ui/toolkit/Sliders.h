@@ -24,6 +24,16 @@ public:
     void SetThumbImage(const std::string& file) { thumb_ = MakeImageSet(file, 4); }
     void SetBarImage(const std::string& file) { bar_ = MakeImageSet(file, 1); }
 
+    // What assistive technology reads (see AccessibleControl).
+    // The position is the value; increase and decrease move it as the arrow keys do.
+    QAccessible::Role A11yRole() const override { return QAccessible::Slider; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    QString A11yValue() const override { return QString::number(pos_); }
+    std::optional<Number> A11yNumber() const override { return Number{pos_, min_, max_, 1}; }
+    void A11ySetNumber(int value) override { MoveTo(value); }
+    QStringList A11yActions() const override;
+    void A11yDoAction(const QString& name) override;
+
 protected:
     // Whether to draw a tick per step (few positions) and a filled part left of the thumb.
     virtual bool ShowSteps() const { return max_ - min_ <= 10; }

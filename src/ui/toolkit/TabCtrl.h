@@ -33,6 +33,19 @@ public:
     // Where an item is drawn, in the control's coordinates; empty for a hidden item.
     QRectF GetItemRect(int index) const;
 
+    // What assistive technology reads (see AccessibleControl).
+    // The tabs are its items; a hidden one is invisible.
+    QAccessible::Role A11yRole() const override { return QAccessible::PageTabList; }
+    CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
+    bool A11yHasItems() const override { return true; }
+    int A11yItemCount() const override { return GetItemCount(); }
+    int A11yCurrentItem() const override { return current_; }
+    QString A11yItemName(int index) const override { return QString::fromStdString(GetItemTitle(index)); }
+    QAccessible::Role A11yItemRole() const override { return QAccessible::PageTab; }
+    QRectF A11yItemRect(int index) const override { return GetItemRect(index); }
+    bool A11yItemHidden(int index) const override { return !IsItemVisible(index); }
+    void A11yChooseItem(int index) override { Choose(index); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -5,6 +5,7 @@
 #include "CliFixture.h"
 #include "app/AppFolders.h"
 #include "commands/ConversionTables.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "host/SessionHost.h"
 #include "platform/Folders.h"
@@ -111,7 +112,7 @@ TEST_F(ApplyOnConnectTest, OnTheFirstStartTheMouseIsReadNotOverwrittenWithFactor
         std::unique_ptr<host::SessionHost> host = StartWindowHost();
         EXPECT_EQ(host->Simulator()->Settings(kM1)->report_rate, 4) << "the mouse kept its own settings";
     }
-    EXPECT_EQ(Stored()["report_rate"], "4") << "the mouse's settings were read into the new store";
+    EXPECT_EQ(Stored()[config::kReportRate], "4") << "the mouse's settings were read into the new store";
 }
 
 TEST_F(ApplyOnConnectTest, OffTheMouseIsReadAndNothingIsWritten) {
@@ -130,7 +131,7 @@ TEST_F(ApplyOnConnectTest, OffTheMouseIsReadAndNothingIsWritten) {
         EXPECT_TRUE(mouse.macros.empty());
         EXPECT_EQ(host->Simulator()->SaveState(), factory) << "nothing was written to the mouse";
     }
-    EXPECT_EQ(Stored()["report_rate"], "1") << "the mouse's settings were read instead";
+    EXPECT_EQ(Stored()[config::kReportRate], "1") << "the mouse's settings were read instead";
 }
 
 TEST_F(ApplyOnConnectTest, ThePreferenceTakesOnAndOffOnly) {

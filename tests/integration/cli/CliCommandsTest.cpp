@@ -5,6 +5,7 @@
 
 #include "CliFixture.h"
 #include "cli/Whiskerctl.h"
+#include "descriptions/ConfigKeys.h"
 
 // profile, button, macro, lighting, firmware, reset and sim against the simulated mice.
 namespace whisker::test {
@@ -31,18 +32,18 @@ constexpr const char* kMacroFile =
 class CliCommandsTest : public CliFixture {};
 
 TEST_F(CliCommandsTest, ProfileSwitchRenameAndExchangeRoundTrip) {
-    const std::string factoryRate = Stored()["report_rate"];
+    const std::string factoryRate = Stored()[config::kReportRate];
     ASSERT_NE(factoryRate, "4");
     ASSERT_EQ(Run({"set", "report-rate", "250Hz"}).code, 0);
     const std::string file = dir / "p1.xml";
     ASSERT_EQ(Run({"profile", "export", "1", file}).code, 0);
 
     ASSERT_EQ(Run({"profile", "switch", "2"}).code, 0);
-    EXPECT_EQ(Stored()["report_rate"], factoryRate);           // profile 2 kept its own rate
+    EXPECT_EQ(Stored()[config::kReportRate], factoryRate);     // profile 2 kept its own rate
     EXPECT_EQ(Dump()["report_rate"], std::stoi(factoryRate));  // and the whole profile went to the mouse
 
     ASSERT_EQ(Run({"profile", "import", "2", file}).code, 0);
-    EXPECT_EQ(Stored()["report_rate"], "4");
+    EXPECT_EQ(Stored()[config::kReportRate], "4");
     EXPECT_EQ(Dump()["report_rate"], 4);  // the active profile changed: written at once
 
     ASSERT_EQ(Run({"profile", "rename", "3", "Work"}).code, 0);
@@ -249,12 +250,13 @@ TEST_F(CliCommandsTest, ResetNeedsConfirmationThenRestoresTheFactorySettings) {
     ASSERT_EQ(Run({"set", "dpi", "1000,2000"}).code, 0);
     ASSERT_EQ(Run({"button", "set", "3", "disable"}).code, 0);
     EXPECT_EQ(Run({"reset"}).code, 1);
-    EXPECT_EQ(Stored()["report_rate"], "8");
+    EXPECT_EQ(Stored()[config::kReportRate], "8");
 
     ASSERT_EQ(Run({"reset", "--yes"}).code, 0);
     const nlohmann::json reset = Stored();
-    EXPECT_EQ(reset["dpi_group0_value"], factory["dpi_group0_value"]);
-    EXPECT_EQ(reset["dpi_count"], factory["dpi_count"]);
+    EXPECT_EQ(reset[config::StageKey(0, config::kStageValue)],
+              factory[config::StageKey(0, config::kStageValue)]);
+    EXPECT_EQ(reset[config::kDpiCount], factory[config::kDpiCount]);
     EXPECT_EQ(Run({"--json", "button", "list"}).Json()[3]["custom"], false);
 }
 

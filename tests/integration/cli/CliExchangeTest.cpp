@@ -235,5 +235,38 @@ TEST_F(CliExchangeTest, ImportedMacrosTakeNamesOfTheirOwn) {
     EXPECT_EQ(macros[0]["name"], "Reload");
 }
 
+// The command line names and adjusts an imported profile as the profile dialog does, and
+// says what it adjusted: a DPI off the sensor's grid is snapped, a file name is kept whole
+// unless it ends in ".xml", a file name that leaves nothing keeps the profile's name; a
+// blank name is refused.
+TEST_F(CliExchangeTest, ProfileImportsAreNamedAndAdjustedAsInTheWindowAndSaySo) {
+    Set({"profile", "export", "2", dir / "good.xml"});
+    std::string text = ReadFileBytes(dir / "good.xml");
+    const std::size_t at = text.find("value=\"", text.find("<DPI1 ")) + 7;
+    text.replace(at, text.find('"', at) - at, "1237");
+    const struct {
+        const char* file;
+        const char* name;  // the profile's name afterwards
+        const char* told;  // in the error output
+    } cases[] = {
+        {"offgrid.xml", "offgrid", "1237"},
+        {"profile.json", "profile.json", "1237"},
+        {".xml", "Profile 1", "keeps its name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFileBytes(dir / c.file, text);
+        Set({"profile", "rename", "1", "Profile 1"});
+        const Result r = Run({"profile", "import", "1", dir / c.file});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.told));
+        EXPECT_NE(Stored()["dpi_group0_value"], "1237");
+        EXPECT_EQ(Run({"--json", "profile", "list"}).Json()[0]["name"], c.name);
+    }
+    const Result blank = Run({"profile", "rename", "1", "   "});
+    EXPECT_EQ(blank.code, 1);
+    EXPECT_THAT(blank.err, HasSubstr("blank"));
+}
+
 }  // namespace
 }  // namespace whisker::test

@@ -4,6 +4,7 @@
 
 #include "CliFixture.h"
 #include "commands/ConversionTables.h"
+#include "descriptions/ConfigKeys.h"
 
 // The factory state: every profile starts from the same factory values, a fresh simulated
 // mouse holds them too, and after a factory reset the store and the mouse agree.
@@ -36,19 +37,20 @@ protected:
         const int sensor = Run({"--product", type, "--json", "info"}).Json()["sensor_code"].get<int>();
         nlohmann::json keys;
         const int stage = mouse["dpi_stage_byte"].get<int>();
-        keys["dpi_index"] = Decimal(stage >> 4);
-        keys["dpi_count"] = Decimal(stage & 0x0F);
+        keys[config::kDpiIndex] = Decimal(stage >> 4);
+        keys[config::kDpiCount] = Decimal(stage & 0x0F);
         for (int i = 0; i < 6; ++i) {
-            const std::string group = "dpi_group" + Decimal(i);
-            keys[group + "_value"] =
+            keys[config::StageKey(i, config::kStageValue)] =
                 Decimal(commands::CodeToDpi(sensor, mouse["dpi_codes"][static_cast<size_t>(i)].get<int>()));
-            keys[group + "_rgb"] = StoredColour(mouse["dpi_colors"][static_cast<size_t>(i)]);
+            keys[config::StageKey(i, config::kStageRgb)] =
+                StoredColour(mouse["dpi_colors"][static_cast<size_t>(i)]);
         }
-        keys["report_rate"] = Decimal(mouse["report_rate"].get<int>());
-        keys["liftoff_height"] = Decimal(mouse["lift_off"].get<int>());
+        keys[config::kReportRate] = Decimal(mouse["report_rate"].get<int>());
+        keys[config::kLiftoffHeight] = Decimal(mouse["lift_off"].get<int>());
         keys["sensor_bits"] = Decimal((mouse["sensor_options"][0] == 1 ? 0x08 : 0) |
                                       (mouse["sensor_options"][1] == 1 ? 0x04 : 0));
-        const char* power[] = {"sleep_light", "move_wakeup", "move_closelight", "button_respondtime"};
+        const char* power[] = {config::kSleepLight, config::kMoveWakeup, config::kMoveCloseLight,
+                               config::kButtonRespondTime};
         for (size_t i = 0; i < 4; ++i) {
             keys[power[i]] = Decimal(mouse["power"][i].get<int>());
         }
@@ -62,7 +64,8 @@ protected:
         nlohmann::json keys;
         for (const auto& [key, value] : mouse.items()) {
             if (key == "sensor_bits") {
-                keys[key] = Decimal(std::stoi(stored["sensor_flag"].get<std::string>()) & kMouseSensorBits);
+                keys[key] =
+                    Decimal(std::stoi(stored[config::kSensorFlag].get<std::string>()) & kMouseSensorBits);
             } else {
                 keys[key] = stored[key];
             }
@@ -85,7 +88,7 @@ protected:
 // must hold the same factory values: the mouse's factory state is the description's.
 TEST_F(CliFactoryStateTest, AFreshMouseAndEverySeededProfileHoldTheSameFactoryValues) {
     const nlohmann::json first = Stored();
-    EXPECT_EQ(first["dpi_group5_value"], "12000");  // what the M1's description says
+    EXPECT_EQ(first[config::StageKey(5, config::kStageValue)], "12000");  // what the M1's description says
     ASSERT_EQ(Run({"profile", "switch", "2"}).code, 0);
     EXPECT_EQ(Stored(), first);
     // Each product's mouse holds its own description's values (the M2's differ in most).

@@ -6,6 +6,7 @@
 #include "CliFixture.h"
 #include "commands/ConversionTables.h"
 #include "commands/DpiRules.h"
+#include "descriptions/ConfigKeys.h"
 #include "sim/SimulatedTransport.h"
 
 // devices, info, get and set against the simulated mice: what is stored, what reached the
@@ -92,21 +93,24 @@ TEST_F(CliSettingsTest, AnAbsentRememberedProductIsNamedAndStaysChosen) {
 TEST_F(CliSettingsTest, SetStoresThenSendsInTheUsersTerms) {
     struct Case {
         std::vector<std::string> args;
-        const char* key;
+        std::string key;
         const char* stored;
         const char* shown;  // what `get` prints afterwards
     };
     const Case cases[] = {
-        {{"report-rate", "1000Hz"}, "report_rate", "1", "1000Hz"},
-        {{"report-rate", "125"}, "report_rate_wireless", "8", "125Hz"},
-        {{"dpi-stage", "2"}, "dpi_index", "1", "2"},
-        {{"dpi-color", "1", "#ff8000"}, "dpi_group0_rgb", "33023", "#FF8000"},
-        {{"lift-off", "2mm"}, "liftoff_height", "2", "2mm"},
-        {{"response-time", "12"}, "button_respondtime", "12", "12"},
-        {{"sleep", "10"}, "sleep_light", "60", "10min"},
-        {{"wake-on-motion", "off"}, "move_wakeup", "0", "off"},
-        {{"light-off", "off"}, "move_closelight", "0", "off"},
-        {{"dpi_group1_value", "1600"}, "dpi_group1_value", "1600", ""},
+        {{"report-rate", "1000Hz"}, config::kReportRate, "1", "1000Hz"},
+        {{"report-rate", "125"}, config::kReportRateWireless, "8", "125Hz"},
+        {{"dpi-stage", "2"}, config::kDpiIndex, "1", "2"},
+        {{"dpi-color", "1", "#ff8000"}, config::StageKey(0, config::kStageRgb), "33023", "#FF8000"},
+        {{"lift-off", "2mm"}, config::kLiftoffHeight, "2", "2mm"},
+        {{"response-time", "12"}, config::kButtonRespondTime, "12", "12"},
+        {{"sleep", "10"}, config::kSleepLight, "60", "10min"},
+        {{"wake-on-motion", "off"}, config::kMoveWakeup, "0", "off"},
+        {{"light-off", "off"}, config::kMoveCloseLight, "0", "off"},
+        {{config::StageKey(1, config::kStageValue), "1600"},
+         config::StageKey(1, config::kStageValue),
+         "1600",
+         ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"set"};
@@ -125,9 +129,9 @@ TEST_F(CliSettingsTest, SetStoresThenSendsInTheUsersTerms) {
 }
 
 TEST_F(CliSettingsTest, SensorOptionsChangeOnlyTheirThreeBits) {
-    const int before = std::stoi(Stored()["sensor_flag"].get<std::string>());
+    const int before = std::stoi(Stored()[config::kSensorFlag].get<std::string>());
     ASSERT_EQ(Run({"set", "sensor-options", "1,2"}).code, 0);
-    const int after = std::stoi(Stored()["sensor_flag"].get<std::string>());
+    const int after = std::stoi(Stored()[config::kSensorFlag].get<std::string>());
     EXPECT_EQ(after & 0x1C, 0x04 | 0x08);
     EXPECT_EQ(after & ~0x1C, before & ~0x1C);
     ASSERT_EQ(Run({"set", "sensor-options", "none"}).code, 0);
@@ -141,8 +145,8 @@ TEST_F(CliSettingsTest, DpiStagesGoThroughTheSensorsRulesAndSayWhenAdjusted) {
     EXPECT_THAT(r.err, HasSubstr("30000 DPI adjusted to 24000"));
     EXPECT_THAT(r.err, Not(HasSubstr("800 DPI")));
     const nlohmann::json stored = Stored();
-    EXPECT_EQ(stored["dpi_count"], "3");
-    EXPECT_EQ(stored["dpi_group1_value"], std::to_string(commands::SnapDpi(17, 12345)));
+    EXPECT_EQ(stored[config::kDpiCount], "3");
+    EXPECT_EQ(stored[config::StageKey(1, config::kStageValue)], std::to_string(commands::SnapDpi(17, 12345)));
     const nlohmann::json mouse = Dump();
     EXPECT_EQ(mouse["dpi_stage_byte"].get<int>() & 0x0F, 3);
     EXPECT_EQ(mouse["dpi_codes"][0], commands::DpiToCode(17, 800));
@@ -173,14 +177,14 @@ TEST_F(CliSettingsTest, GetJsonUsesTheNamesAndTypedValuesOfGet) {
     EXPECT_EQ(got["wake-on-motion"], true);
 
     // Configuration keys come as numbers too; --raw keeps the stored text of each.
-    const nlohmann::json raw = Run({"--json", "get", "report_rate", "dpi_count"}).Json();
-    EXPECT_EQ(raw, nlohmann::json({{"report_rate", 1}, {"dpi_count", 6}}));
+    const nlohmann::json raw = Run({"--json", "get", config::kReportRate, config::kDpiCount}).Json();
+    EXPECT_EQ(raw, nlohmann::json({{config::kReportRate, 1}, {config::kDpiCount, 6}}));
     const nlohmann::json stored =
-        Run({"--json", "get", "--raw", "dpi-stage", "report-rate", "version"}).Json();
-    const nlohmann::json expected = {{"dpi_index", Stored()["dpi_index"]},
-                                     {"report_rate", Stored()["report_rate"]},
-                                     {"report_rate_wireless", Stored()["report_rate_wireless"]},
-                                     {"version", "1.0.1"}};
+        Run({"--json", "get", "--raw", "dpi-stage", "report-rate", config::kVersion}).Json();
+    const nlohmann::json expected = {{config::kDpiIndex, Stored()[config::kDpiIndex]},
+                                     {config::kReportRate, Stored()[config::kReportRate]},
+                                     {config::kReportRateWireless, Stored()[config::kReportRateWireless]},
+                                     {config::kVersion, "1.0.1"}};
     EXPECT_EQ(stored, expected);
 }
 
@@ -198,18 +202,18 @@ TEST_F(CliSettingsTest, BadValuesAreRefusedAndChangeNothing) {
         {{"set", "dpi-color", "7", "#ff8000"}, "1 to 6"},
         {{"set", "dpi", "800,100000"}, "from 50 to 42000"},
         {{"set", "dpi", "20"}, "from 50 to 42000"},
-        {{"set", "dpi_group1_value", "100000"}, "from 50 to 42000"},
+        {{"set", config::StageKey(1, config::kStageValue), "100000"}, "from 50 to 42000"},
         // Too large for an int: refused whole, never wrapped (to 1600, or to a low byte of 12).
         {{"set", "dpi", "99999999999"}, "from 50 to 42000"},
-        {{"set", "dpi_group1_value", "4294968896"}, "from 50 to 42000"},
+        {{"set", config::StageKey(1, config::kStageValue), "4294968896"}, "from 50 to 42000"},
         {{"set", "response-time", "268"}, "4 to 20"},
-        {{"set", "button_respondtime", "4294967308"}, "from 4 to 20"},
-        {{"set", "sensor_flag", "2147483648"}, "from 0 to 255"},
-        {{"set", "sensor_flag", "256"}, "from 0 to 255"},
-        {{"set", "report_rate", "3"}, "one of 8, 4, 2, 1"},
-        {{"set", "report_rate", "77"}, "one of 8, 4, 2, 1"},
-        {{"set", "dpi_flag", "99"}, "from 1 to 6"},
-        {{"set", "dpi_count", "0"}, "from 1 to 6"},
+        {{"set", config::kButtonRespondTime, "4294967308"}, "from 4 to 20"},
+        {{"set", config::kSensorFlag, "2147483648"}, "from 0 to 255"},
+        {{"set", config::kSensorFlag, "256"}, "from 0 to 255"},
+        {{"set", config::kReportRate, "3"}, "one of 8, 4, 2, 1"},
+        {{"set", config::kReportRate, "77"}, "one of 8, 4, 2, 1"},
+        {{"set", config::kDpiFlag, "99"}, "from 1 to 6"},
+        {{"set", config::kDpiCount, "0"}, "from 1 to 6"},
         {{"set", "dpi", "1,2,3,4,5,6,7"}, "1 to 6 values"},
         {{"set", "report-rate", "8000Hz"}, "125Hz, 250Hz, 500Hz, 1000Hz"},
         {{"set", "dpi-stage", "9"}, "from 1 to"},
@@ -218,7 +222,7 @@ TEST_F(CliSettingsTest, BadValuesAreRefusedAndChangeNothing) {
         {{"set", "response-time", "30"}, "4 to 20"},
         {{"set", "sleep", "7"}, "1, 2, 5, 6, 10, 15, 20 or 30"},
         {{"set", "wake-on-motion", "maybe"}, "on or off"},
-        {{"set", "version", "2"}, "not sent to the mouse"},
+        {{"set", config::kVersion, "2"}, "not sent to the mouse"},
         {{"set"}, "KEY is required"},
         {{"frobnicate"}, "subcommand"},
     };
@@ -287,7 +291,7 @@ TEST_F(CliSettingsTest, UnacknowledgedWriteKeepsTheStoredValueAndGivesExit3) {
         EXPECT_THAT(r.err, HasSubstr(std::string("report rate (command 0x02): ") + c.reason));
         const nlohmann::json written = r.Json();
         EXPECT_EQ(written["acknowledged"], false);
-        EXPECT_EQ(written["stored"]["report_rate"], "2");
+        EXPECT_EQ(written["stored"][config::kReportRate], "2");
         // The state file kept the fault; the world is put right before the mouse is looked at.
         nlohmann::json world = nlohmann::json::parse(ReadFileBytes(state));
         for (nlohmann::json& product : world["products"]) {

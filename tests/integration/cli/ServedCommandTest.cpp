@@ -17,6 +17,7 @@
 #include "cli/ServedCommand.h"
 #include "cli/Whiskerctl.h"
 #include "commands/ConversionTables.h"
+#include "descriptions/ConfigKeys.h"
 #include "host/SessionHost.h"
 #include "platform/SingleInstance.h"
 #include "session/SessionEvents.h"
@@ -208,9 +209,9 @@ TEST_F(ServedCommandTest, SameWorldIsServedOnTheWindowsHost) {
     EXPECT_EQ(r.err, "");
 
     // The window's store and the window's mouse have it the moment the command returns.
-    EXPECT_EQ(HostStored("dpi_count"), "2");
-    EXPECT_EQ(HostStored("dpi_group0_value"), "800");
-    EXPECT_EQ(HostStored("dpi_group1_value"), "1600");
+    EXPECT_EQ(HostStored(config::kDpiCount), "2");
+    EXPECT_EQ(HostStored(config::StageKey(0, config::kStageValue)), "800");
+    EXPECT_EQ(HostStored(config::StageKey(1, config::kStageValue)), "1600");
     const sim::MouseSettings mouse = HostMouse();
     EXPECT_EQ(mouse.dpi_stage & 0x0F, 2);
     EXPECT_EQ(mouse.dpi_codes[0], commands::DpiToCode(kM1Sensor, 800));
@@ -218,7 +219,7 @@ TEST_F(ServedCommandTest, SameWorldIsServedOnTheWindowsHost) {
     EXPECT_FALSE(StateFileWritten());
 
     // Reading goes through the window too, and sees the same.
-    EXPECT_EQ(Stored()["dpi_group1_value"], "1600");
+    EXPECT_EQ(Stored()[config::StageKey(1, config::kStageValue)], "1600");
     const std::vector<cli::ServedRequest> requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].world, host::World::Of(true, state).Encode());
@@ -236,15 +237,15 @@ TEST_F(ServedCommandTest, AServedStageCountSetsBothOfItsKeys) {
         const char* count;
     } cases[] = {
         {{"set", "dpi", "800,1600"}, "2"},
-        {{"set", "dpi_count", "3"}, "3"},
-        {{"set", "dpi_flag", "4"}, "4"},
+        {{"set", config::kDpiCount, "3"}, "3"},
+        {{"set", config::kDpiFlag, "4"}, "4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
         const Result r = Run(c.args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(HostStored("dpi_count"), c.count);
-        EXPECT_EQ(HostStored("dpi_flag"), c.count);
+        EXPECT_EQ(HostStored(config::kDpiCount), c.count);
+        EXPECT_EQ(HostStored(config::kDpiFlag), c.count);
         ASSERT_EQ(Run({"profile", "export", "1", dir / "served.xml"}).code, 0);
         const std::string file = ReadFileBytes(dir / "served.xml");
         EXPECT_THAT(file, HasSubstr(std::string("dpi_flag=\"") + c.count + "\""));
@@ -278,7 +279,7 @@ TEST_F(ServedCommandTest, OtherWorldsAreRefusedWithBothNamed) {
         EXPECT_EQ(r.out, "") << name;
     }
     EXPECT_EQ(Requests().size(), 1u + std::size(cases));
-    EXPECT_EQ(HostStored("dpi_group0_value"), "800");
+    EXPECT_EQ(HostStored(config::StageKey(0, config::kStageValue)), "800");
     EXPECT_EQ(HostMouse().dpi_codes[0], commands::DpiToCode(kM1Sensor, 800));
     EXPECT_FALSE(fs::exists(other));
     EXPECT_FALSE(StateFileWritten());
@@ -342,7 +343,7 @@ TEST_F(ServedCommandTest, CommandDuringTheWindowsFirstReadRunsAfterIt) {
     std::ostringstream err;
     ASSERT_EQ(cli::HandToRunningWindow(request, out, err), std::optional<int>(0)) << err.str();
     EXPECT_EQ(out.str(), "dpi: 800,1600\n");
-    EXPECT_EQ(HostStored("dpi_group1_value"), "1600");
+    EXPECT_EQ(HostStored(config::StageKey(1, config::kStageValue)), "1600");
     EXPECT_EQ(HostMouse().dpi_codes[2], commands::DpiToCode(kM1Sensor, 1600));
 }
 
@@ -360,10 +361,10 @@ TEST_F(ServedCommandTest, SimPressDpiActsOnTheWindowsMouse) {
 
     // The mouse reports its new stage; the window's worker stores it (hang guard only).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (HostStored("dpi_index") != "1" && std::chrono::steady_clock::now() < deadline) {
+    while (HostStored(config::kDpiIndex) != "1" && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(HostStored("dpi_index"), "1");
+    EXPECT_EQ(HostStored(config::kDpiIndex), "1");
     EXPECT_EQ(Run({"get", "dpi-stage"}).out, "dpi-stage: 2\n");
 }
 
@@ -373,7 +374,7 @@ TEST_F(ServedCommandTest, ServedCommandsRunOneAtATime) {
     StartWindow();
     ASSERT_EQ(Run({"set", "dpi", "400,800,1600"}).code, 0);
     ASSERT_EQ(Run({"set", "dpi-stage", "1"}).code, 0);
-    StageAtReportRateEnd watcher([this] { return HostStored("dpi_index"); });
+    StageAtReportRateEnd watcher([this] { return HostStored(config::kDpiIndex); });
     host_->Events().AddListener(&watcher);
     // Every report costs the mouse a while: the first command's write is still on the
     // worker when the second command arrives.
@@ -399,7 +400,7 @@ TEST_F(ServedCommandTest, ServedCommandsRunOneAtATime) {
     EXPECT_EQ(second.code, 0) << second.err;
     // When the first write ended, the second command had not stored its stage yet.
     EXPECT_EQ(watcher.Seen(), std::vector<std::string>{"0"});
-    EXPECT_EQ(HostStored("dpi_index"), "1");
+    EXPECT_EQ(HostStored(config::kDpiIndex), "1");
     EXPECT_EQ(HostMouse().dpi_stage, 0x13);
     EXPECT_EQ(HostMouse().report_rate, 1);
 }
@@ -417,7 +418,7 @@ TEST_F(ServedCommandTest, UnacknowledgedServedWriteGivesExit3) {
     const Result r = Run({"set", "report-rate", "1000Hz"});
     EXPECT_EQ(r.code, 3);
     EXPECT_THAT(r.err, HasSubstr("did not acknowledge"));
-    EXPECT_EQ(HostStored("report_rate"), "1");
+    EXPECT_EQ(HostStored(config::kReportRate), "1");
     EXPECT_EQ(HostMouse().report_rate, 8);
 
     ASSERT_TRUE(host_->Simulator()->SetFaults(kM1, sim::Connection::kCable, sim::FaultPlan{}));
@@ -456,7 +457,7 @@ TEST_F(ServedCommandTest, HalfOpenConversationsDoNotStarveACommand) {
     }
     const Result r = Run({"set", "dpi", "800,1600"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(HostStored("dpi_group1_value"), "1600");
+    EXPECT_EQ(HostStored(config::StageKey(1, config::kStageValue)), "1600");
     for (const int fd : stalled) {
         close(fd);
     }

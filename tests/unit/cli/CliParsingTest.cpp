@@ -6,6 +6,7 @@
 #include "app/Language.h"
 #include "cli/KeyFunctions.h"
 #include "cli/Settings.h"
+#include "descriptions/ConfigKeys.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
 
@@ -88,27 +89,30 @@ TEST(CliParsingTest, SettingWordsInTheUsersTerms) {
     struct Case {
         const char* name;
         std::vector<std::string> words;
-        const char* key;
+        std::string key;
         const char* stored;
     };
     const Case cases[] = {
-        {"report-rate", {"1000Hz"}, "report_rate", "1"},
-        {"report-rate", {"125hz"}, "report_rate_wireless", "8"},
-        {"lift-off", {"2MM"}, "liftoff_height", "2"},
-        {"sleep", {"10"}, "sleep_light", "60"},  // minutes
-        {"sleep", {"30min"}, "sleep_light", "180"},
-        {"response-time", {"12ms"}, "button_respondtime", "12"},
-        {"dpi", {"800,1600", "3200dpi"}, "dpi_group2_value", "3200"},  // commas and words mix
-        {"dpi", {"800,,1600"}, "dpi_count", "2"},
-        {"dpi-stage", {"3"}, "dpi_index", "2"},
-        {"dpi-color", {"2", "#0000ff"}, "dpi_group1_rgb", "16711680"},
-        {"dpi-colors", {"1", "#FF8000"}, "dpi_group0_rgb", "33023"},
-        {"wake-on-motion", {"ON"}, "move_wakeup", "1"},
-        {"light-off", {"no"}, "move_closelight", "0"},
-        {"sensor-options", {"None"}, "sensor_flag", "33"},
-        {"sensor-options", {"1", "3"}, "sensor_flag", "53"},
+        {"report-rate", {"1000Hz"}, config::kReportRate, "1"},
+        {"report-rate", {"125hz"}, config::kReportRateWireless, "8"},
+        {"lift-off", {"2MM"}, config::kLiftoffHeight, "2"},
+        {"sleep", {"10"}, config::kSleepLight, "60"},  // minutes
+        {"sleep", {"30min"}, config::kSleepLight, "180"},
+        {"response-time", {"12ms"}, config::kButtonRespondTime, "12"},
+        {"dpi",
+         {"800,1600", "3200dpi"},
+         config::StageKey(2, config::kStageValue),
+         "3200"},  // commas and words mix
+        {"dpi", {"800,,1600"}, config::kDpiCount, "2"},
+        {"dpi-stage", {"3"}, config::kDpiIndex, "2"},
+        {"dpi-color", {"2", "#0000ff"}, config::StageKey(1, config::kStageRgb), "16711680"},
+        {"dpi-colors", {"1", "#FF8000"}, config::StageKey(0, config::kStageRgb), "33023"},
+        {"wake-on-motion", {"ON"}, config::kMoveWakeup, "1"},
+        {"light-off", {"no"}, config::kMoveCloseLight, "0"},
+        {"sensor-options", {"None"}, config::kSensorFlag, "33"},
+        {"sensor-options", {"1", "3"}, config::kSensorFlag, "53"},
     };
-    const Stored stored = {{"sensor_flag", "53"}, {"dpi_count", "6"}};
+    const Stored stored = {{config::kSensorFlag, "53"}, {config::kDpiCount, "6"}};
     for (const Case& c : cases) {
         std::string error;
         const auto change = ParseWords(c.name, c.words, stored, error);
@@ -165,7 +169,8 @@ TEST(CliParsingTest, BadSettingWordsSayWhatIsAllowed) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(ParseWords(c.name, c.words, {{"dpi_count", "6"}}, error)) << c.name << " " << c.words[0];
+        EXPECT_FALSE(ParseWords(c.name, c.words, {{config::kDpiCount, "6"}}, error))
+            << c.name << " " << c.words[0];
         EXPECT_EQ(error, c.message) << c.name << " " << c.words[0];
     }
 }
@@ -177,21 +182,27 @@ TEST(CliParsingTest, StoredValuesShownInTheUsersTerms) {
         const char* shown;
     };
     const Case cases[] = {
-        {"report-rate", {{"report_rate", "1"}}, "1000Hz"},
-        {"report-rate", {{"report_rate", "64"}}, "8000Hz"},
-        {"report-rate", {{"report_rate", "3"}}, "code 3"},
-        {"lift-off", {{"liftoff_height", "2"}}, "2mm"},
-        {"sleep", {{"sleep_light", "60"}}, "10min"},
-        {"sleep", {{"sleep_light", "1"}}, "10s"},
-        {"response-time", {{"button_respondtime", "8"}}, "8"},
-        {"sensor-options", {{"sensor_flag", "33"}}, "none"},
-        {"sensor-options", {{"sensor_flag", "61"}}, "1,2,3"},
-        {"wake-on-motion", {{"move_wakeup", "0"}}, "off"},
-        {"light-off", {{"move_closelight", "1"}}, "on"},
-        {"dpi-stage", {{"dpi_index", "1"}}, "2"},
-        {"dpi", {{"dpi_count", "2"}, {"dpi_group0_value", "800"}, {"dpi_group1_value", "1600"}}, "800,1600"},
+        {"report-rate", {{config::kReportRate, "1"}}, "1000Hz"},
+        {"report-rate", {{config::kReportRate, "64"}}, "8000Hz"},
+        {"report-rate", {{config::kReportRate, "3"}}, "code 3"},
+        {"lift-off", {{config::kLiftoffHeight, "2"}}, "2mm"},
+        {"sleep", {{config::kSleepLight, "60"}}, "10min"},
+        {"sleep", {{config::kSleepLight, "1"}}, "10s"},
+        {"response-time", {{config::kButtonRespondTime, "8"}}, "8"},
+        {"sensor-options", {{config::kSensorFlag, "33"}}, "none"},
+        {"sensor-options", {{config::kSensorFlag, "61"}}, "1,2,3"},
+        {"wake-on-motion", {{config::kMoveWakeup, "0"}}, "off"},
+        {"light-off", {{config::kMoveCloseLight, "1"}}, "on"},
+        {"dpi-stage", {{config::kDpiIndex, "1"}}, "2"},
+        {"dpi",
+         {{config::kDpiCount, "2"},
+          {config::StageKey(0, config::kStageValue), "800"},
+          {config::StageKey(1, config::kStageValue), "1600"}},
+         "800,1600"},
         {"dpi-color",
-         {{"dpi_count", "2"}, {"dpi_group0_rgb", "33023"}, {"dpi_group1_rgb", "16711680"}},
+         {{config::kDpiCount, "2"},
+          {config::StageKey(0, config::kStageRgb), "33023"},
+          {config::StageKey(1, config::kStageRgb), "16711680"}},
          "#FF8000,#0000FF"},
     };
     for (const Case& c : cases) {
@@ -205,29 +216,32 @@ TEST(CliParsingTest, StoredValuesShownInTheUsersTerms) {
 // is out of range like any other, never wrapped.
 TEST(CliParsingTest, ConfigurationKeysTakeWholeNumbersInTheirRange) {
     struct Case {
-        const char* key;
+        std::string key;
         std::vector<std::string> words;
         const char* stored;  // nullptr: refused with `message`
         const char* message;
     };
     const Case cases[] = {
-        {"dpi_group1_value", {"1600"}, "1600", ""},
-        {"sensor_flag", {"255"}, "255", ""},
-        {"sensor_flag", {"256"}, nullptr, "'sensor_flag' takes a whole number from 0 to 255"},
-        {"dpi_flag", {"99"}, nullptr, "'dpi_flag' takes a whole number from 1 to 6"},
-        {"dpi_group1_value", {"99999999999"}, nullptr, "DPI values go from 50 to 42000"},
-        {"dpi_group1_value", {"4294968896"}, nullptr, "DPI values go from 50 to 42000"},
-        {"button_respondtime",
+        {config::StageKey(1, config::kStageValue), {"1600"}, "1600", ""},
+        {config::kSensorFlag, {"255"}, "255", ""},
+        {config::kSensorFlag, {"256"}, nullptr, "'sensor_flag' takes a whole number from 0 to 255"},
+        {config::kDpiFlag, {"99"}, nullptr, "'dpi_flag' takes a whole number from 1 to 6"},
+        {config::StageKey(1, config::kStageValue),
+         {"99999999999"},
+         nullptr,
+         "DPI values go from 50 to 42000"},
+        {config::StageKey(1, config::kStageValue), {"4294968896"}, nullptr, "DPI values go from 50 to 42000"},
+        {config::kButtonRespondTime,
          {"9223372036854775808"},
          nullptr,
          "'button_respondtime' takes a whole number from 4 to 20"},
-        {"sensor_flag", {"2147483648"}, nullptr, "'sensor_flag' takes a whole number from 0 to 255"},
-        {"sensor_flag", {"-1"}, nullptr, "'sensor_flag' takes a whole number from 0 to 255"},
-        {"report_rate", {"3"}, nullptr, "'report_rate' takes one of 8, 4, 2, 1"},
-        {"sensor_flag", {"12abc"}, nullptr, "'sensor_flag' takes one whole number"},
-        {"sensor_flag", {""}, nullptr, "'sensor_flag' takes one whole number"},
-        {"sensor_flag", {"1", "2"}, nullptr, "'sensor_flag' takes one whole number"},
-        {"version",
+        {config::kSensorFlag, {"2147483648"}, nullptr, "'sensor_flag' takes a whole number from 0 to 255"},
+        {config::kSensorFlag, {"-1"}, nullptr, "'sensor_flag' takes a whole number from 0 to 255"},
+        {config::kReportRate, {"3"}, nullptr, "'report_rate' takes one of 8, 4, 2, 1"},
+        {config::kSensorFlag, {"12abc"}, nullptr, "'sensor_flag' takes one whole number"},
+        {config::kSensorFlag, {""}, nullptr, "'sensor_flag' takes one whole number"},
+        {config::kSensorFlag, {"1", "2"}, nullptr, "'sensor_flag' takes one whole number"},
+        {config::kVersion,
          {"2"},
          nullptr,
          "'version' is not sent to the mouse; whiskerctl sets only keys the mouse takes"},

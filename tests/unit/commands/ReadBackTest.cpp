@@ -2,6 +2,7 @@
 
 #include "StoreFixture.h"
 #include "commands/ReadBack.h"
+#include "descriptions/ConfigKeys.h"
 
 namespace whisker::commands {
 namespace {
@@ -55,19 +56,19 @@ protected:
 };
 
 TEST_F(ReadBackStoreTest, StagesDecodeWithTheSensorAndEmptyStagesKeepTheirValue) {
-    store_.SetConfigValue(profile_, "dpi_group5_value", "12345");
+    store_.SetConfigValue(profile_, config::StageKey(5, config::kStageValue), "12345");
     StoreDpiStagesReply(store_, profile_, Reply(0x13, {0x24, 16, 0,   16, 0,   32, 0,   32, 0, 64, 0, 64, 0,
                                                        128,  0,  128, 0,  232, 0,  232, 0,  0, 0,  0, 0}),
                         17);
-    EXPECT_EQ(Config("dpi_index"), "2");
-    EXPECT_EQ(Config("dpi_count"), "4");
-    EXPECT_EQ(Config("dpi_flag"), "4");
-    EXPECT_EQ(Config("dpi_group0_value"), "800");
-    EXPECT_EQ(Config("dpi_group1_value"), "1600");
-    EXPECT_EQ(Config("dpi_group2_value"), "3200");
-    EXPECT_EQ(Config("dpi_group3_value"), "6400");
-    EXPECT_EQ(Config("dpi_group4_value"), "24000");
-    EXPECT_EQ(Config("dpi_group5_value"), "12345");
+    EXPECT_EQ(Config(config::kDpiIndex), "2");
+    EXPECT_EQ(Config(config::kDpiCount), "4");
+    EXPECT_EQ(Config(config::kDpiFlag), "4");
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageValue)), "800");
+    EXPECT_EQ(Config(config::StageKey(1, config::kStageValue)), "1600");
+    EXPECT_EQ(Config(config::StageKey(2, config::kStageValue)), "3200");
+    EXPECT_EQ(Config(config::StageKey(3, config::kStageValue)), "6400");
+    EXPECT_EQ(Config(config::StageKey(4, config::kStageValue)), "24000");
+    EXPECT_EQ(Config(config::StageKey(5, config::kStageValue)), "12345");
 }
 
 TEST_F(ReadBackStoreTest, StageByteOutsideTheSixStagesIsNotStored) {
@@ -78,38 +79,38 @@ TEST_F(ReadBackStoreTest, StageByteOutsideTheSixStagesIsNotStored) {
     };
     for (const Case& c : {Case{0x00, "5", "1"}, Case{0x07, "5", "1"}, Case{0x0F, "5", "1"},
                           Case{0x54, "4", "1"}, Case{0x34, "4", "3"}}) {
-        store_.SetConfigValue(profile_, "dpi_count", "5");
-        store_.SetConfigValue(profile_, "dpi_index", "1");
+        store_.SetConfigValue(profile_, config::kDpiCount, "5");
+        store_.SetConfigValue(profile_, config::kDpiIndex, "1");
         StoreDpiStagesReply(store_, profile_, Reply(0x13, {c.stage_byte}), 17);
-        EXPECT_EQ(Config("dpi_count"), c.count) << int{c.stage_byte};
-        EXPECT_EQ(Config("dpi_index"), c.index) << int{c.stage_byte};
+        EXPECT_EQ(Config(config::kDpiCount), c.count) << int{c.stage_byte};
+        EXPECT_EQ(Config(config::kDpiIndex), c.index) << int{c.stage_byte};
     }
 }
 
 TEST_F(ReadBackStoreTest, OtherSettingReplies) {
     StoreReportRateReply(store_, profile_, Reply(0x12, {0x10}));
-    EXPECT_EQ(Config("report_rate"), "16");
-    EXPECT_EQ(Config("report_rate_wireless"), "16");
+    EXPECT_EQ(Config(config::kReportRate), "16");
+    EXPECT_EQ(Config(config::kReportRateWireless), "16");
 
     StoreDpiColoursReply(store_, profile_, Reply(0x14, {0xFF, 0, 0, 0x01, 0x02, 0x03}));
-    EXPECT_EQ(Config("dpi_group0_rgb"), "255");
-    EXPECT_EQ(Config("dpi_group1_rgb"), std::to_string(0x030201));
+    EXPECT_EQ(Config(config::StageKey(0, config::kStageRgb)), "255");
+    EXPECT_EQ(Config(config::StageKey(1, config::kStageRgb)), std::to_string(0x030201));
 
     // Bit 0x10 is the host's own option: the mouse's reply leaves it alone.
     const std::pair<std::pair<uint8_t, uint8_t>, const char*> flags[] = {
         {{1, 0}, "24"}, {{0, 1}, "20"}, {{1, 1}, "28"}, {{2, 0}, "16"}};
     for (const auto& [options, expected] : flags) {
-        store_.SetConfigValue(profile_, "sensor_flag", "28");
+        store_.SetConfigValue(profile_, config::kSensorFlag, "28");
         StoreSensorOptionsReply(store_, profile_, Reply(0x16, {2, options.first, options.second}));
-        EXPECT_EQ(Config("sensor_flag"), expected);
-        EXPECT_EQ(Config("liftoff_height"), "2");
+        EXPECT_EQ(Config(config::kSensorFlag), expected);
+        EXPECT_EQ(Config(config::kLiftoffHeight), "2");
     }
 
     StorePowerOptionsReply(store_, profile_, Reply(0x17, {30, 1, 0, 12}));
-    EXPECT_EQ(Config("sleep_light"), "30");
-    EXPECT_EQ(Config("move_wakeup"), "1");
-    EXPECT_EQ(Config("move_closelight"), "0");
-    EXPECT_EQ(Config("button_respondtime"), "12");
+    EXPECT_EQ(Config(config::kSleepLight), "30");
+    EXPECT_EQ(Config(config::kMoveWakeup), "1");
+    EXPECT_EQ(Config(config::kMoveCloseLight), "0");
+    EXPECT_EQ(Config(config::kButtonRespondTime), "12");
 }
 
 TEST_F(ReadBackStoreTest, LightingReplyActivatesTheModeAndKeepsColours) {

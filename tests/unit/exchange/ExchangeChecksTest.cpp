@@ -9,6 +9,7 @@
 
 #include "ExchangeFixture.h"
 #include "StoreFixture.h"
+#include "descriptions/ConfigKeys.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
 #include "exchange/ProfileExchange.h"
@@ -120,14 +121,14 @@ TEST_F(ExchangeChecksTest, AProfileValueOutsideItsRuleRefusesTheWholeFile) {
         {"DPI2", "value", "99999999999", "DPI2 value: '99999999999'"},
         {"DPI2", "value", "", "DPI2 value: ''"},
         {"DPI3", "color", "16777216", "DPI3 color: '16777216'"},
-        {"Mouse_DPI", "dpi_count", "7", "dpi_count: '7'"},
-        {"Mouse_DPI", "dpi_index", "6", "dpi_index: '6'"},  // beyond the file's six stages
-        {"report_rate", "value", "-1", "report_rate value: '-1' is not one of"},
-        {"report_rate", "value", "3", "report_rate value: '3'"},
-        {"button_respondtime", "value", "251", "button_respondtime value: '251'"},
-        {"move_wakeup", "value", "2", "move_wakeup value: '2'"},
-        {"liftoff_height", "value", "1x", "liftoff_height value: '1x'"},
-        {"sleep_light", "value", "256", "sleep_light value: '256'"},
+        {"Mouse_DPI", config::kDpiCount, "7", "dpi_count: '7'"},
+        {"Mouse_DPI", config::kDpiIndex, "6", "dpi_index: '6'"},  // beyond the file's six stages
+        {config::kReportRate, "value", "-1", "report_rate value: '-1' is not one of"},
+        {config::kReportRate, "value", "3", "report_rate value: '3'"},
+        {config::kButtonRespondTime, "value", "251", "button_respondtime value: '251'"},
+        {config::kMoveWakeup, "value", "2", "move_wakeup value: '2'"},
+        {config::kLiftoffHeight, "value", "1x", "liftoff_height value: '1x'"},
+        {config::kSleepLight, "value", "256", "sleep_light value: '256'"},
         {"item", "key_code", "21", "key_code: '21'"},
         {"item", "macro_value", "-4", "macro_value: '-4'"},
         {"Lightitems", "lightmode", "6", "lightmode: '6'"},

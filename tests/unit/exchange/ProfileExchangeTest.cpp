@@ -6,6 +6,7 @@
 
 #include "ExchangeFixture.h"
 #include "StoreFixture.h"
+#include "descriptions/ConfigKeys.h"
 #include "exchange/MacroExchange.h"
 
 namespace whisker::test {
@@ -52,11 +53,11 @@ protected:
         }
         store_.SetActiveLightMode(1, 2);
         store_.SetActiveLightMode(2, 0);
-        store_.SetConfigValue(1, "dpi_group3_value", "4100");
-        store_.SetConfigValue(1, "dpi_group5_rgb", "123456");
-        store_.SetConfigValue(1, "sensor_flag", "17");
-        store_.SetConfigValue(1, "e-sports_flag", "1");
-        store_.SetConfigValue(1, "report_rate_wireless", "8");  // does not travel
+        store_.SetConfigValue(1, config::StageKey(3, config::kStageValue), "4100");
+        store_.SetConfigValue(1, config::StageKey(5, config::kStageRgb), "123456");
+        store_.SetConfigValue(1, config::kSensorFlag, "17");
+        store_.SetConfigValue(1, config::kEsportsFlag, "1");
+        store_.SetConfigValue(1, config::kReportRateWireless, "8");  // does not travel
     }
 
     static std::vector<std::string> Keys(SettingsDatabase& store, ProfileId profile) {
@@ -89,14 +90,14 @@ protected:
 
     static const std::vector<std::string>& TravellingKeys() {
         static const std::vector<std::string> keys = [] {
-            std::vector<std::string> k = {"dpi_flag", "dpi_index", "dpi_count"};
+            std::vector<std::string> k = {config::kDpiFlag, config::kDpiIndex, config::kDpiCount};
             for (int stage = 0; stage < 6; ++stage) {
-                k.push_back("dpi_group" + std::to_string(stage) + "_value");
-                k.push_back("dpi_group" + std::to_string(stage) + "_rgb");
+                k.push_back(config::StageKey(stage, config::kStageValue));
+                k.push_back(config::StageKey(stage, config::kStageRgb));
             }
-            for (const char* key :
-                 {"button_respondtime", "report_rate", "sensor_flag", "liftoff_height", "scroll_flag",
-                  "e-sports_flag", "sleep_light", "move_wakeup", "move_closelight"}) {
+            for (const char* key : {config::kButtonRespondTime, config::kReportRate, config::kSensorFlag,
+                                    config::kLiftoffHeight, config::kScrollFlag, config::kEsportsFlag,
+                                    config::kSleepLight, config::kMoveWakeup, config::kMoveCloseLight}) {
                 k.push_back(key);
             }
             return k;
@@ -113,8 +114,8 @@ TEST_F(ProfileExchangeTest, ExportThenImportRestoresEveryExportedField) {
     ExpectExchangeLayout(path);
     const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("<profileinfo name=\"Profile 1\">"), std::string::npos) << "the name as shown";
-    EXPECT_EQ(text.find("report_rate_wireless"), std::string::npos);
-    EXPECT_EQ(text.find("mouse_speed"), std::string::npos);
+    EXPECT_EQ(text.find(config::kReportRateWireless), std::string::npos);
+    EXPECT_EQ(text.find(config::kMouseSpeed), std::string::npos);
 
     const ProfileImportResult result = ImportProfile(store_, 2, Mouse(), path);
     EXPECT_TRUE(result.imported);
@@ -128,7 +129,7 @@ TEST_F(ProfileExchangeTest, ExportThenImportRestoresEveryExportedField) {
     for (const std::string& key : TravellingKeys()) {
         EXPECT_EQ(Config(2, key), Config(1, key)) << key;
     }
-    EXPECT_EQ(Config(2, "report_rate_wireless"), "1");
+    EXPECT_EQ(Config(2, config::kReportRateWireless), "1");
     LightSetting kept;
     ASSERT_TRUE(store_.GetLight(2, 1, kept));
     EXPECT_EQ(kept.name, "Mode 1 of 2") << "import keeps the lighting rows' names";
@@ -175,21 +176,21 @@ TEST_F(ProfileExchangeTest, ImportFollowsTheFileAsItIs) {
     EXPECT_EQ(light.brightness, 9);
     EXPECT_EQ(light.speed, 0) << "an absent attribute reads as 0";
     EXPECT_EQ(store_.CountLights(2), 3);
-    EXPECT_EQ(Config(2, "dpi_index"), "3");
-    EXPECT_EQ(Config(2, "dpi_count"), "") << "absent attribute, present element: empty text";
-    EXPECT_EQ(Config(2, "dpi_group1_value"), "999");
-    EXPECT_EQ(Config(2, "dpi_group1_rgb"), "77");
-    EXPECT_EQ(Config(2, "dpi_group0_value"), "400") << "DPI1 absent: unchanged";
-    EXPECT_EQ(Config(2, "report_rate"), "4");
-    EXPECT_EQ(Config(2, "sensor_flag"), "53") << "sensor_flag stands before report_rate and is missed";
-    EXPECT_EQ(Config(2, "sleep_light"), "");
+    EXPECT_EQ(Config(2, config::kDpiIndex), "3");
+    EXPECT_EQ(Config(2, config::kDpiCount), "") << "absent attribute, present element: empty text";
+    EXPECT_EQ(Config(2, config::StageKey(1, config::kStageValue)), "999");
+    EXPECT_EQ(Config(2, config::StageKey(1, config::kStageRgb)), "77");
+    EXPECT_EQ(Config(2, config::StageKey(0, config::kStageValue)), "400") << "DPI1 absent: unchanged";
+    EXPECT_EQ(Config(2, config::kReportRate), "4");
+    EXPECT_EQ(Config(2, config::kSensorFlag), "53") << "sensor_flag stands before report_rate and is missed";
+    EXPECT_EQ(Config(2, config::kSleepLight), "");
 }
 
 // dpi_flag holds the stage count: an export writes the count there whatever an older store
 // kept, and an import stores the count in both keys whatever an older file holds.
 TEST_F(ProfileExchangeTest, TheStageCountFillsDpiFlagBothWays) {
-    store_.SetConfigValue(1, "dpi_count", "2");
-    store_.SetConfigValue(1, "dpi_flag", "6");
+    store_.SetConfigValue(1, config::kDpiCount, "2");
+    store_.SetConfigValue(1, config::kDpiFlag, "6");
     const std::string path = FilePath("stages.xml");
     ASSERT_TRUE(ExportProfile(store_, 1, true, path));
     std::string text = ReadFileBytes(path);
@@ -199,8 +200,8 @@ TEST_F(ProfileExchangeTest, TheStageCountFillsDpiFlagBothWays) {
     text.replace(text.find("dpi_count=\"2\""), 13, "dpi_count=\"3\"");
     WriteFileBytes(path, text);
     ASSERT_TRUE(ImportProfile(store_, 2, Mouse(), path).imported);
-    EXPECT_EQ(Config(2, "dpi_count"), "3");
-    EXPECT_EQ(Config(2, "dpi_flag"), "3");
+    EXPECT_EQ(Config(2, config::kDpiCount), "3");
+    EXPECT_EQ(Config(2, config::kDpiFlag), "3");
 }
 
 TEST_F(ProfileExchangeTest, BrokenOrForeignFilesChangeNothing) {
@@ -243,7 +244,7 @@ TEST_F(ProfileExchangeTest, Utf16FileImports) {
     ASSERT_TRUE(ImportProfile(store_, 3, Mouse(), wide).imported);
     EXPECT_EQ(store_.ReadProfileName(3), "宽");
     EXPECT_EQ(Keys(store_, 3), Keys(store_, 1));
-    EXPECT_EQ(Config(3, "dpi_group3_value"), "4100");
+    EXPECT_EQ(Config(3, config::StageKey(3, config::kStageValue)), "4100");
 }
 
 // The macros a profile's buttons play travel in the file, after everything older readers

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/ConfigKeys.h"
 #include "session/DeviceJob.h"
 #include "settings/ConfigKeyRules.h"
 #include "settings/SettingsModel.h"
@@ -35,7 +36,7 @@ constexpr int kUnknownSensor = 999;
 // A profile's stored values as a map, with the defaults of a new profile underneath.
 class StoredValues {
 public:
-    explicit StoredValues(std::initializer_list<std::pair<const char*, const char*>> overrides = {}) {
+    explicit StoredValues(std::initializer_list<std::pair<std::string, std::string>> overrides = {}) {
         std::size_t count = 0;
         const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -224,53 +225,67 @@ TEST(SettingsModelTest, ToStoredValuesFollowsEachSettingsRule) {
         {SettingId::kDpi,
          {800, 1600},
          Facts(17, 4, 6, 4),
-         {{"dpi_group0_value", "800"},
-          {"dpi_group1_value", "1600"},
-          {"dpi_count", "2"},
-          {"dpi_flag", "2"},
-          {"dpi_index", "1"}}},
+         {{config::StageKey(0, config::kStageValue), "800"},
+          {config::StageKey(1, config::kStageValue), "1600"},
+          {config::kDpiCount, "2"},
+          {config::kDpiFlag, "2"},
+          {config::kDpiIndex, "1"}}},
         {SettingId::kDpi,
          {400},
          Facts(4, 4, 6, 0),
-         {{"dpi_group0_value", "400"}, {"dpi_count", "1"}, {"dpi_flag", "1"}}},
+         {{config::StageKey(0, config::kStageValue), "400"},
+          {config::kDpiCount, "1"},
+          {config::kDpiFlag, "1"}}},
         {SettingId::kDpi, {}, Facts(17), {}, ErrorKind::kValueCount},
         {SettingId::kDpi, {1, 2, 3, 4, 5, 6, 7}, Facts(17), {}, ErrorKind::kValueCount},
         {SettingId::kDpi, {800, 99999999999LL}, Facts(17), {}, ErrorKind::kOutOfRange, 1},
         {SettingId::kDpi, {4294968896LL}, Facts(17), {}, ErrorKind::kOutOfRange, 0},
-        {SettingId::kDpiStage, {3}, Facts(17, 4, 3), {{"dpi_index", "2"}}},
+        {SettingId::kDpiStage, {3}, Facts(17, 4, 3), {{config::kDpiIndex, "2"}}},
         {SettingId::kDpiStage, {4}, Facts(17, 4, 3), {}, ErrorKind::kOutOfRange},
         {SettingId::kDpiStage, {0}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kDpiStage, {4294967297LL}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kDpiStage, {1, 2}, Facts(17), {}, ErrorKind::kValueCount},
-        {SettingId::kDpiColours, {1, 0xFF8000}, Facts(17), {{"dpi_group0_rgb", "33023"}}},
-        {SettingId::kDpiColours, {6, 0x0000FF}, Facts(17, 4, 2), {{"dpi_group5_rgb", "16711680"}}},
+        {SettingId::kDpiColours,
+         {1, 0xFF8000},
+         Facts(17),
+         {{config::StageKey(0, config::kStageRgb), "33023"}}},
+        {SettingId::kDpiColours,
+         {6, 0x0000FF},
+         Facts(17, 4, 2),
+         {{config::StageKey(5, config::kStageRgb), "16711680"}}},
         {SettingId::kDpiColours, {7, 0xFF8000}, Facts(17), {}, ErrorKind::kOutOfRange, 0},
         {SettingId::kDpiColours, {1, 0x1000000}, Facts(17), {}, ErrorKind::kOutOfRange, 1},
         {SettingId::kDpiColours, {1, -1}, Facts(17), {}, ErrorKind::kOutOfRange, 1},
         {SettingId::kDpiColours, {1}, Facts(17), {}, ErrorKind::kValueCount},
-        {SettingId::kReportRate, {1000}, Facts(17), {{"report_rate", "1"}, {"report_rate_wireless", "1"}}},
-        {SettingId::kReportRate, {125}, Facts(17), {{"report_rate", "8"}, {"report_rate_wireless", "8"}}},
+        {SettingId::kReportRate,
+         {1000},
+         Facts(17),
+         {{config::kReportRate, "1"}, {config::kReportRateWireless, "1"}}},
+        {SettingId::kReportRate,
+         {125},
+         Facts(17),
+         {{config::kReportRate, "8"}, {config::kReportRateWireless, "8"}}},
         {SettingId::kReportRate, {8000}, Facts(17, 4), {}, ErrorKind::kOutOfRange},
         {SettingId::kReportRate,
          {8000},
          Facts(17, 7),
-         {{"report_rate", "64"}, {"report_rate_wireless", "64"}}},
+         {{config::kReportRate, "64"}, {config::kReportRateWireless, "64"}}},
         {SettingId::kReportRate, {1}, Facts(17), {}, ErrorKind::kOutOfRange},  // a code, not a rate
-        {SettingId::kLiftOff, {2}, Facts(17), {{"liftoff_height", "2"}}},
+        {SettingId::kLiftOff, {2}, Facts(17), {{config::kLiftoffHeight, "2"}}},
         {SettingId::kLiftOff, {3}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kLiftOff, {258}, Facts(17), {}, ErrorKind::kOutOfRange},
-        {SettingId::kResponseTime, {4}, Facts(17), {{"button_respondtime", "4"}}},
-        {SettingId::kResponseTime, {20}, Facts(17), {{"button_respondtime", "20"}}},
+        {SettingId::kResponseTime, {4}, Facts(17), {{config::kButtonRespondTime, "4"}}},
+        {SettingId::kResponseTime, {20}, Facts(17), {{config::kButtonRespondTime, "20"}}},
         {SettingId::kResponseTime, {3}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kResponseTime, {21}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kResponseTime, {268}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kResponseTime, {4294967308LL}, Facts(17), {}, ErrorKind::kOutOfRange},
-        {SettingId::kSleep, {600}, Facts(17), {{"sleep_light", "60"}}},
-        {SettingId::kSleep, {60}, Facts(17), {{"sleep_light", "6"}}},
+        {SettingId::kSleep, {600}, Facts(17), {{config::kSleepLight, "60"}}},
+        {SettingId::kSleep, {60}, Facts(17), {{config::kSleepLight, "6"}}},
         {SettingId::kSleep, {420}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kSleep, {10}, Facts(17), {}, ErrorKind::kOutOfRange},
-        {SettingId::kWakeOnMotion, {0}, Facts(17), {{"move_wakeup", "0"}}},
-        {SettingId::kLightOff, {1}, Facts(17), {{"move_closelight", "1"}}},
+        {SettingId::kWakeOnMotion, {0}, Facts(17), {{config::kMoveWakeup, "0"}}},
+        {SettingId::kLightOff, {1}, Facts(17), {{config::kMoveCloseLight, "1"}}},
         {SettingId::kLightOff, {2}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kWakeOnMotion, {257}, Facts(17), {}, ErrorKind::kOutOfRange},
         {SettingId::kWakeOnMotion, {}, Facts(17), {}, ErrorKind::kValueCount},
@@ -325,7 +340,7 @@ TEST(SettingsModelTest, SensorOptionsKeepTheOtherBitsOfTheFlag) {
         {"53", {1, 257}, nullptr},  // would be option 1 as a byte
     };
     for (const Case& c : cases) {
-        const StoredValues stored({{"sensor_flag", c.stored}});
+        const StoredValues stored({{config::kSensorFlag, c.stored}});
         Error error;
         const std::optional<Change> change = settings::ToStoredValues(
             SettingOf(SettingId::kSensorOptions), c.options, Facts(17), stored.Lookup(), error);
@@ -335,7 +350,7 @@ TEST(SettingsModelTest, SensorOptionsKeepTheOtherBitsOfTheFlag) {
             continue;
         }
         ASSERT_TRUE(change) << error.Message();
-        EXPECT_EQ(change->writes, (Writes{{"sensor_flag", c.written}})) << c.stored;
+        EXPECT_EQ(change->writes, (Writes{{config::kSensorFlag, c.written}})) << c.stored;
     }
 }
 
@@ -367,7 +382,9 @@ TEST(SettingsModelTest, ShownValuesAreTheInverseOfStoredValues) {
     }
 
     // Colours, per stage of the stored count.
-    StoredValues colours({{"dpi_count", "2"}, {"dpi_group0_rgb", "33023"}, {"dpi_group1_rgb", "16711680"}});
+    StoredValues colours({{config::kDpiCount, "2"},
+                          {config::StageKey(0, config::kStageRgb), "33023"},
+                          {config::StageKey(1, config::kStageRgb), "16711680"}});
     const DeviceFacts facts = settings::WithStoredStages(Facts(17), colours.Lookup());
     EXPECT_EQ(settings::ToShownValues(SettingOf(SettingId::kDpiColours), facts, colours.Lookup()).values,
               (std::vector<int64_t>{0xFF8000, 0x0000FF}));
@@ -382,11 +399,15 @@ TEST(SettingsModelTest, StoredCodesNoChoiceHas) {
         std::optional<int64_t> unmatched;
     };
     const Case cases[] = {
-        {SettingId::kReportRate, "report_rate", "64", {8000}, std::nullopt},  // shown even where not offered
-        {SettingId::kReportRate, "report_rate", "3", {}, 3},
-        {SettingId::kLiftOff, "liftoff_height", "0", {}, 0},
-        {SettingId::kSleep, "sleep_light", "1", {10}, std::nullopt},  // a count of 10-second units
-        {SettingId::kWakeOnMotion, "move_wakeup", "7", {1}, std::nullopt},
+        {SettingId::kReportRate,
+         config::kReportRate,
+         "64",
+         {8000},
+         std::nullopt},  // shown even where not offered
+        {SettingId::kReportRate, config::kReportRate, "3", {}, 3},
+        {SettingId::kLiftOff, config::kLiftoffHeight, "0", {}, 0},
+        {SettingId::kSleep, config::kSleepLight, "1", {10}, std::nullopt},  // a count of 10-second units
+        {SettingId::kWakeOnMotion, config::kMoveWakeup, "7", {1}, std::nullopt},
     };
     for (const Case& c : cases) {
         const StoredValues stored({{c.key, c.stored}});
@@ -400,15 +421,17 @@ TEST(SettingsModelTest, StoredCodesNoChoiceHas) {
 TEST(SettingsModelTest, StoredStagesAreLimitedToTheSlots) {
     for (const auto& [count, expected] : std::vector<std::pair<const char*, int>>{
              {"3", 3}, {"0", 1}, {"9", 6}, {"-4", 1}, {"", 1}, {"99999999999", 6}}) {
-        const StoredValues stored({{"dpi_count", count}});
+        const StoredValues stored({{config::kDpiCount, count}});
         EXPECT_EQ(settings::WithStoredStages(Facts(17), stored.Lookup()).stage_count, expected) << count;
     }
-    const StoredValues stored({{"dpi_count", "2"}});
+    const StoredValues stored({{config::kDpiCount, "2"}});
     const DeviceFacts facts = settings::WithStoredStages(Facts(17), stored.Lookup());
     EXPECT_EQ(settings::StoreKeys(SettingOf(SettingId::kDpi), facts),
-              (std::vector<std::string>{"dpi_count", "dpi_group0_value", "dpi_group1_value"}));
+              (std::vector<std::string>{config::kDpiCount, config::StageKey(0, config::kStageValue),
+                                        config::StageKey(1, config::kStageValue)}));
     EXPECT_EQ(settings::StoreKeys(SettingOf(SettingId::kDpiColours), facts),
-              (std::vector<std::string>{"dpi_group0_rgb", "dpi_group1_rgb"}));
+              (std::vector<std::string>{config::StageKey(0, config::kStageRgb),
+                                        config::StageKey(1, config::kStageRgb)}));
     EXPECT_EQ(settings::RangeOf(SettingOf(SettingId::kDpiStage), facts).max, 2);
 }
 
@@ -455,20 +478,20 @@ TEST(SettingsModelTest, DeclarationsMatchTheStoreJobsAndLanguageTexts) {
 }
 
 TEST(ConfigKeyRulesTest, JobsOfConfigurationKeys) {
-    const std::pair<const char*, int> cases[] = {
-        {"dpi_group3_value", session::kJobWriteDpiStages},
-        {"dpi_group7_rgb", session::kJobWriteDpiColours},
-        {"dpi_index", session::kJobWriteDpiStages},
-        {"dpi_flag", session::kJobWriteDpiStages},
-        {"report_rate_wireless", session::kJobWriteReportRate},
-        {"liftoff_height", session::kJobWriteSensorOptions},
-        {"sensor_flag", session::kJobWriteSensorOptions},
-        {"button_respondtime", session::kJobWritePowerOptions},
-        {"sleep_light", session::kJobWritePowerOptions},
-        {"move_closelight", session::kJobWritePowerOptions},
-        {"version", 0},
-        {"mouse_speed", 0},
-        {"report_count", 0},
+    const std::pair<std::string, int> cases[] = {
+        {config::StageKey(3, config::kStageValue), session::kJobWriteDpiStages},
+        {config::StageKey(7, config::kStageRgb), session::kJobWriteDpiColours},
+        {config::kDpiIndex, session::kJobWriteDpiStages},
+        {config::kDpiFlag, session::kJobWriteDpiStages},
+        {config::kReportRateWireless, session::kJobWriteReportRate},
+        {config::kLiftoffHeight, session::kJobWriteSensorOptions},
+        {config::kSensorFlag, session::kJobWriteSensorOptions},
+        {config::kButtonRespondTime, session::kJobWritePowerOptions},
+        {config::kSleepLight, session::kJobWritePowerOptions},
+        {config::kMoveCloseLight, session::kJobWritePowerOptions},
+        {config::kVersion, 0},
+        {config::kMouseSpeed, 0},
+        {config::kReportCount, 0},
     };
     for (const auto& [key, job] : cases) {
         EXPECT_EQ(settings::JobOfKey(key), job) << key;
@@ -479,47 +502,47 @@ TEST(ConfigKeyRulesTest, JobsOfConfigurationKeys) {
 // 0..2^31-1, the values that survive being read back as int.
 TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
     struct Case {
-        const char* key;
+        std::string key;
         int64_t value;
         DeviceFacts facts;
         const char* stored;  // nullptr: refused
         ErrorKind error = ErrorKind::kOutOfRange;
     };
     const Case cases[] = {
-        {"dpi_group1_value", 1600, Facts(17), "1600"},
-        {"dpi_group1_value", 12345, Facts(kUnknownSensor), "12300"},
-        {"dpi_group1_value", 100000, Facts(17), nullptr},
-        {"dpi_group1_value", 4294968896LL, Facts(17), nullptr},
-        {"dpi_group0_rgb", 0xFFFFFF, Facts(17), "16777215"},
-        {"dpi_group0_rgb", 0x1000000, Facts(17), nullptr},
-        {"dpi_index", 5, Facts(17, 4, 6), "5"},
-        {"dpi_index", 3, Facts(17, 4, 3), nullptr},
-        {"dpi_index", -1, Facts(17), nullptr},
-        {"dpi_count", 6, Facts(17), "6"},
-        {"dpi_count", 0, Facts(17), nullptr},
-        {"dpi_count", 7, Facts(17), nullptr},
-        {"report_rate", 1, Facts(17), "1"},
-        {"report_rate", 3, Facts(17), nullptr},
-        {"report_rate_wireless", 0x40, Facts(17, 4), nullptr},
-        {"report_rate_wireless", 0x40, Facts(17, 7), "64"},
-        {"liftoff_height", 2, Facts(17), "2"},
-        {"liftoff_height", 258, Facts(17), nullptr},
-        {"button_respondtime", 20, Facts(17), "20"},
-        {"button_respondtime", 268, Facts(17), nullptr},
-        {"sleep_light", 1, Facts(17), "1"},  // 10 s: not offered by the page, but a valid count
-        {"sleep_light", 255, Facts(17), "255"},
-        {"sleep_light", 256, Facts(17), nullptr},
-        {"move_wakeup", 1, Facts(17), "1"},
-        {"move_wakeup", 257, Facts(17), nullptr},
-        {"sensor_flag", 255, Facts(17), "255"},  // the option bits and the byte's other bits
-        {"sensor_flag", 256, Facts(17), nullptr},
-        {"sensor_flag", 2147483648LL, Facts(17), nullptr},
-        {"sensor_flag", -1, Facts(17), nullptr},
-        {"dpi_flag", 6, Facts(17), "6"},  // the stage count, as dpi_count
-        {"dpi_flag", 99, Facts(17), nullptr},
-        {"dpi_flag", 0, Facts(17), nullptr},
-        {"dpi_flag", 4294967302LL, Facts(17), nullptr},
-        {"version", 2, Facts(17), nullptr, ErrorKind::kNotSent},
+        {config::StageKey(1, config::kStageValue), 1600, Facts(17), "1600"},
+        {config::StageKey(1, config::kStageValue), 12345, Facts(kUnknownSensor), "12300"},
+        {config::StageKey(1, config::kStageValue), 100000, Facts(17), nullptr},
+        {config::StageKey(1, config::kStageValue), 4294968896LL, Facts(17), nullptr},
+        {config::StageKey(0, config::kStageRgb), 0xFFFFFF, Facts(17), "16777215"},
+        {config::StageKey(0, config::kStageRgb), 0x1000000, Facts(17), nullptr},
+        {config::kDpiIndex, 5, Facts(17, 4, 6), "5"},
+        {config::kDpiIndex, 3, Facts(17, 4, 3), nullptr},
+        {config::kDpiIndex, -1, Facts(17), nullptr},
+        {config::kDpiCount, 6, Facts(17), "6"},
+        {config::kDpiCount, 0, Facts(17), nullptr},
+        {config::kDpiCount, 7, Facts(17), nullptr},
+        {config::kReportRate, 1, Facts(17), "1"},
+        {config::kReportRate, 3, Facts(17), nullptr},
+        {config::kReportRateWireless, 0x40, Facts(17, 4), nullptr},
+        {config::kReportRateWireless, 0x40, Facts(17, 7), "64"},
+        {config::kLiftoffHeight, 2, Facts(17), "2"},
+        {config::kLiftoffHeight, 258, Facts(17), nullptr},
+        {config::kButtonRespondTime, 20, Facts(17), "20"},
+        {config::kButtonRespondTime, 268, Facts(17), nullptr},
+        {config::kSleepLight, 1, Facts(17), "1"},  // 10 s: not offered by the page, but a valid count
+        {config::kSleepLight, 255, Facts(17), "255"},
+        {config::kSleepLight, 256, Facts(17), nullptr},
+        {config::kMoveWakeup, 1, Facts(17), "1"},
+        {config::kMoveWakeup, 257, Facts(17), nullptr},
+        {config::kSensorFlag, 255, Facts(17), "255"},  // the option bits and the byte's other bits
+        {config::kSensorFlag, 256, Facts(17), nullptr},
+        {config::kSensorFlag, 2147483648LL, Facts(17), nullptr},
+        {config::kSensorFlag, -1, Facts(17), nullptr},
+        {config::kDpiFlag, 6, Facts(17), "6"},  // the stage count, as dpi_count
+        {config::kDpiFlag, 99, Facts(17), nullptr},
+        {config::kDpiFlag, 0, Facts(17), nullptr},
+        {config::kDpiFlag, 4294967302LL, Facts(17), nullptr},
+        {config::kVersion, 2, Facts(17), nullptr, ErrorKind::kNotSent},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.key) + " = " + std::to_string(c.value);
@@ -532,15 +555,17 @@ TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
         }
         ASSERT_TRUE(change) << label << ": " << error.Message();
         // Either key of the stage count stores the count in both.
-        const bool stageCount = std::string(c.key) == "dpi_count" || std::string(c.key) == "dpi_flag";
-        const Writes expected =
-            stageCount ? Writes{{"dpi_count", c.stored}, {"dpi_flag", c.stored}} : Writes{{c.key, c.stored}};
+        const bool stageCount =
+            std::string(c.key) == config::kDpiCount || std::string(c.key) == config::kDpiFlag;
+        const Writes expected = stageCount
+                                    ? Writes{{config::kDpiCount, c.stored}, {config::kDpiFlag, c.stored}}
+                                    : Writes{{c.key, c.stored}};
         EXPECT_EQ(change->writes, expected) << label;
         EXPECT_EQ(change->job, settings::JobOfKey(c.key)) << label;
     }
     Error error;
-    const std::optional<Change> snapped =
-        settings::KeyToStoredValue("dpi_group1_value", 12345, Facts(kUnknownSensor), error);
+    const std::optional<Change> snapped = settings::KeyToStoredValue(config::StageKey(1, config::kStageValue),
+                                                                     12345, Facts(kUnknownSensor), error);
     ASSERT_TRUE(snapped);
     EXPECT_EQ(snapped->notes,
               std::vector<std::string>{"12345 DPI adjusted to 12300 (the sensor's steps and range)"});

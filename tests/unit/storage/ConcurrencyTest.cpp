@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "StoreFixture.h"
+#include "descriptions/ConfigKeys.h"
 #include "storage/SQLiteAutoTransaction.h"
 
 namespace whisker::test {
@@ -31,8 +32,8 @@ TEST_F(StoreConcurrencyTest, InterfaceAndWorkerShareTheStore) {
     for (int n = 1; n <= 4; ++n) {
         store_.AddProfile("P" + std::to_string(n), "");
     }
-    store_.SetConfigValue(2, "dpi_group0_value", "start");
-    store_.SetConfigValue(2, "dpi_group1_value", "start");
+    store_.SetConfigValue(2, config::StageKey(0, config::kStageValue), "start");
+    store_.SetConfigValue(2, config::StageKey(1, config::kStageValue), "start");
     const int macro = store_.AddMacro("m");
     store_.ReplaceMacroEvents(macro, EventList(0));
     constexpr int kRounds = 150;
@@ -46,18 +47,18 @@ TEST_F(StoreConcurrencyTest, InterfaceAndWorkerShareTheStore) {
             if (static_cast<int>(events.size()) != kEvents || events.front().value != events.back().value) {
                 ++torn;
             }
-            if (!store_.SetConfigValue(1 + round % 4, "dpi_index", std::to_string(round % 6))) {
+            if (!store_.SetConfigValue(1 + round % 4, config::kDpiIndex, std::to_string(round % 6))) {
                 ++failed;
             }
             std::string value;
-            if (!store_.GetConfigValue(1 + round % 4, "report_rate", value)) {
+            if (!store_.GetConfigValue(1 + round % 4, config::kReportRate, value)) {
                 ++failed;
             }
             // A worker job that writes several rows under its own lock and transaction.
             StoreLock lock(store_);
             SQLiteAutoTransaction transaction(&store_);
-            store_.SetConfigValue(2, "dpi_group0_value", std::to_string(round));
-            store_.SetConfigValue(2, "dpi_group1_value", std::to_string(round));
+            store_.SetConfigValue(2, config::StageKey(0, config::kStageValue), std::to_string(round));
+            store_.SetConfigValue(2, config::StageKey(1, config::kStageValue), std::to_string(round));
             transaction.End();
         }
     });
@@ -81,8 +82,8 @@ TEST_F(StoreConcurrencyTest, InterfaceAndWorkerShareTheStore) {
         std::string second;
         {
             StoreLock lock(store_);
-            store_.GetConfigValue(2, "dpi_group0_value", first);
-            store_.GetConfigValue(2, "dpi_group1_value", second);
+            store_.GetConfigValue(2, config::StageKey(0, config::kStageValue), first);
+            store_.GetConfigValue(2, config::StageKey(1, config::kStageValue), second);
         }
         if (first != second) {
             ++torn;

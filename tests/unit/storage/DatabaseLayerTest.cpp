@@ -5,6 +5,7 @@
 #include <random>
 
 #include "StoreFixture.h"
+#include "descriptions/ConfigKeys.h"
 #include "platform/Folders.h"
 #include "platform/TraceLog.h"
 #include "storage/SQLiteAutoTransaction.h"
@@ -81,7 +82,7 @@ TEST_F(DatabaseLayerTest, NewFileHoldsExactlyTheSchemaAndNoRows) {
 TEST_F(DatabaseLayerTest, AnOlderFileGetsTheRecordOfOwedWritesSilently) {
     OpenStore();
     const ProfileId profile = store_.AddProfile("P", "");
-    ASSERT_TRUE(store_.SetConfigValue(profile, "report_rate", "8"));
+    ASSERT_TRUE(store_.SetConfigValue(profile, config::kReportRate, "8"));
     store_.CloseProductDatabase();
     RawDatabase(DatabaseFile()).Exec("DROP TABLE t_pending_write");
 
@@ -89,7 +90,7 @@ TEST_F(DatabaseLayerTest, AnOlderFileGetsTheRecordOfOwedWritesSilently) {
     ASSERT_TRUE(store_.OpenProductDatabase(DataFolder(), "mouse", &report));
     EXPECT_EQ(report.Notice(), "");
     std::string value;
-    EXPECT_TRUE(store_.GetConfigValue(profile, "report_rate", value));
+    EXPECT_TRUE(store_.GetConfigValue(profile, config::kReportRate, value));
     EXPECT_EQ(value, "8");
     EXPECT_TRUE(store_.MarkPendingWrite(11));
     std::vector<int> parts;
@@ -154,12 +155,12 @@ TEST_F(DatabaseLayerTest, ExistingFileWithExtraTableAndRowsOpensUnchanged) {
     std::string value;
     EXPECT_TRUE(store_.GetConfigValue(profile, "future_key", value));
     EXPECT_EQ(value, "5");
-    EXPECT_TRUE(store_.SetConfigValue(profile, "report_rate", "1"));
-    EXPECT_TRUE(store_.GetConfigValue(profile, "report_rate", value));
+    EXPECT_TRUE(store_.SetConfigValue(profile, config::kReportRate, "1"));
+    EXPECT_TRUE(store_.GetConfigValue(profile, config::kReportRate, value));
     EXPECT_EQ(value, "1");
     // The missing key stays missing: the store only updates rows.
-    EXPECT_TRUE(store_.SetConfigValue(profile, "dpi_group7_value", "3"));
-    EXPECT_FALSE(store_.GetConfigValue(profile, "dpi_group7_value", value));
+    EXPECT_TRUE(store_.SetConfigValue(profile, config::StageKey(7, config::kStageValue), "3"));
+    EXPECT_FALSE(store_.GetConfigValue(profile, config::StageKey(7, config::kStageValue), value));
     RawDatabase raw(DatabaseFile());
     EXPECT_EQ(raw.Single("SELECT count(*) FROM sqlite_master WHERE name = 'keyindex'"), "0");
     EXPECT_EQ(raw.Single("SELECT x FROM t_future"), "7");
@@ -201,8 +202,8 @@ TEST_F(DatabaseLayerTest, EveryOperationWithoutAConnectionFailsQuietly) {
     EXPECT_TRUE(profiles.empty());
     EXPECT_FALSE(store_.SetActiveProfile(1));
     EXPECT_EQ(store_.GetActiveProfile(), 0);
-    EXPECT_FALSE(store_.SetConfigValue(1, "dpi_index", "1"));
-    EXPECT_FALSE(store_.GetConfigValue(1, "dpi_index", text));
+    EXPECT_FALSE(store_.SetConfigValue(1, config::kDpiIndex, "1"));
+    EXPECT_FALSE(store_.GetConfigValue(1, config::kDpiIndex, text));
     EXPECT_EQ(text, "");
     EXPECT_EQ(store_.ReadProfileName(1), "");
     EXPECT_EQ(store_.SetKeyAssignment(key), 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "descriptions/ConfigKeys.h"
 #include "support/TestSupport.h"
 
 namespace whisker::test {
@@ -111,13 +112,19 @@ TEST_F(MouseDescriptionTest, MissingFileOrWrongRootLeavesTheDescriptionAlone) {
 TEST_F(MouseDescriptionTest, FactoryValuesInOrderWithConvertedColours) {
     const FactoryValues all = ReadFactoryValues(Path(), false);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"dpi_index", "2"},          {"dpi_flag", "4"},
-        {"dpi_count", "4"},          {"dpi_group0_value", "400"},
-        {"dpi_group0_rgb", "33023"}, {"dpi_group1_value", "800"},
-        {"dpi_group1_rgb", "65280"}, {"dpi_group3_value", "3200"},
-        {"dpi_group3_rgb", "0"},     {"report_rate", "1"},
-        {"sleep_light", "30"},       {"liftoff_height", "2"},
-        {"button_respondtime", "4"},
+        {config::kDpiIndex, "2"},
+        {config::kDpiFlag, "4"},
+        {config::kDpiCount, "4"},
+        {config::StageKey(0, config::kStageValue), "400"},
+        {config::StageKey(0, config::kStageRgb), "33023"},
+        {config::StageKey(1, config::kStageValue), "800"},
+        {config::StageKey(1, config::kStageRgb), "65280"},
+        {config::StageKey(3, config::kStageValue), "3200"},
+        {config::StageKey(3, config::kStageRgb), "0"},
+        {config::kReportRate, "1"},
+        {config::kSleepLight, "30"},
+        {config::kLiftoffHeight, "2"},
+        {config::kButtonRespondTime, "4"},
     };
     // move_wakeup stands before sleep_light in the file: searched after it, it is not seen.
     EXPECT_EQ(all.writes, expected);

@@ -5,6 +5,7 @@
 #include "ProductFixture.h"
 #include "StoreFixture.h"
 #include "app/AppFolders.h"
+#include "descriptions/ConfigKeys.h"
 
 namespace whisker::test {
 namespace {
@@ -81,33 +82,35 @@ TEST_F(ProductSelectionTest, DpiDefaultsOverwriteOnlyWhatTheDescriptionGives) {
     const ProfileId profile = store_.AddProfile("P", "");
 
     EXPECT_TRUE(LoadDpiDefaults(store_, profile, true, &description));
-    EXPECT_EQ(Config(profile, "dpi_index"), "0");
-    EXPECT_EQ(Config(profile, "dpi_flag"), "3");
-    EXPECT_EQ(Config(profile, "dpi_count"), "3");
-    EXPECT_EQ(Config(profile, "dpi_group0_value"), "500");
-    EXPECT_EQ(Config(profile, "dpi_group0_rgb"), "16711680");
-    EXPECT_EQ(Config(profile, "dpi_group2_value"), "") << "an empty attribute is written as empty text";
-    EXPECT_EQ(Config(profile, "dpi_group2_rgb"), "255");
-    EXPECT_EQ(Config(profile, "dpi_group4_value"), "6400") << "stage 5 is not described and keeps its value";
-    EXPECT_EQ(Config(profile, "report_rate"), "2") << "the DPI-only reset leaves the report rate";
+    EXPECT_EQ(Config(profile, config::kDpiIndex), "0");
+    EXPECT_EQ(Config(profile, config::kDpiFlag), "3");
+    EXPECT_EQ(Config(profile, config::kDpiCount), "3");
+    EXPECT_EQ(Config(profile, config::StageKey(0, config::kStageValue)), "500");
+    EXPECT_EQ(Config(profile, config::StageKey(0, config::kStageRgb)), "16711680");
+    EXPECT_EQ(Config(profile, config::StageKey(2, config::kStageValue)), "")
+        << "an empty attribute is written as empty text";
+    EXPECT_EQ(Config(profile, config::StageKey(2, config::kStageRgb)), "255");
+    EXPECT_EQ(Config(profile, config::StageKey(4, config::kStageValue)), "6400")
+        << "stage 5 is not described and keeps its value";
+    EXPECT_EQ(Config(profile, config::kReportRate), "2") << "the DPI-only reset leaves the report rate";
     EXPECT_EQ(description.liftOffOptionValue, 0);
 
     EXPECT_TRUE(LoadDpiDefaults(store_, profile, false, &description));
-    EXPECT_EQ(Config(profile, "report_rate"), "8");
-    EXPECT_EQ(Config(profile, "report_rate_wireless"), "1");
-    EXPECT_EQ(Config(profile, "sleep_light"), "12");
-    EXPECT_EQ(Config(profile, "liftoff_height"), "2");
-    EXPECT_EQ(Config(profile, "button_respondtime"), "8");
+    EXPECT_EQ(Config(profile, config::kReportRate), "8");
+    EXPECT_EQ(Config(profile, config::kReportRateWireless), "1");
+    EXPECT_EQ(Config(profile, config::kSleepLight), "12");
+    EXPECT_EQ(Config(profile, config::kLiftoffHeight), "2");
+    EXPECT_EQ(Config(profile, config::kButtonRespondTime), "8");
     EXPECT_EQ(description.liftOffOptionValue, 3);
 
     EXPECT_EQ(LoadReportRateDefault(store_, profile), std::optional<int>(8));
-    EXPECT_EQ(Config(profile, "report_rate_wireless"), "8");
+    EXPECT_EQ(Config(profile, config::kReportRateWireless), "8");
 
     SelectType(2002);  // no description: nothing is written
-    store_.SetConfigValue(profile, "dpi_index", "5");
+    store_.SetConfigValue(profile, config::kDpiIndex, "5");
     EXPECT_FALSE(LoadDpiDefaults(store_, profile, false));
     EXPECT_EQ(LoadReportRateDefault(store_, profile), std::nullopt);
-    EXPECT_EQ(Config(profile, "dpi_index"), "5");
+    EXPECT_EQ(Config(profile, config::kDpiIndex), "5");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "StoreFixture.h"
 #include "app/AppFolders.h"
 #include "app/Language.h"
+#include "descriptions/ConfigKeys.h"
 #include "storage/ProductSelection.h"
 #include "storage/ProfileNames.h"
 
@@ -36,14 +37,15 @@ TEST_F(ProfileContextTest, FirstUseCreatesFourProfilesWithTheProductsDpiValues) 
         EXPECT_EQ(profiles[n - 1].name, "Profile " + std::to_string(n));
         EXPECT_EQ(raw.Single("SELECT count(*) FROM t_configdata WHERE profile = " + std::to_string(n)), "39");
         // whisker_m1.xml: default_dpi 2, six stages 400 .. 12000, first colour #FF5A5A.
-        EXPECT_EQ(Config(n, "dpi_index"), "2");
-        EXPECT_EQ(Config(n, "dpi_count"), "6");
-        EXPECT_EQ(Config(n, "dpi_group0_value"), "400");
-        EXPECT_EQ(Config(n, "dpi_group5_value"), "12000");
-        EXPECT_EQ(Config(n, "dpi_group0_rgb"), std::to_string(0x5A5AFF));
-        EXPECT_EQ(Config(n, "report_rate"), "1");
-        EXPECT_EQ(Config(n, "sleep_light"), "30");
-        EXPECT_EQ(Config(n, "dpi_group6_value"), "26000") << "seed kept where the description says nothing";
+        EXPECT_EQ(Config(n, config::kDpiIndex), "2");
+        EXPECT_EQ(Config(n, config::kDpiCount), "6");
+        EXPECT_EQ(Config(n, config::StageKey(0, config::kStageValue)), "400");
+        EXPECT_EQ(Config(n, config::StageKey(5, config::kStageValue)), "12000");
+        EXPECT_EQ(Config(n, config::StageKey(0, config::kStageRgb)), std::to_string(0x5A5AFF));
+        EXPECT_EQ(Config(n, config::kReportRate), "1");
+        EXPECT_EQ(Config(n, config::kSleepLight), "30");
+        EXPECT_EQ(Config(n, config::StageKey(6, config::kStageValue)), "26000")
+            << "seed kept where the description says nothing";
     }
     EXPECT_EQ(raw.Single("SELECT count(*) FROM t_profile_data WHERE status = 1"), "1");
 }

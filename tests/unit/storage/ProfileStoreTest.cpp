@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "StoreFixture.h"
+#include "descriptions/ConfigKeys.h"
 
 namespace whisker::test {
 namespace {
@@ -28,21 +31,35 @@ TEST_F(ProfileStoreTest, NewProfileGetsTheThirtyNineDefaultRowsInOrder) {
 TEST_F(ProfileStoreTest, ConfigValuesAreUpdatedButNeverInserted) {
     const ProfileId a = store_.AddProfile("A", "");
     const ProfileId b = store_.AddProfile("B", "");
-    EXPECT_TRUE(store_.SetConfigValue(a, "report_rate", "1"));
+    EXPECT_TRUE(store_.SetConfigValue(a, config::kReportRate, "1"));
     std::string value;
-    EXPECT_TRUE(store_.GetConfigValue(a, "report_rate", value));
+    EXPECT_TRUE(store_.GetConfigValue(a, config::kReportRate, value));
     EXPECT_EQ(value, "1");
-    EXPECT_TRUE(store_.GetConfigValue(b, "report_rate", value));
+    EXPECT_TRUE(store_.GetConfigValue(b, config::kReportRate, value));
     EXPECT_EQ(value, "2") << "another profile's row changed";
-
-    // A key written by a newer version has no row: the update reports success and
-    // changes nothing.
-    EXPECT_TRUE(store_.SetConfigValue(a, "new_feature", "9"));
-    EXPECT_FALSE(store_.GetConfigValue(a, "new_feature", value));
-    EXPECT_EQ(value, "");
-    EXPECT_FALSE(store_.GetConfigValue(99, "report_rate", value));
+    EXPECT_FALSE(store_.GetConfigValue(99, config::kReportRate, value));
     RawDatabase raw(DatabaseFile());
     EXPECT_EQ(raw.Single("SELECT count(*) FROM t_configdata"), "78");
+}
+
+// A key no profile holds would update no row: it fails with a text that names it, alone
+// or as part of a change, and nothing of that change is kept.
+TEST_F(ProfileStoreTest, AnUnknownKeyIsAFailureNotASilentSuccess) {
+    const ProfileId profile = store_.AddProfile("A", "");
+    const std::string misspelt = config::kReportRate + std::string("s");
+    const StoreCheck single;
+    EXPECT_FALSE(store_.SetConfigValue(profile, misspelt, "9"));
+    EXPECT_TRUE(single.Failed());
+    EXPECT_NE(single.What().find("'" + misspelt + "'"), std::string::npos) << single.What();
+
+    const StoreCheck change;
+    EXPECT_FALSE(store_.SetConfigValues(profile, {{config::kReportRate, "1"}, {misspelt, "1"}}));
+    EXPECT_TRUE(change.Failed());
+    std::string value;
+    EXPECT_TRUE(store_.GetConfigValue(profile, config::kReportRate, value));
+    EXPECT_EQ(value, "2") << "the known key of the refused change was kept";
+    EXPECT_FALSE(store_.GetConfigValue(profile, misspelt, value));
+    EXPECT_FALSE(store_.InTransaction());
 }
 
 TEST_F(ProfileStoreTest, ExactlyOneProfileIsActive) {
@@ -102,9 +119,9 @@ TEST_F(ProfileStoreTest, DuplicateConfigRowsReadTheFirstAndUpdateAll) {
         raw.Exec("INSERT INTO t_configdata (profile, key, value) VALUES (1, 'report_rate', '8')");
     }
     std::string value;
-    EXPECT_TRUE(store_.GetConfigValue(profile, "report_rate", value));
+    EXPECT_TRUE(store_.GetConfigValue(profile, config::kReportRate, value));
     EXPECT_EQ(value, "2");
-    EXPECT_TRUE(store_.SetConfigValue(profile, "report_rate", "4"));
+    EXPECT_TRUE(store_.SetConfigValue(profile, config::kReportRate, "4"));
     RawDatabase raw(DatabaseFile());
     EXPECT_EQ(raw.Rows("SELECT value FROM t_configdata WHERE key = 'report_rate'"),
               (std::vector<std::string>{"4", "4"}));

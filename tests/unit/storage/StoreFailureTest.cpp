@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "StoreFixture.h"
+#include "descriptions/ConfigKeys.h"
 
 // Store failures reach the caller: counted for the thread with a text for the user, and a
 // multi-row write that fails half-way keeps nothing.
@@ -24,20 +25,21 @@ TEST_F(StoreFailureTest, AFailedKeyRollsBackTheWholeChangeAndIsReported) {
             "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     const StoreCheck check;
-    EXPECT_FALSE(store_.SetConfigValues(
-        profile, {{"dpi_count", "3"}, {"dpi_group0_value", "1000"}, {"dpi_index", "2"}}));
+    EXPECT_FALSE(store_.SetConfigValues(profile, {{config::kDpiCount, "3"},
+                                                  {config::StageKey(0, config::kStageValue), "1000"},
+                                                  {config::kDpiIndex, "2"}}));
     EXPECT_TRUE(check.Failed());
     EXPECT_NE(check.What().find(DatabaseFile()), std::string::npos) << check.What();
     std::string value;
-    ASSERT_TRUE(store_.GetConfigValue(profile, "dpi_count", value));
+    ASSERT_TRUE(store_.GetConfigValue(profile, config::kDpiCount, value));
     EXPECT_EQ(value, "6");  // the keys before the failed one were not kept either
-    ASSERT_TRUE(store_.GetConfigValue(profile, "dpi_group0_value", value));
+    ASSERT_TRUE(store_.GetConfigValue(profile, config::StageKey(0, config::kStageValue), value));
     EXPECT_EQ(value, "800");
 
     // A later change without the refused key is stored, and the connection is not left
     // inside a transaction.
     const StoreCheck after;
-    EXPECT_TRUE(store_.SetConfigValues(profile, {{"dpi_count", "3"}}));
+    EXPECT_TRUE(store_.SetConfigValues(profile, {{config::kDpiCount, "3"}}));
     EXPECT_FALSE(after.Failed());
     EXPECT_FALSE(store_.InTransaction());
 }
@@ -56,15 +58,15 @@ TEST_F(StoreFailureTest, MissingTablesComeBackWithDefaultsAndAreReported) {
     EXPECT_EQ(report.restoredTables, (std::vector<std::string>{"t_configdata", "t_light_data"}));
     EXPECT_NE(report.Notice().find("t_configdata"), std::string::npos);
     std::string value;
-    ASSERT_TRUE(store_.GetConfigValue(profile, "dpi_count", value));
+    ASSERT_TRUE(store_.GetConfigValue(profile, config::kDpiCount, value));
     EXPECT_EQ(value, "6");
 }
 
 TEST_F(StoreFailureTest, OperationsWithoutAnOpenFileFailAndSaySo) {
     const StoreCheck check;
     std::string value;
-    EXPECT_FALSE(store_.GetConfigValue(1, "dpi_count", value));
-    EXPECT_FALSE(store_.SetConfigValues(1, {{"dpi_count", "3"}}));
+    EXPECT_FALSE(store_.GetConfigValue(1, config::kDpiCount, value));
+    EXPECT_FALSE(store_.SetConfigValues(1, {{config::kDpiCount, "3"}}));
     EXPECT_TRUE(check.Failed());
     EXPECT_FALSE(check.What().empty());
 }

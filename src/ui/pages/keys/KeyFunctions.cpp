@@ -3,36 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "app/TextTable.h"
+#include "commands/ButtonFunctions.h"
 #include "settings/WholeNumber.h"
 
 namespace whisker::ui::keys {
 
 namespace {
-
-// Texts of the functions by value, for the key list.
-struct ValueText {
-    int value;
-    int text;
-};
-
-constexpr ValueText kMouseTexts[] = {{1, 106}, {2, 108}, {3, 107}, {4, 180}, {5, 109},
-                                     {6, 110}, {7, 112}, {8, 113}, {9, 114}, {10, 115}};
-constexpr ValueText kMultimediaTexts[] = {{1, 120}, {2, 121}, {3, 124}, {4, 122},
-                                          {5, 123}, {6, 117}, {7, 118}, {8, 119}};
-constexpr ValueText kSpecialTexts[] = {{1, 151}, {3, 152}, {4, 153}, {5, 154}, {6, 155}};
-constexpr ValueText kSystemTexts[] = {{1, 127}, {2, 128}, {3, 129}, {4, 130}, {5, 131}, {6, 132},
-                                      {7, 133}, {8, 134}, {9, 31},  {10, 32}, {11, 36}};
-
-template <size_t N>
-std::string TextOrDescription(const ValueText (&table)[N], const KeyAssignment& a) {
-    for (const ValueText& row : table) {
-        if (row.value == a.macro_value)
-            return GetText(row.text);
-    }
-    return a.macro_desc;
-}
 
 // The words a macro name is made of in the five languages that name macros.
 struct MacroWords {
@@ -68,42 +47,19 @@ int ClampLeadingNumber(const std::string& text, int low, int high) {
 }  // namespace
 
 const std::vector<FunctionMenu>& FunctionMenus() {
-    static const std::vector<FunctionMenu> menus = {
-        {kMouseFunction,
-         105,
-         {{1, 106, nullptr},
-          {3, 107, nullptr},
-          {2, 108, nullptr},
-          {5, 109, nullptr},
-          {6, 110, nullptr},
-          {4, 180, nullptr}}},
-        {kMultimedia,
-         116,
-         {{6, 117, nullptr},
-          {7, 118, nullptr},
-          {8, 119, nullptr},
-          {1, 120, nullptr},
-          {2, 121, nullptr},
-          {4, 122, nullptr},
-          {5, 123, nullptr},
-          {3, 124, nullptr}}},
-        {kMacroFunction, 125, {}},
-        {kSystemFunction,
-         126,
-         {{1, 127, nullptr},
-          {2, 128, nullptr},
-          {3, 129, nullptr},
-          {4, 130, nullptr},
-          {5, 131, nullptr},
-          {6, 132, nullptr},
-          {7, 133, nullptr},
-          {8, 134, nullptr},
-          {9, 31, nullptr},
-          {11, 36, nullptr},
-          {10, 32, nullptr}}},
-        {kDpiFunction, 140, {{3, 142, nullptr}, {1, 0, "DPI +"}, {2, 0, "DPI -"}}},
-        {kSpecialFunction, 150, {{1, 151, nullptr}, {2, 181, nullptr}}},
-    };
+    // The menus are the button-function table's families, each with its menu's entries.
+    static const std::vector<FunctionMenu> menus = [] {
+        std::vector<FunctionMenu> built;
+        for (const commands::ButtonFunctionFamily& family : commands::ButtonFunctionFamilies()) {
+            FunctionMenu menu{family.type, family.captionText, {}};
+            for (const commands::ButtonFunctionEntry& entry : commands::ButtonFunctionEntries()) {
+                if (entry.type == family.type && (entry.shown & commands::kShownInMenu) != 0)
+                    menu.entries.push_back({entry.value, entry.text, entry.fixedText});
+            }
+            built.push_back(std::move(menu));
+        }
+        return built;
+    }();
     return menus;
 }
 
@@ -129,23 +85,19 @@ int ClampFireInterval(const std::string& text) {
 
 std::string BindingText(const KeyAssignment& a, int lcid) {
     switch (a.macro_type) {
-        case kMouseFunction:
-            return TextOrDescription(kMouseTexts, a);
-        case kMultimedia:
-            return TextOrDescription(kMultimediaTexts, a);
         case kMacroFunction:
             return TranslateMacroName(a.macro_desc, lcid, GetText(kTextCustomMacro));
-        case kSpecialFunction:
-            return TextOrDescription(kSpecialTexts, a);
         case kFireKey:
             return GetText(kTextFireKeyBinding);
-        case kSystemFunction:
-            return TextOrDescription(kSystemTexts, a);
         case kDisabled:
             return GetText(kTextDisabled);
         default:
-            return a.macro_desc;
+            break;
     }
+    const commands::ButtonFunctionEntry* entry = commands::FindButtonFunction(a.macro_type, a.macro_value);
+    if (entry != nullptr && (entry->shown & commands::kShownInKeyList) != 0 && entry->text != 0)
+        return GetText(entry->text);
+    return a.macro_desc;
 }
 
 std::string TranslateMacroName(const std::string& name, int lcid, const std::string& customWord) {

@@ -5,10 +5,10 @@
 
 #include "storage/StoreRecords.h"
 
-// The functions a mouse button can be bound to, as the key page offers them and stores
-// them: a binding is a key assignment row whose macro_type says which kind of function it
-// is and whose macro_value (and macro_value2) which one. The device command layer turns
-// the same numbers into key-table slots.
+// The functions a mouse button can be bound to, as the key page offers and shows them: a
+// binding is a key assignment row whose macro_type says which kind of function it is and
+// whose macro_value (and macro_value2) which one. The menus and texts come from the one
+// button-function table (commands/ButtonFunctions.h), which also gives the key-table slots.
 namespace whisker::ui::keys {
 
 // The function types are the store's (KeyFunctionType), named here as the page uses them.

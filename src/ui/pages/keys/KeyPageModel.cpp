@@ -1,5 +1,6 @@
 #include "ui/pages/keys/KeyPageModel.h"
 
+#include "actions/ButtonActions.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
 #include "commands/ConversionTables.h"
@@ -94,20 +95,20 @@ bool KeyPageModel::GuardLocked(int keyValue) {
     return true;
 }
 
-KeyPageModel::Outcome KeyPageModel::Store(const KeyAssignment& assignment) {
-    SettingsDatabase* store = services_.Store();
-    if (store == nullptr || assignment.profile == 0)
+KeyPageModel::Outcome KeyPageModel::Bind(int keyValue, const actions::ButtonFunction& function) {
+    if (services_.Store() == nullptr || Profile() == 0)
         return Outcome::kNotStored;
     // Both values 0 would only delete the button's row: no function was chosen.
-    if (assignment.macro_value == 0 && assignment.macro_value2 == 0)
+    if (function.value == 0 && function.value2 == 0)
         return Outcome::kNothing;
-    // A refused row must not be followed by a job whose "saved" would claim otherwise.
-    if (store->SetKeyAssignment(assignment) == 0)
+    // A refused row is not followed by a job whose "saved" would claim otherwise.
+    const actions::ActionResult result =
+        Act([&](const actions::ActionContext& ctx) { return actions::BindButton(ctx, keyValue, function); });
+    if (!result.stored)
         return Outcome::kNotStored;
-    lastText_ = BindingText(assignment, CurrentLanguage());
-    // A macro goes to the mouse before the key table that makes the button play it.
-    const int macroKey = assignment.macro_type == kMacroFunction ? assignment.key_code : -1;
-    services_.PostWrite(session::JobRequest::WriteKeys(macroKey));
+    KeyAssignment stored;
+    if (services_.Store()->GetKeyAssignment(Profile(), keyValue, stored))
+        lastText_ = BindingText(stored, CurrentLanguage());
     return Outcome::kStored;
 }
 
@@ -115,14 +116,7 @@ KeyPageModel::Outcome KeyPageModel::Assign(int keyValue, FunctionType type, int 
                                            const std::string& text, int value2) {
     if (GuardLocked(keyValue))
         return Outcome::kLocked;
-    KeyAssignment row;
-    row.profile = Profile();
-    row.key_code = keyValue;
-    row.macro_type = type;
-    row.macro_value = value;
-    row.macro_value2 = value2;
-    row.macro_desc = text;
-    return Store(row);
+    return Bind(keyValue, {type, value, value2, text});
 }
 
 KeyPageModel::Outcome KeyPageModel::AssignDisabled(int keyValue) {
@@ -144,44 +138,33 @@ KeyPageModel::Outcome KeyPageModel::AssignCombination(int keyValue, int virtualK
     const input::ModifierText modifierText = input::ComposeModifiers(modifiers);
     if (usage == 0 && modifierText.mask == 0)
         return Outcome::kNothing;
-    KeyAssignment row;
-    row.profile = Profile();
-    row.key_code = keyValue;
-    row.macro_type = kKeyCombination;
-    row.macro_value = usage;
-    row.macro_value2 = modifierText.mask;
     // The text names the key that is stored, never one the mouse cannot send.
-    row.macro_desc = input::CombinationText(modifierText.text, usage != 0 ? keyName : std::string());
-    return Store(row);
+    const std::string text = input::CombinationText(modifierText.text, usage != 0 ? keyName : std::string());
+    return Bind(keyValue, {kKeyCombination, usage, modifierText.mask, text});
 }
 
 KeyPageModel::Outcome KeyPageModel::ResetKey(int keyValue) {
     if (services_.Ask(kTextResetTitle, kTextResetMessage, AskButtons::kOkCancel) != kAnswerAccepted)
         return Outcome::kCancelled;
-    SettingsDatabase* store = services_.Store();
-    if (store == nullptr || Profile() == 0)
+    if (services_.Store() == nullptr)
         return Outcome::kNotStored;
-    KeyAssignment row;
-    row.profile = Profile();
-    row.key_code = keyValue;
-    row.macro_type = kMouseFunction;
-    store->SetKeyAssignment(row);  // both values 0: the row goes
-    KeyAssignment left;
-    if (store->GetKeyAssignment(row.profile, keyValue, left))
+    const actions::ActionResult result =
+        Act([keyValue](const actions::ActionContext& ctx) { return actions::ResetButton(ctx, keyValue); });
+    if (!result.stored)
         return Outcome::kNotStored;
     lastText_ = DefaultText(keyValue);
-    services_.PostWrite(session::JobRequest::WriteKeys(-1));
     return Outcome::kStored;
 }
 
 KeyPageModel::Outcome KeyPageModel::ResetAll() {
     if (services_.Ask(kTextResetTitle, kTextResetMessage, AskButtons::kOkCancel) != kAnswerAccepted)
         return Outcome::kCancelled;
-    SettingsDatabase* store = services_.Store();
-    if (store == nullptr || Profile() == 0 || !store->DeleteKeyAssignments(Profile()))
+    if (services_.Store() == nullptr)
+        return Outcome::kNotStored;
+    const actions::ActionResult result = Act(&actions::ResetAllButtons);
+    if (!result.stored)
         return Outcome::kNotStored;
     lastText_.clear();
-    services_.PostWrite(session::JobRequest::WriteKeys(-1));
     return Outcome::kStored;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/ButtonActions.h"
 #include "descriptions/MouseDescription.h"
 #include "ui/input/KeyRules.h"
 #include "ui/pages/common/PageServices.h"
@@ -91,7 +92,15 @@ public:
     const std::string& LastText() const { return lastText_; }
 
 private:
-    Outcome Store(const KeyAssignment& assignment);
+    // Stores `function` for the button and posts the key table (the action's rules).
+    Outcome Bind(int keyValue, const actions::ButtonFunction& function);
+    // Runs `action` on the open store and the active profile, its jobs posted as the
+    // window's writes. Only with a store.
+    template <typename Action>
+    actions::ActionResult Act(Action action) {
+        PostingJobSender sender(services_);
+        return action(actions::ActionContext{*services_.Store(), Profile(), description_, sender});
+    }
     ProfileId Profile() const { return services_.State().profile; }
     const KeyDescription* Find(int keyValue) const;
 

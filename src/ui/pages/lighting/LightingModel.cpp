@@ -1,11 +1,8 @@
 #include "ui/pages/lighting/LightingModel.h"
 
 #include <algorithm>
-#include <iterator>
-#include <set>
 
 #include "app/TextTable.h"
-#include "storage/SQLiteAutoTransaction.h"
 #include "storage/SettingsDatabase.h"
 
 namespace whisker::ui {
@@ -13,8 +10,6 @@ namespace whisker::ui {
 namespace {
 
 constexpr int kComponentMax = 255;
-// The profiles the reset clears besides those the store lists (the mouse's profile slots).
-constexpr ProfileId kResetProfiles[] = {1, 2, 3, 4, 5};
 
 int ClampLevel(int level) {
     return std::clamp(level, 0, kLightLevelMax);
@@ -109,34 +104,53 @@ bool LightingModel::Show(int mode) {
     StoreLock lock(*store);
     if (!store->GetLight(Profile(), mode, row))
         return false;
-    if (row.status != 1)
-        store->SetActiveLightMode(Profile(), mode);
-    row.status = 1;
     current_ = row;
     slot_ = 0;
+    return true;
+}
+
+bool LightingModel::Change(const actions::LightingChange& change) {
+    SettingsDatabase* store = services_.Store();
+    if (store == nullptr)
+        return false;
+    const MouseDescription description = services_.Description();
+    const actions::ActionResult result =
+        actions::SetLighting(actions::ActionContext{*store, Profile(), description, sender_}, change);
+    if (!result.stored)
+        return false;
+    // The page shows what the store holds now; the slot chosen stays while the mode does.
+    const int slot = change.mode == CurrentMode() ? slot_ : 0;
+    Show(change.mode);
+    slot_ = slot;
     return true;
 }
 
 void LightingModel::ChooseMode(int mode) {
     const bool offered =
         std::any_of(modes_.begin(), modes_.end(), [&](const LightModeInfo& m) { return m.mode == mode; });
-    if (!offered || mode == CurrentMode() || !Show(mode))
+    if (!offered || mode == CurrentMode())
         return;
-    Send();
+    actions::LightingChange change;
+    change.mode = mode;
+    Change(change);
 }
 
 void LightingModel::SetBrightness(int level) {
     if (!Uses(kLightUsesBrightness) || current_->brightness == ClampLevel(level))
         return;
-    current_->brightness = ClampLevel(level);
-    StoreAndSend();
+    actions::LightingChange change;
+    change.mode = current_->mode;
+    change.brightness = ClampLevel(level);
+    Change(change);
 }
 
 void LightingModel::SetSpeed(int level) {
     if (!Uses(kLightUsesSpeed) || current_->speed == ClampLevel(level))
         return;
-    current_->speed = ClampLevel(level);
-    StoreAndSend();
+    actions::LightingChange change;
+    change.mode = current_->mode;
+    change.speed = ClampLevel(level);
+    Change(change);
 }
 
 void LightingModel::SelectSlot(int slot) {
@@ -152,29 +166,30 @@ int LightingModel::ShownColour() const {
 void LightingModel::ApplyColour(int colour) {
     if (!current_)
         return;
-    int& target = current_->color_value[Uses(kLightUsesColourSlots) ? slot_ : 0];
+    const int slot = Uses(kLightUsesColourSlots) ? slot_ : 0;
     const int clamped = colour & 0xFFFFFF;
-    if (target == clamped)
+    if (current_->color_value[slot] == clamped)
         return;
-    target = clamped;
-    StoreAndSend();
+    actions::LightingChange change;
+    change.mode = current_->mode;
+    change.colours = {{slot, clamped}};
+    Change(change);
 }
 
-void LightingModel::StoreAndSend() {
-    SettingsDatabase* store = services_.Store();
-    if (store == nullptr || !current_)
-        return;
-    store->UpdateLight(current_->mode, *current_);
-    Send();
+std::optional<session::JobResult> LightingModel::OneAtATime::Send(const session::JobRequest& request,
+                                                                  uint64_t& ticket) {
+    model_.Post(request);
+    ticket = model_.inFlight_;
+    return std::nullopt;
 }
 
-void LightingModel::Send() {
+void LightingModel::Post(const session::JobRequest& request) {
     if (inFlight_ != 0) {
         due_ = true;
         return;
     }
     due_ = false;
-    inFlight_ = services_.PostWrite(session::JobRequest::WriteLighting(CurrentMode()));
+    inFlight_ = services_.PostWrite(request);
 }
 
 void LightingModel::OnJobFinished(const session::JobResult& result) {
@@ -182,35 +197,23 @@ void LightingModel::OnJobFinished(const session::JobResult& result) {
         return;
     inFlight_ = 0;
     if (due_ && current_)
-        Send();
+        Post(session::JobRequest::WriteLighting(CurrentMode()));
     due_ = false;
 }
 
 bool LightingModel::Reset() {
     SettingsDatabase* store = services_.Store();
-    if (store == nullptr || !services_.Description().lightingPageShown)
+    const MouseDescription description = services_.Description();
+    if (store == nullptr || !description.lightingPageShown)
         return false;
     if (services_.Ask(kTextLightingResetTitle, kTextLightingResetQuestion, AskButtons::kOkCancel) !=
         kAnswerAccepted)
         return false;
-    {
-        StoreLock lock(*store);
-        // All profiles lose their lighting together or not at all.
-        SQLiteAutoTransaction transaction(store);
-        transaction.Begin();
-        std::set<ProfileId> profiles(std::begin(kResetProfiles), std::end(kResetProfiles));
-        std::vector<ProfileRecord> listed;
-        store->ListProfiles(listed);
-        for (const ProfileRecord& p : listed)
-            profiles.insert(p.profile);
-        for (ProfileId p : profiles)
-            store->DeleteLights(p);
-        SeedProfileLights(*store, Profile(), services_.Description());
-        transaction.End();
-    }
+    const actions::ActionResult result =
+        actions::ResetLighting(actions::ActionContext{*store, Profile(), description, sender_});
+    if (!result.stored)
+        return false;
     Load();
-    if (current_)
-        Send();
     return true;
 }
 

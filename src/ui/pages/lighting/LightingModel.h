@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/Action.h"
+#include "actions/LightingActions.h"
 #include "session/DeviceJob.h"
 #include "storage/LightingDefaults.h"
 #include "storage/StoreRecords.h"
@@ -16,7 +18,8 @@
 // lighting goes to the mouse. The store is the truth; the model only remembers the effect
 // shown, the colour slot a colour goes to and the write on its way to the mouse.
 //
-// Every change is stored first and then sent with the lighting job. Changes come in
+// Every change is an action (actions::SetLighting, ResetLighting): stored first, with the
+// record that the mouse owes it, and then sent with the lighting job. Changes come in
 // bursts (a colour typed digit by digit, a palette dragged): while a lighting write is on
 // its way, further changes only mark that another one is due, and it is posted when the
 // first has finished. The job reads the store when it runs, so the last frame the mouse
@@ -117,7 +120,7 @@ public:
     // Asks whether to restore the default lighting of every profile. When the user agrees,
     // the lighting rows of all profiles are deleted, the active profile gets its defaults
     // again and its default effect is sent; the other profiles get theirs when they are
-    // next shown. True when the lighting was reset.
+    // next shown (actions::ResetLighting). True when the lighting was reset.
     bool Reset();
 
     // The result of a job; a finished lighting write lets the next one go.
@@ -127,14 +130,28 @@ public:
     bool WriteDue() const { return due_; }
 
 private:
+    // Sends the lighting writes of the actions one at a time: while one is on its way, a
+    // further one only marks that another is due (the store holds what it would carry).
+    class OneAtATime : public actions::JobSender {
+    public:
+        explicit OneAtATime(LightingModel& model) : model_(model) {}
+        std::optional<session::JobResult> Send(const session::JobRequest& request, uint64_t& ticket) override;
+
+    private:
+        LightingModel& model_;
+    };
+
     ProfileId Profile() const;
-    // Reads the row of `mode` into current_ and makes it the profile's active mode.
+    // Reads the row of `mode` into current_, its first colour slot chosen.
     bool Show(int mode);
-    // Stores current_ and sends the lighting.
-    void StoreAndSend();
-    void Send();
+    // Stores `change` and sends it (actions::SetLighting); current_ then holds what the
+    // store holds for its mode, the slot chosen kept when the mode stays. False when
+    // nothing was stored.
+    bool Change(const actions::LightingChange& change);
+    void Post(const session::JobRequest& request);
 
     PageServices& services_;
+    OneAtATime sender_{*this};
     std::vector<LightModeInfo> modes_;
     std::optional<LightSetting> current_;
     int slot_ = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "actions/MacroActions.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
 #include "descriptions/XmlDocument.h"
@@ -280,17 +281,17 @@ void MacroModel::TranslateNames() {
 }
 
 bool MacroModel::Add() {
-    SettingsDatabase* store = Store();
-    if (store == nullptr || recording_)
+    if (Store() == nullptr || recording_)
         return false;
     // The number only counts the macros; it is not compared with their names.
     const std::string name = GetText(kTextCustom) + " " + std::to_string(items_.size() + 1);
-    const int id = store->AddMacro(name);
-    if (id <= 0)
+    const actions::MacroResult added =
+        Act([&](const actions::ActionContext& ctx) { return actions::CreateMacro(ctx, name, {}); });
+    if (!added.Ok())
         return false;
     ReadItems();
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].id == id)
+        if (items_[i].id == added.id)
             selected_ = static_cast<int>(i);
     }
     LoadSelected();
@@ -300,88 +301,36 @@ bool MacroModel::Add() {
 
 MacroModel::Deleted MacroModel::DeleteSelected() {
     const int id = SelectedId();
-    SettingsDatabase* store = Store();
-    if (id <= 0 || store == nullptr || recording_)
+    if (id <= 0 || Store() == nullptr || recording_)
         return Deleted::kNothing;
     if (services_.Ask(kTextDeleteTitle, kTextDeleteQuestion, AskButtons::kOkCancel) != kAnswerAccepted)
         return Deleted::kCancelled;
-    const ProfileId active = services_.State().profile;
-    bool activeReset = false;
-    {
-        StoreLock lock(*store);
-        SQLiteAutoTransaction transaction(store);
-        if (!transaction.IsActive())
-            return Deleted::kNotStored;
-        bool ok = store->DeleteMacro(id).Ok();
-        // A button left pointing at a macro that is gone would show its name while the
-        // mouse plays its factory function: it gets that function back, in every profile.
-        std::vector<ProfileRecord> profiles;
-        store->ListProfiles(profiles);
-        for (const ProfileRecord& p : profiles) {
-            std::vector<KeyAssignment> rows;
-            store->ListKeyAssignments(p.profile, rows);
-            for (const KeyAssignment& a : rows) {
-                if (a.macro_type != kMacroBinding || a.macro_value != id)
-                    continue;
-                KeyAssignment factory;
-                factory.profile = p.profile;
-                factory.key_code = a.key_code;
-                store->SetKeyAssignment(factory);  // no values: the row goes
-                KeyAssignment left;
-                ok = ok && !store->GetKeyAssignment(p.profile, a.key_code, left);
-                activeReset = activeReset || p.profile == active;
-            }
-        }
-        if (!ok) {
-            store->Execute("ROLLBACK");
-            return Deleted::kNotStored;
-        }
-        if (!transaction.End())
-            return Deleted::kNotStored;
-    }
+    const actions::MacroResult deleted =
+        Act([id](const actions::ActionContext& ctx) { return actions::DeleteMacro(ctx, id); });
+    if (!deleted.stored)
+        return Deleted::kNotStored;
     pendingEvents_.erase(id);
     pendingKeyTable_.erase(id);
     const int index = selected_;
     ReadItems();
     selected_ = items_.empty() ? -1 : std::clamp(index - 1, 0, static_cast<int>(items_.size()) - 1);
     LoadSelected();
-    if (activeReset)
-        services_.PostWrite(session::JobRequest::WriteKeys(-1));
     services_.StoreChanged(session::kStateMacros | session::kStateKeys);
     return Deleted::kDeleted;
 }
 
 bool MacroModel::Rename(int index, const std::string& text) {
-    SettingsDatabase* store = Store();
-    if (store == nullptr || index < 0 || index >= static_cast<int>(items_.size()))
+    if (Store() == nullptr || index < 0 || index >= static_cast<int>(items_.size()))
         return false;
     Item& item = items_[index];
     // An edit ended without typing keeps a name that follows the language.
     if (IsBlank(text) || text == item.shown)
         return false;
-    {
-        StoreLock lock(*store);
-        SQLiteAutoTransaction transaction(store);
-        bool ok = store->RenameMacro(item.id, text).Ok();
-        // Every button that plays it shows the new name, in every profile.
-        std::vector<ProfileRecord> profiles;
-        store->ListProfiles(profiles);
-        for (const ProfileRecord& p : profiles) {
-            std::vector<KeyAssignment> rows;
-            store->ListKeyAssignments(p.profile, rows);
-            for (const KeyAssignment& a : rows) {
-                if (a.macro_type == kMacroBinding && a.macro_value == item.id)
-                    ok = store->SetKeyDescription(p.profile, a.key_code, text) && ok;
-            }
-        }
-        if (!ok) {
-            if (transaction.IsActive())
-                store->Execute("ROLLBACK");
-            return false;
-        }
-        if (!transaction.End())
-            return false;
-    }
+    const int id = item.id;
+    const actions::MacroResult renamed =
+        Act([&](const actions::ActionContext& ctx) { return actions::RenameMacro(ctx, id, text); });
+    if (!renamed.stored)
+        return false;
     item.name = text;
     item.shown = Translate(text);
     if (item.id == SelectedId())
@@ -812,7 +761,7 @@ bool MacroModel::Import(const std::string& path, bool library) {
             return false;
         }
         const auto refuse = [&](std::string why) {
-            store->Execute("ROLLBACK");
+            transaction.Rollback();
             Tell(kTextImport, std::move(why));
             return false;
         };

@@ -209,8 +209,9 @@ public:
     enum class Deleted { kDeleted, kCancelled, kNothing, kNotStored };
     Deleted DeleteSelected();
     // The in-place edit of an item ended with `text`. A blank name, or the name already
-    // shown, stores nothing; another is stored with the text the bindings of the macro
-    // show. The item shows the stored name afterwards (true when stored).
+    // shown, stores nothing, nor does one the name rule refuses (too long, control
+    // characters); another is stored with the text the bindings of the macro show, in every
+    // profile. The item shows the stored name afterwards (true when stored).
     bool Rename(int index, const std::string& text);
 
     // ---- Options of the selected macro --------------------------------------------------
@@ -284,6 +285,14 @@ public:
 
 private:
     SettingsDatabase* Store() const { return services_.Store(); }
+    // Runs `action` (a function of an actions::ActionContext) on the open store and the
+    // active profile, its jobs posted as the window's writes. Only with a store.
+    template <typename Action>
+    auto Act(Action action) {
+        const MouseDescription description = services_.Description();
+        PostingJobSender sender(services_);
+        return action(actions::ActionContext{*Store(), services_.State().profile, description, sender});
+    }
     void ReadItems();
     void LoadSelected();
     void Tell(int title, std::string message);

@@ -5,12 +5,13 @@
 #include <climits>
 #include <optional>
 
+#include "actions/SettingActions.h"
 #include "commands/DpiRules.h"
 #include "commands/SettingsFrames.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/ProductCatalogue.h"
 #include "settings/WholeNumber.h"
 #include "storage/ProductSelection.h"
-#include "storage/SQLiteAutoTransaction.h"
 #include "storage/SettingsDatabase.h"
 
 namespace whisker::ui {
@@ -20,7 +21,15 @@ namespace {
 using session::JobRequest;
 using settings::SettingId;
 using settings::SettingOf;
-using Writes = std::vector<std::pair<std::string, std::string>>;
+
+// The keys and jobs the page writes, as the settings model declares them.
+const std::string& KeyOf(SettingId id) {
+    return SettingOf(id).keys.front();
+}
+
+int JobOf(SettingId id) {
+    return SettingOf(id).job;
+}
 
 // Language texts of the DPI reset question.
 constexpr int kTextResetDpi = 253;
@@ -30,10 +39,6 @@ constexpr int kTextResetDpiQuestion = 258;
 constexpr int kDefaultDpi[kPerformanceStageSlots] = {800, 1600, 2400, 3200, 6400, 26000};
 constexpr uint32_t kDefaultColours[kPerformanceStageSlots] = {0x0009F1, 0xEF6B00, 0x4CF500,
                                                               0x20A3FF, 0xFFFF00, 0xC9018F};
-
-std::string StageKey(int stage, const char* field) {
-    return "dpi_group" + std::to_string(stage) + "_" + field;
-}
 
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -116,18 +121,19 @@ void PerformanceModel::Load() {
     }
 
     for (int i = 0; i < kPerformanceStageSlots; ++i) {
-        v.dpi[static_cast<size_t>(i)] = StoredInt(StageKey(i, "value"));
-        v.colours[static_cast<size_t>(i)] = static_cast<uint32_t>(StoredInt(StageKey(i, "rgb"))) & 0xFFFFFF;
+        v.dpi[static_cast<size_t>(i)] = StoredInt(config::StageKey(i, config::kStageValue));
+        v.colours[static_cast<size_t>(i)] =
+            static_cast<uint32_t>(StoredInt(config::StageKey(i, config::kStageRgb))) & 0xFFFFFF;
     }
-    v.stage_count = std::clamp(StoredInt("dpi_count"), 1, kPerformanceStageSlots);
-    const int index = StoredInt("dpi_index");
+    v.stage_count = std::clamp(StoredInt(config::kDpiCount), 1, kPerformanceStageSlots);
+    const int index = StoredInt(KeyOf(SettingId::kDpiStage));
     v.current = index >= 0 && index < v.stage_count ? index : 0;
     SetSliderFromCurrent();
 
-    const std::string rate = Stored("report_rate");
+    const std::string rate = Stored(KeyOf(SettingId::kReportRate));
     v.rate_code = rate.empty() ? -1 : ParseDecimal(rate);
-    v.lift_off = StoredInt("liftoff_height") == 2 ? 2 : 1;
-    sensor_flag_ = StoredInt("sensor_flag");
+    v.lift_off = StoredInt(KeyOf(SettingId::kLiftOff)) == 2 ? 2 : 1;
+    sensor_flag_ = StoredInt(KeyOf(SettingId::kSensorOptions));
     v.sensor_options.clear();
     const int sent = SensorOptionBitsSent();
     for (const settings::OptionBit& option : SettingOf(SettingId::kSensorOptions).options) {
@@ -135,8 +141,8 @@ void PerformanceModel::Load() {
             v.sensor_options.push_back(
                 {option.number, option.bit, option.label_text_id, (sensor_flag_ & option.bit) != 0});
     }
-    v.response_time = StoredInt("button_respondtime");
-    v.sleep_code = StoredInt("sleep_light");
+    v.response_time = StoredInt(KeyOf(SettingId::kResponseTime));
+    v.sleep_code = StoredInt(KeyOf(SettingId::kSleep));
     // A time the mouse holds that the list does not offer is still shown as it is.
     const settings::Setting& sleep = SettingOf(SettingId::kSleep);
     v.sleep_times = sleep.choices;
@@ -148,8 +154,8 @@ void PerformanceModel::Load() {
                                           [&](const settings::Choice& c) { return c.stored > held.stored; }),
                              held);
     }
-    v.wake_on_motion = StoredInt("move_wakeup") != 0;
-    v.light_off = StoredInt("move_closelight") != 0;
+    v.wake_on_motion = StoredInt(KeyOf(SettingId::kWakeOnMotion)) != 0;
+    v.light_off = StoredInt(KeyOf(SettingId::kLightOff)) != 0;
 }
 
 void PerformanceModel::SetSliderFromCurrent() {
@@ -158,17 +164,34 @@ void PerformanceModel::SetSliderFromCurrent() {
                                        view_.slider.min_position, view_.slider.max_position);
 }
 
-bool PerformanceModel::Store(const Writes& writes) {
+uint64_t PerformanceModel::Act(int job, const Action& action) {
     SettingsDatabase* store = services_.Store();
     if (store == nullptr)
-        return false;
-    const ProfileId profile = services_.State().profile;
-    StoreLock lock(*store);
-    SQLiteAutoTransaction transaction(store);
-    bool stored = true;
-    for (const auto& [key, value] : writes)
-        stored = store->SetConfigValue(profile, key, value) && stored;
-    return transaction.End() && stored;
+        return 0;
+    const MouseDescription description = services_.Description();
+    const session::DeviceState state = services_.State();
+    const actions::ActionContext context{*store, state.profile, description, sender_};
+    settings::DeviceFacts device;
+    device.sensor_code = state.sensor_code;
+    device.report_rate_count = state.report_rate_count;
+    const actions::ActionResult result = action(context, device);
+    // The window's notice tells a store failure: it refuses the job of a change that was
+    // not stored and says why.
+    if (!result.stored && result.failure.Code() == ErrorCode::kStore)
+        return Write(job);
+    return result.sent.empty() ? 0 : result.sent.front().ticket;
+}
+
+uint64_t PerformanceModel::WriteSetting(SettingId id, const std::vector<int64_t>& values) {
+    return Act(JobOf(id), [&](const actions::ActionContext& context, const settings::DeviceFacts& device) {
+        return actions::WriteSetting(context, device, id, values);
+    });
+}
+
+uint64_t PerformanceModel::StoreChange(const settings::Change& change) {
+    return Act(change.job, [&](const actions::ActionContext& context, const settings::DeviceFacts&) {
+        return actions::StoreChange(context, change);
+    });
 }
 
 uint64_t PerformanceModel::Write(int job) {
@@ -183,12 +206,11 @@ bool PerformanceModel::ChooseStage(int index) {
     if (index < 0 || index >= view_.stage_count)
         return false;
     const bool changed = index != view_.current;
-    Store({{"dpi_index", std::to_string(index)}});
     view_.current = index;
     SetSliderFromCurrent();
     if (!changed)
         return false;
-    Write(session::kJobWriteDpiStages);
+    WriteSetting(SettingId::kDpiStage, {int64_t{index} + 1});
     ShowIndicator(view_.dpi[static_cast<size_t>(index)]);
     return true;
 }
@@ -203,16 +225,16 @@ bool PerformanceModel::TypeStageValue(int index, std::string_view text) {
     const int dpi =
         settings::DpiForStage(view_.sensor_code, *typed).value_or(view_.dpi[static_cast<size_t>(index)]);
     view_.dpi[static_cast<size_t>(index)] = dpi;
-    Writes writes = {{StageKey(index, "value"), std::to_string(dpi)}};
+    settings::Change change{
+        {{config::StageKey(index, config::kStageValue), std::to_string(dpi)}}, JobOf(SettingId::kDpi), {}};
     const bool becomesCurrent = index != view_.current;
     if (becomesCurrent) {
-        writes.emplace_back("dpi_index", std::to_string(index));
+        change.writes.emplace_back(KeyOf(SettingId::kDpiStage), std::to_string(index));
         view_.current = index;
     }
     SetSliderFromCurrent();
-    Store(writes);
     // One write carries both the value and the current stage.
-    Write(session::kJobWriteDpiStages);
+    StoreChange(change);
     if (becomesCurrent)
         ShowIndicator(dpi);
     return true;
@@ -220,21 +242,21 @@ bool PerformanceModel::TypeStageValue(int index, std::string_view text) {
 
 void PerformanceModel::SetStageCount(int count) {
     count = std::clamp(count, 1, kPerformanceStageSlots);
-    Writes writes;
-    for (const char* key : commands::kStageCountKeys)
-        writes.emplace_back(key, std::to_string(count));
+    settings::Change change{{}, JobOf(SettingId::kDpi), {}};
+    for (const char* key : config::kStageCountKeys)
+        change.writes.emplace_back(key, std::to_string(count));
     view_.stage_count = count;
     // Read again: the mouse's DPI button may have moved the current stage meanwhile.
-    const int index = StoredInt("dpi_index");
+    const std::string& indexKey = KeyOf(SettingId::kDpiStage);
+    const int index = StoredInt(indexKey);
     if (index >= count || index < 0) {
         view_.current = index < 0 ? 0 : count - 1;
-        writes.emplace_back("dpi_index", std::to_string(view_.current));
+        change.writes.emplace_back(indexKey, std::to_string(view_.current));
     } else {
         view_.current = index;
     }
     SetSliderFromCurrent();
-    Store(writes);
-    Write(session::kJobWriteDpiStages);
+    StoreChange(change);
 }
 
 bool PerformanceModel::SetStageColour(int index, uint32_t colour) {
@@ -242,14 +264,13 @@ bool PerformanceModel::SetStageColour(int index, uint32_t colour) {
     if (!ValidStage(index) || colour == 0)
         return false;
     view_.colours[static_cast<size_t>(index)] = colour;
-    Store({{StageKey(index, "rgb"), std::to_string(colour)}});
-    Write(session::kJobWriteDpiColours);
+    WriteSetting(SettingId::kDpiColours, {int64_t{index} + 1, settings::RgbOfStoredColour(colour)});
     ShowIndicator(view_.dpi[static_cast<size_t>(index)]);
     return true;
 }
 
 void PerformanceModel::SendStages() {
-    Write(session::kJobWriteDpiStages);
+    Write(JobOf(SettingId::kDpi));
 }
 
 bool PerformanceModel::ResetDpi() {
@@ -271,8 +292,10 @@ bool PerformanceModel::MoveSlider(int position) {
 
 uint64_t PerformanceModel::StoreAndSendStageValue() {
     const int stage = view_.current;
-    Store({{StageKey(stage, "value"), std::to_string(view_.dpi[static_cast<size_t>(stage)])}});
-    return Write(session::kJobWriteDpiStages);
+    return StoreChange({{{config::StageKey(stage, config::kStageValue),
+                          std::to_string(view_.dpi[static_cast<size_t>(stage)])}},
+                        JobOf(SettingId::kDpi),
+                        {}});
 }
 
 void PerformanceModel::DragSlider(int position) {
@@ -313,16 +336,12 @@ void PerformanceModel::OnJobFinished(const session::JobResult& result) {
 }
 
 bool PerformanceModel::ChooseReportRate(int code) {
-    const bool offered = std::any_of(view_.rates.begin(), view_.rates.end(),
-                                     [&](const settings::Choice& c) { return c.stored == code; });
-    if (!offered)
+    const auto offered = std::find_if(view_.rates.begin(), view_.rates.end(),
+                                      [&](const settings::Choice& c) { return c.stored == code; });
+    if (offered == view_.rates.end())
         return false;
     view_.rate_code = code;
-    Writes writes;
-    for (const std::string& key : SettingOf(SettingId::kReportRate).keys)
-        writes.emplace_back(key, std::to_string(code));
-    Store(writes);
-    Write(session::kJobWriteReportRate);
+    WriteSetting(SettingId::kReportRate, {offered->shown});
     return true;
 }
 
@@ -334,7 +353,7 @@ bool PerformanceModel::ResetReportRate() {
     if (!rate)
         return false;
     view_.rate_code = *rate;
-    Write(session::kJobWriteReportRate);
+    Write(JobOf(SettingId::kReportRate));
     return true;
 }
 
@@ -342,8 +361,7 @@ bool PerformanceModel::SetLiftOff(int height) {
     if (height != 1 && height != 2)
         return false;
     view_.lift_off = height;
-    Store({{"liftoff_height", std::to_string(height)}});
-    Write(session::kJobWriteSensorOptions);
+    WriteSetting(SettingId::kLiftOff, {height});
     return true;
 }
 
@@ -360,27 +378,32 @@ bool PerformanceModel::SetSensorOption(int number, bool checked) {
         ticked |= o.checked ? o.bit : 0;
     }
     // Read again so that bits set meanwhile (a read-back) are kept.
-    sensor_flag_ = (StoredInt("sensor_flag") & ~offered) | ticked;
-    Store({{"sensor_flag", std::to_string(sensor_flag_)}});
-    Write(session::kJobWriteSensorOptions);
+    const settings::Setting& options = SettingOf(SettingId::kSensorOptions);
+    sensor_flag_ = (StoredInt(KeyOf(SettingId::kSensorOptions)) & ~offered) | ticked;
+    std::vector<int64_t> turnedOn;
+    for (const settings::OptionBit& o : options.options) {
+        if ((sensor_flag_ & o.bit) != 0)
+            turnedOn.push_back(o.number);
+    }
+    WriteSetting(SettingId::kSensorOptions, turnedOn);
     return true;
 }
 
 int PerformanceModel::CommitResponseTime(std::string_view text, bool send) {
     const settings::ValueRange range = SettingOf(SettingId::kResponseTime).range;
     const std::optional<int64_t> typed = TypedNumber(text, range.min, range.max);
-    const int stored = StoredInt("button_respondtime");
+    const int stored = StoredInt(KeyOf(SettingId::kResponseTime));
     if (!typed) {
         view_.response_time = stored;
         return stored;
     }
     const int value = static_cast<int>(*typed);
     view_.response_time = value;
-    const bool changed = value != stored || Stored("button_respondtime").empty();
+    const bool changed = value != stored || Stored(KeyOf(SettingId::kResponseTime)).empty();
     if (changed)
-        Store({{"button_respondtime", std::to_string(value)}});
-    if (changed || send)
-        Write(session::kJobWritePowerOptions);
+        WriteSetting(SettingId::kResponseTime, {value});
+    else if (send)
+        Write(JobOf(SettingId::kResponseTime));
     return value;
 }
 
@@ -390,21 +413,23 @@ bool PerformanceModel::SetSleepTime(int code) {
     if (!listed)
         return false;
     view_.sleep_code = code;
-    Store({{"sleep_light", std::to_string(code)}});
-    Write(session::kJobWritePowerOptions);
+    // By the key's rule, not the setting's choices: the list may hold a time the mouse
+    // held that the choices do not offer.
+    Act(JobOf(SettingId::kSleep),
+        [&](const actions::ActionContext& context, const settings::DeviceFacts& device) {
+            return actions::WriteConfigKey(context, device, KeyOf(SettingId::kSleep), code);
+        });
     return true;
 }
 
 void PerformanceModel::SetWakeOnMotion(bool on) {
     view_.wake_on_motion = on;
-    Store({{"move_wakeup", on ? "1" : "0"}});
-    Write(session::kJobWritePowerOptions);
+    WriteSetting(SettingId::kWakeOnMotion, {on ? 1 : 0});
 }
 
 void PerformanceModel::SetLightOff(bool on) {
     view_.light_off = on;
-    Store({{"move_closelight", on ? "1" : "0"}});
-    Write(session::kJobWritePowerOptions);
+    WriteSetting(SettingId::kLightOff, {on ? 1 : 0});
 }
 
 }  // namespace whisker::ui

@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "actions/Action.h"
 #include "settings/SettingsModel.h"
 #include "ui/pages/common/PageServices.h"
 
 // The rules of the performance page, without a window: what each control shows for the
 // current profile and the connected mouse, and what a user's change stores and sends.
-// Every change is stored first (as configuration keys of the current profile, in one
-// transaction) and then sent with its device job through PageServices::PostWrite. Numbers
+// Every change goes through the settings write actions (actions/SettingActions.h): stored
+// with the record that the mouse owes it, in one transaction, then posted with its device
+// job through PageServices::PostWrite. The keys and jobs are the settings model's. Numbers
 // the user types are read as 64-bit and clamped to their rule, never refused or wrapped.
 namespace whisker::ui {
 
@@ -126,7 +128,14 @@ public:
     void OnJobFinished(const session::JobResult& result);
 
 private:
-    bool Store(const std::vector<std::pair<std::string, std::string>>& writes);
+    using Action = std::function<actions::ActionResult(const actions::ActionContext&,
+                                                       const settings::DeviceFacts& device)>;
+    // Runs a settings write action on the current profile; the ticket of the job it posted
+    // (0 when none went).
+    uint64_t Act(int job, const Action& action);
+    uint64_t WriteSetting(settings::SettingId id, const std::vector<int64_t>& values);
+    uint64_t StoreChange(const settings::Change& change);
+    // Sends what is stored, without a change.
     uint64_t Write(int job);
     std::string Stored(const std::string& key);
     int StoredInt(const std::string& key);
@@ -137,6 +146,7 @@ private:
     uint64_t StoreAndSendStageValue();
 
     PageServices& services_;
+    PostingJobSender sender_{services_};
     Clock clock_;
     PerformanceView view_;
     int sensor_flag_ = 0;  // as stored, all bits

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/TextTable.h"
+#include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/pages/settings/SettingsTexts.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
@@ -244,6 +245,24 @@ void OpenProfileDialog(DUI::MDialog& window, PageServices& services, const QRect
         window.PostMessage(kMsgProfileAction, m.action, m.profile);
 }
 
+namespace {
+
+// Why an import changed nothing, or what it changed on the way in: the user learns both.
+void TellImport(DUI::MDialog& window, const ImportReport& report) {
+    std::string message;
+    if (report.problem != ImportProblem::kNone) {
+        message = GetText(ProfileActions::ProblemText(report.problem));
+        if (!report.reason.empty())
+            message += "\n" + report.reason;
+    }
+    for (const std::string& note : report.adjusted)
+        message += (message.empty() ? "" : "\n") + note;
+    if (!message.empty())
+        ShowMessageText(&window, GetText(texts::kNotice), message, kMessageOneButton);
+}
+
+}  // namespace
+
 void RunProfileAction(DUI::MDialog& window, PageServices& services, DUI::WPARAM action, DUI::LPARAM lParam) {
     const auto profile = static_cast<ProfileId>(lParam);
     if (profile <= 0)
@@ -257,9 +276,7 @@ void RunProfileAction(DUI::MDialog& window, PageServices& services, DUI::WPARAM 
             const std::string path = ChooseProfileFile(&window, ProfileFileDialog::kImport, {});
             if (path.empty())
                 return;
-            const ImportProblem problem = actions.Import(profile, path);
-            if (problem != ImportProblem::kNone)
-                services.Ask(texts::kNotice, ProfileActions::ProblemText(problem), AskButtons::kOk);
+            TellImport(window, actions.Import(profile, path));
             return;
         }
         case kProfileExport: {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/ProfileActions.h"
 #include "storage/StoreRecords.h"
 #include "ui/pages/common/PageServices.h"
 
@@ -49,8 +50,9 @@ public:
     // Index of a profile in Items(), -1 when it is not there.
     int IndexOf(ProfileId profile) const;
 
-    // The user ended editing a name. A name that is empty (or only blanks) or unchanged
-    // is not stored; any other is stored at once and shown. True when stored.
+    // The user ended editing a name. An unchanged name, or one the rule of profile names
+    // refuses (actions::RenameProfile: empty, only blanks, over 64 bytes, control
+    // characters), is not stored; any other is stored at once and shown. True when stored.
     bool Rename(ProfileId profile, const std::string& text);
     // The profile renamed in this opening, when there is one.
     std::optional<ProfileId> Renamed() const { return renamed_; }
@@ -78,8 +80,16 @@ enum class ImportProblem {
     kNoStore,          // no product database is open
     kNotAProfile,      // missing, unreadable, malformed, or not a profile file
     kMissingSections,  // a profile file without its button, DPI or mouse settings
-    kRefused,          // a row no import takes (the primary button, no function, a macro too long)
+    kRefused,          // a row or value no import takes (the primary button, a value out of its rule)
     kStoreFailed,      // the database refused the change; it was rolled back
+};
+
+// What an import did: the problem and its reason (the file, element, attribute and value),
+// or what was adjusted on the way in.
+struct ImportReport {
+    ImportProblem problem = ImportProblem::kNone;
+    std::string reason;
+    std::vector<std::string> adjusted;
 };
 
 // The profile file name for a profile's shown name: characters a file name cannot hold
@@ -95,18 +105,16 @@ public:
     // already the active one.
     void Select(ProfileId profile);
 
-    // Reads a profile file into `profile` in one transaction: the file is checked first (a
-    // profile file with its button, DPI and mouse settings sections, in that order, and
-    // nothing any import refuses, ProfileFileProblem), every
-    // value is brought into the range the pages allow, and the profile takes the file's
-    // name without ".xml". Then the profile becomes the active one and is written to the
-    // mouse. On any problem nothing changes.
-    ImportProblem Import(ProfileId profile, const std::string& path);
+    // Reads a profile file into `profile` (actions::ImportProfileFile: checked whole before
+    // anything is stored, values by the settings model's rules, the name from the file's
+    // name). Then the profile becomes the active one and is written to the mouse. On any
+    // problem nothing changes.
+    ImportReport Import(ProfileId profile, const std::string& path);
     // The language text that tells the user why an import changed nothing.
     static int ProblemText(ImportProblem problem);
 
-    // Writes `profile` (not necessarily the active one) to `path`; false when the file
-    // could not be written.
+    // Writes `profile` (not necessarily the active one) to `path` (actions::ExportProfile);
+    // false when the file could not be written.
     bool Export(ProfileId profile, const std::string& path);
 
     // The name of `profile` as shown, for a file name to suggest.
@@ -114,6 +122,7 @@ public:
 
 private:
     PageServices& services_;
+    PostingJobSender sender_{services_};
 };
 
 }  // namespace whisker::ui

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "actions/ProfileActions.h"
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/Language.h"
@@ -54,7 +55,14 @@ bool RequestFactoryReset(PageServices& services) {
     }
     if (services.Ask(texts::kResetTitle, texts::kResetQuestion, AskButtons::kOkCancel) != kAnswerAccepted)
         return false;
-    return services.PostWrite(session::JobRequest::Of(session::kJobFactoryReset)) != 0;
+    SettingsDatabase* store = services.Store();
+    if (store == nullptr)
+        return false;
+    const MouseDescription description = services.Description();
+    PostingJobSender sender(services);
+    const actions::ActionResult result =
+        actions::FactoryReset(actions::ActionContext{*store, services.State().profile, description, sender});
+    return !result.sent.empty() && result.sent.front().ticket != 0;
 }
 
 bool IsOpenableLink(const std::string& url) {

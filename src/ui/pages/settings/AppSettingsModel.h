@@ -22,8 +22,8 @@ std::vector<OfferedLanguage> InstalledLanguages();
 
 // Factory reset, asked from the settings page, the device information page and the
 // frame's reset button: without a mouse the user is told so; otherwise, once the user
-// confirms, the reset job goes to the mouse (the saving notice follows it). True when it
-// was posted.
+// confirms, every stored profile is reset and then the reset job goes to the mouse
+// (actions::FactoryReset; the saving notice follows it). True when it was posted.
 bool RequestFactoryReset(PageServices& services);
 
 // A link the page may hand to the desktop: http and https addresses only.

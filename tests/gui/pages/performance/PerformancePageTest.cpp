@@ -19,6 +19,7 @@
 #include "app/TextTable.h"
 #include "commands/ConversionTables.h"
 #include "commands/DpiRules.h"
+#include "descriptions/ConfigKeys.h"
 #include "gui/SessionWindowFixture.h"
 #include "platform/Folders.h"
 #include "ui/dialogs/MessageBoxDlg.h"
@@ -126,14 +127,14 @@ TEST_F(PerformancePageTest, TypedStageValuesAreSnappedForTheDemoMouseInStoreAndF
     for (int stage = 0; stage < 3; ++stage) {
         TypeIntoStage(stage, cases[stage].typed);
         ASSERT_TRUE(Idle());
-        EXPECT_EQ(Stored("dpi_group" + std::to_string(stage) + "_value"), std::to_string(cases[stage].dpi));
+        EXPECT_EQ(Stored(config::StageKey(stage, config::kStageValue)), std::to_string(cases[stage].dpi));
         EXPECT_EQ(Stages()->GetStageValue(stage), cases[stage].dpi);
         const Frame frame = LastFrame(0x03);
         ASSERT_FALSE(frame.empty());
         EXPECT_EQ(FrameStageDpi(frame, stage), cases[stage].dpi) << cases[stage].typed;
         // The typed stage became the current one, in the same frame.
         EXPECT_EQ(frame.at(5) >> 4, stage);
-        EXPECT_EQ(Stored("dpi_index"), std::to_string(stage));
+        EXPECT_EQ(Stored(config::kDpiIndex), std::to_string(stage));
     }
     EXPECT_TRUE(WaitFor([&] { return indicator_.IsWindowVisible() && indicator_.Value() == 24000; }))
         << "the new current stage shows on the DPI indicator";
@@ -151,7 +152,7 @@ TEST_F(PerformancePageTest, AnotherSensorGetsItsOwnGridAndSlider) {
     for (const auto& c : cases) {
         TypeIntoStage(1, c.typed);
         ASSERT_TRUE(Idle());
-        EXPECT_EQ(Stored("dpi_group1_value"), std::to_string(c.dpi)) << c.typed;
+        EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), std::to_string(c.dpi)) << c.typed;
         EXPECT_EQ(FrameStageDpi(LastFrame(0x03), 1), c.dpi) << c.typed;
     }
 }
@@ -171,13 +172,13 @@ TEST_F(PerformancePageTest, ResettingTheStagesAsksThenSendsTheDescriptionsStages
     Control<DUI::MButton>(Page::kIdDpiReset)->Click();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(asked, std::vector<int>{258});
-    EXPECT_EQ(Stored("dpi_group0_value"), "5000");
+    EXPECT_EQ(Stored(config::StageKey(0, config::kStageValue)), "5000");
 
     answer = ui::kMessageOk;
     Control<DUI::MButton>(Page::kIdDpiReset)->Click();
     ASSERT_TRUE(Idle());
     // The description's stages: 400, 800, 1600, 3200, 6400 and 12000 DPI.
-    EXPECT_EQ(Stored("dpi_group0_value"), "400");
+    EXPECT_EQ(Stored(config::StageKey(0, config::kStageValue)), "400");
     EXPECT_TRUE(WaitFor([&] {
         return Stages()->GetStageValue(0) == 400 && Stages()->GetStageValue(5) == 12000;
     })) << "the page shows them";
@@ -189,7 +190,7 @@ TEST_F(PerformancePageTest, StageChoicesAndCountGoToTheFrameOnlyWhenTheyChangeSo
     ASSERT_TRUE(Open());
     Stages()->Choose(4);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("dpi_index"), "4");
+    EXPECT_EQ(Stored(config::kDpiIndex), "4");
     EXPECT_EQ(LastFrame(0x03).at(5), 4 * 16 + 6);
     EXPECT_EQ(Control<DUI::DPISlider>(Page::kIdSlider)->GetPos(),
               commands::SliderPositionOfDpi(17, Stages()->GetStageValue(4)));
@@ -204,8 +205,8 @@ TEST_F(PerformancePageTest, StageChoicesAndCountGoToTheFrameOnlyWhenTheyChangeSo
     auto* count = Control<DUI::MComboBox>(Page::kIdStageCount);
     count->Choose(1);  // two stages
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("dpi_count"), "2");
-    EXPECT_EQ(Stored("dpi_index"), "1");
+    EXPECT_EQ(Stored(config::kDpiCount), "2");
+    EXPECT_EQ(Stored(config::kDpiIndex), "1");
     EXPECT_EQ(Stages()->GetCount(), 2);
     EXPECT_EQ(Stages()->GetCurSel(), 1);
     EXPECT_EQ(LastFrame(0x03).at(5), 1 * 16 + 2);
@@ -246,23 +247,23 @@ TEST_F(PerformancePageTest, ReportRateLiftOffAndResponseTimeReachTheMouse) {
     ASSERT_TRUE(Idle());
     rates->Choose(thousand);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("report_rate"), "1");
-    EXPECT_EQ(Stored("report_rate_wireless"), "1");
+    EXPECT_EQ(Stored(config::kReportRate), "1");
+    EXPECT_EQ(Stored(config::kReportRateWireless), "1");
     EXPECT_EQ(LastFrame(0x02).at(5), 1);
     // The reset button goes back to the description's default rate (1000 Hz).
     rates->Choose(0);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("report_rate"), "8");
+    EXPECT_EQ(Stored(config::kReportRate), "8");
     Control<DUI::MButton>(Page::kIdRateReset)->Click();
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("report_rate"), "1");
-    EXPECT_EQ(Stored("report_rate_wireless"), "1");
+    EXPECT_EQ(Stored(config::kReportRate), "1");
+    EXPECT_EQ(Stored(config::kReportRateWireless), "1");
     EXPECT_EQ(rates->GetCurData(), 1);
     EXPECT_EQ(LastFrame(0x02).at(5), 1);
 
     Control<DUI::CRadioButton>(Page::kIdLiftOffHigh)->Click();
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("liftoff_height"), "2");
+    EXPECT_EQ(Stored(config::kLiftoffHeight), "2");
     EXPECT_EQ(LastFrame(0x06).at(5), 2);
     EXPECT_EQ(Control<DUI::CRadioButton>(Page::kIdLiftOffLow)->GetCheck(), 0);
 
@@ -274,7 +275,7 @@ TEST_F(PerformancePageTest, ReportRateLiftOffAndResponseTimeReachTheMouse) {
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(response->Editor(), &leave);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("button_respondtime"), "20");
+    EXPECT_EQ(Stored(config::kButtonRespondTime), "20");
     EXPECT_EQ(response->Editor()->text().toStdString(), "20");
     EXPECT_EQ(LastFrame(0x07).at(8), 20);
     // Enter sends too.
@@ -282,7 +283,7 @@ TEST_F(PerformancePageTest, ReportRateLiftOffAndResponseTimeReachTheMouse) {
     QTest::keyClicks(response->Editor(), "3");
     QTest::keyClick(response->Editor(), Qt::Key_Return);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("button_respondtime"), "4");
+    EXPECT_EQ(Stored(config::kButtonRespondTime), "4");
     EXPECT_EQ(LastFrame(0x07).at(8), 4);
 }
 
@@ -294,13 +295,13 @@ TEST_F(PerformancePageTest, EightThousandHertzIsOfferedOnlyToAMouseWithSevenRate
     EXPECT_EQ(rates->GetItemText(6), "8000Hz");
     rates->Choose(6);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("report_rate"), "64");
+    EXPECT_EQ(Stored(config::kReportRate), "64");
     EXPECT_EQ(LastFrame(0x02).at(5), 0x40);
 }
 
 TEST_F(PerformancePageTest, PaletteAcceptSendsTheColourAndCloseSendsNothing) {
     ASSERT_TRUE(Open());
-    const std::string before = Stored("dpi_group2_rgb");
+    const std::string before = Stored(config::StageKey(2, config::kStageRgb));
     const size_t colourFrames = Frames(0x04).size();
 
     WithPalette([&] { Stages()->PressColor(2); },
@@ -308,7 +309,7 @@ TEST_F(PerformancePageTest, PaletteAcceptSendsTheColourAndCloseSendsNothing) {
                     dialog.GetControlAs<DUI::MButton>(ui::MousePaletteDlg::kIdClose)->Click();
                 });
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("dpi_group2_rgb"), before);
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageRgb)), before);
     EXPECT_EQ(Frames(0x04).size(), colourFrames);
     EXPECT_EQ(DUI::MDialog::FindWindow(ui::MousePaletteDlg::kWindowName), nullptr) << "the dialog is gone";
 
@@ -319,7 +320,7 @@ TEST_F(PerformancePageTest, PaletteAcceptSendsTheColourAndCloseSendsNothing) {
                     dialog.GetControlAs<DUI::MButton>(ui::MousePaletteDlg::kIdAccept)->Click();
                 });
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Stored("dpi_group2_rgb"), std::to_string(0xFF0000));
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageRgb)), std::to_string(0xFF0000));
     EXPECT_EQ(Stages()->GetStageColor(2), 0xFF0000u);
     const Frame frame = LastFrame(0x04);
     ASSERT_EQ(Frames(0x04).size(), colourFrames + 1);
@@ -389,7 +390,7 @@ TEST_F(PerformancePageTest, DraggingTheSliderSendsAtMostOneFramePer50MsAndTheFin
     EXPECT_LE(duringDrag, static_cast<size_t>(dragMs / 50 + 2)) << "over " << dragMs << " ms";
     EXPECT_EQ(Frames(0x03).size(), before + duringDrag + 1) << "one frame for the release";
     const int final = commands::DpiOfSliderPosition(17, slider->GetPos());
-    EXPECT_EQ(Stored("dpi_group2_value"), std::to_string(final));
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageValue)), std::to_string(final));
     EXPECT_EQ(Stages()->GetStageValue(2), final);
     EXPECT_EQ(FrameStageDpi(LastFrame(0x03), 2), final);
 }
@@ -426,7 +427,7 @@ TEST_F(PerformancePageTest, AHeldArrowKeyMovesTheSliderLikeADragAndOnePressMoves
     // The first press, at most one held-back write, and the release: not one per repeat.
     EXPECT_LE(Frames(0x03).size(), before + 4);
     const int final = commands::DpiOfSliderPosition(17, slider->GetPos());
-    EXPECT_EQ(Stored("dpi_group1_value"), std::to_string(final));
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), std::to_string(final));
     EXPECT_EQ(FrameStageDpi(LastFrame(0x03), 1), final);
 }
 

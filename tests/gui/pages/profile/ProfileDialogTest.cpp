@@ -9,6 +9,8 @@
 #include <map>
 #include <tuple>
 
+#include "app/TextTable.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/XmlDocument.h"
 #include "exchange/ProfileExchange.h"
 #include "gui/SessionWindowFixture.h"
@@ -171,7 +173,7 @@ TEST_F(ProfileDialogTest, EscapeInTheNameDropsTheEditAndASecondEscapeCloses) {
 
 TEST_F(ProfileDialogTest, ExportWritesTheChosenProfileNotTheActiveOne) {
     store_->RenameProfile(3, "Third");
-    store_->SetConfigValue(3, "dpi_group0_value", "4400");
+    store_->SetConfigValue(3, config::StageKey(0, config::kStageValue), "4400");
     const std::string path = Folder() + "/exported.xml";
     std::string suggested;
     ui::ScopedProfileFileAnswer file([&](ui::ProfileFileDialog kind, const std::string& name) {
@@ -196,10 +198,10 @@ TEST_F(ProfileDialogTest, ExportWritesTheChosenProfileNotTheActiveOne) {
 }
 
 TEST_F(ProfileDialogTest, ImportIntoAProfileOfAFileFromAnotherGivesEqualRowsAndWritesIt) {
-    store_->SetConfigValue(4, "dpi_count", "3");
-    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
-    store_->SetConfigValue(4, "dpi_group2_value", "3200");
-    store_->SetConfigValue(4, "button_respondtime", "10");
+    store_->SetConfigValue(4, config::kDpiCount, "3");
+    store_->SetConfigValue(4, config::kDpiFlag, "3");  // the two keys of the stage count
+    store_->SetConfigValue(4, config::StageKey(2, config::kStageValue), "3200");
+    store_->SetConfigValue(4, config::kButtonRespondTime, "10");
     KeyAssignment key;
     key.profile = 4;
     key.key_code = 3;
@@ -245,7 +247,26 @@ TEST_F(ProfileDialogTest, AMalformedFileChangesNothingAndTheUserIsToldWhy) {
     EXPECT_EQ(store_->ReadProfileName(2), name);
     EXPECT_EQ(FramesSince(before), std::vector<int>{});
     ASSERT_EQ(told_.size(), 1u);
-    EXPECT_EQ(told_[0].messageId, 618);
+    EXPECT_EQ(told_[0].message.rfind(GetText(618), 0), 0u) << told_[0].message;
+    EXPECT_NE(told_[0].message.find("broken.xml"), std::string::npos) << "the file is named";
+}
+
+// What the import adjusted on the way in is told, not done silently.
+TEST_F(ProfileDialogTest, AnImportThatAdjustedAValueSaysWhat) {
+    const std::string path = Folder() + "/offgrid.xml";
+    WriteFileBytes(path, R"(<?xml version="1.0" encoding="UTF-8"?>
+<profile><profileinfo name="x"><keyitems/>
+<Mouse_DPI dpi_flag="2" dpi_index="0" dpi_count="2"><DPI1 value="1237" color="255"/><DPI2 value="3200" color="0"/></Mouse_DPI>
+<Mouse/></profileinfo></profile>
+)");
+    ui::ScopedProfileFileAnswer file([&](ui::ProfileFileDialog, const std::string&) { return path; });
+    WithDialog([](ProfileDlg& dialog) {
+        dialog.List()->SetCurSel(1);
+        Press(dialog, ProfileDlg::kIdImport);
+    });
+    EXPECT_EQ(store_->ReadProfileName(2), "offgrid");
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_NE(told_[0].message.find("1237"), std::string::npos) << told_[0].message;
 }
 
 TEST_F(ProfileDialogTest, CancelledFileDialogDoesNothing) {

@@ -9,6 +9,7 @@
 
 #include "app/AppRegistry.h"
 #include "app/TextTable.h"
+#include "descriptions/ConfigKeys.h"
 #include "gui/SessionWindowFixture.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -164,8 +165,9 @@ TEST_F(SettingsPageTest, ConfirmedFactoryResetResetsMouseAndStoreAndCancelledCha
     ASSERT_TRUE(StartWithMouse());
     SettingsDatabase& store = host_->Store();
     const ProfileId active = host_->Session().CurrentProfile();
-    const std::vector<std::string> dpiKeys = {"dpi_count", "dpi_index", "dpi_group0_value",
-                                              "dpi_group1_value", "dpi_group0_rgb"};
+    const std::vector<std::string> dpiKeys = {
+        config::kDpiCount, config::kDpiIndex, config::StageKey(0, config::kStageValue),
+        config::StageKey(1, config::kStageValue), config::StageKey(0, config::kStageRgb)};
     // Profile 4 was never touched: it holds the product's defaults.
     std::vector<std::string> defaults;
     for (const std::string& key : dpiKeys) {
@@ -182,8 +184,8 @@ TEST_F(SettingsPageTest, ConfirmedFactoryResetResetsMouseAndStoreAndCancelledCha
         }
         return values;
     };
-    store.SetConfigValue(active, "dpi_count", "2");
-    store.SetConfigValue(active, "dpi_group0_value", "12300");
+    store.SetConfigValue(active, config::kDpiCount, "2");
+    store.SetConfigValue(active, config::StageKey(0, config::kStageValue), "12300");
     for (ProfileId p : {active, ProfileId(3)}) {
         KeyAssignment key;
         key.profile = p;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,36 @@ TEST_F(LightingModelTest, ResetAsksAndOnlyAnAgreementRestoresEveryProfileAndSend
     EXPECT_EQ(model_.CurrentMode(), kNeon);
     EXPECT_TRUE(Rows(other).empty()) << "seeded again when next shown";
     EXPECT_EQ(WrittenModes(), std::vector<int>{kNeon});
+}
+
+// A change is stored together with the record that the mouse owes the lighting: a window
+// closed (or killed) before the job ran still has the mouse get it at the next opening.
+TEST_F(LightingModelTest, EveryChangeIsStoredWithTheRecordThatTheMouseOwesIt) {
+    const struct {
+        const char* what;
+        std::function<void(LightingModel&)> change;
+    } cases[] = {
+        {"a mode chosen", [](LightingModel& m) { m.ChooseMode(kBreathing); }},
+        {"a brightness", [](LightingModel& m) { m.SetBrightness(1); }},
+        {"a speed", [](LightingModel& m) { m.SetSpeed(0); }},
+        {"a colour", [](LightingModel& m) { m.ApplyColour(0x123456); }},
+        {"the reset", [](LightingModel& m) { m.Reset(); }},
+    };
+    model_.Load();
+    model_.ChooseMode(kFlow);
+    Settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(services_.store.ClearPendingWrites({}, std::numeric_limits<int>::max()));
+        services_.writes.clear();
+        services_.answers = {ui::kAnswerAccepted};
+        c.change(model_);
+        std::vector<int> owed;
+        ASSERT_TRUE(services_.store.ListPendingWrites(owed));
+        EXPECT_EQ(owed, std::vector<int>{session::kJobWriteLighting});
+        EXPECT_EQ(services_.WriteJobs(), std::vector<int>{session::kJobWriteLighting});
+        Settle();
+    }
 }
 
 TEST(LightingColourTest, TypedComponentsAreClampedAndColoursKeepRedInTheLowByte) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -190,6 +191,85 @@ TEST_F(MacroModelTest, RenamingStoresTheNameAndTheBindingsShowIt) {
     // A name made in Chinese reads in English.
     ASSERT_TRUE(model_.Rename(0, "自定义 4"));
     EXPECT_EQ(model_.Items()[0].shown, "Custom 4");
+}
+
+// A name follows the rule of macro names on the command line too: at most 64 bytes and no
+// control characters (a line break would forge lines of `whiskerctl macro list`).
+TEST_F(MacroModelTest, RenamingFollowsTheNameRule) {
+    const int macro = AddMacro();
+    Bind(services_.state.profile, 3, macro);
+    for (const std::string& refused :
+         {std::string("Two\nlines"), std::string("Tab\there"), std::string(65, 'x')}) {
+        EXPECT_FALSE(model_.Rename(0, refused)) << refused;
+        EXPECT_EQ(model_.Items()[0].name, "Custom 1");
+    }
+    Macro stored;
+    ASSERT_TRUE(Store().GetMacro(macro, stored));
+    EXPECT_EQ(stored.name, "Custom 1");
+    KeyAssignment row;
+    ASSERT_TRUE(Store().GetKeyAssignment(services_.state.profile, 3, row));
+    EXPECT_EQ(row.macro_desc, "bound");
+    EXPECT_TRUE(model_.Rename(0, std::string(64, 'x')));
+}
+
+// A change the store refuses half-way keeps none of it, sends nothing, and the store takes
+// the next change.
+TEST_F(MacroModelTest, AChangeTheStoreRefusesHalfWayKeepsNothingAndTheNextOneIsStored) {
+    const int macro = AddMacro();
+    const ProfileId active = services_.state.profile;
+    const ProfileId second = active == 1 ? 2 : 1;
+    Bind(active, 3, macro);
+    Bind(second, 4, macro);
+    // The other profile's binding is the last row the change touches.
+    const std::string onSecond = " ON t_key_macro_data WHEN OLD.profile = " + std::to_string(second) +
+                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    struct Case {
+        const char* what;
+        std::string trigger;
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        {"rename", "CREATE TRIGGER fail BEFORE UPDATE" + onSecond,
+         [this] { return model_.Rename(0, "Renamed"); }},
+        {"delete", "CREATE TRIGGER fail BEFORE DELETE" + onSecond,
+         [this] {
+             services_.answers.push_back(ui::kAnswerAccepted);
+             return model_.DeleteSelected() == MacroModel::Deleted::kDeleted;
+         }},
+    };
+    const auto snapshot = [&] {
+        std::vector<Macro> macros;
+        Store().ListMacros(macros);
+        std::string text;
+        for (const Macro& m : macros)
+            text += std::to_string(m.macro_id) + " " + m.name + " events " +
+                    std::to_string(Stored(m.macro_id).size()) + "\n";
+        for (const ProfileId profile : {active, second}) {
+            std::vector<KeyAssignment> rows;
+            Store().ListKeyAssignments(profile, rows);
+            for (const KeyAssignment& a : rows)
+                text += std::to_string(profile) + "/" + std::to_string(a.key_code) + " " +
+                        std::to_string(a.macro_type) + " " + std::to_string(a.macro_value) + " " +
+                        a.macro_desc + "\n";
+        }
+        std::vector<int> owed;
+        Store().ListPendingWrites(owed);
+        return text + "owed " + std::to_string(owed.size());
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Store().Execute(c.trigger.c_str()), 0) << c.what;
+        const std::string before = snapshot();
+        services_.writes.clear();
+        EXPECT_FALSE(c.change()) << c.what;
+        EXPECT_EQ(snapshot(), before) << c.what;
+        EXPECT_TRUE(services_.writes.empty()) << c.what;
+        ASSERT_EQ(Store().Execute("DROP TRIGGER fail"), 0) << c.what;
+        EXPECT_TRUE(c.change()) << c.what;
+        EXPECT_NE(snapshot(), before) << c.what;
+    }
+    KeyAssignment row;
+    EXPECT_FALSE(Store().GetKeyAssignment(second, 4, row));
+    EXPECT_EQ(KeyWrites(), std::vector<int>{-1});
 }
 
 TEST_F(MacroModelTest, RecordingWithMeasuredDelays) {

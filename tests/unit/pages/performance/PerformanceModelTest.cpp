@@ -2,9 +2,12 @@
 // job sends it, and how typed numbers, stage changes and slider drags are handled.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "descriptions/ConfigKeys.h"
 #include "support/FakePageServices.h"
 #include "ui/pages/performance/PerformanceModel.h"
 
@@ -57,14 +60,14 @@ protected:
 TEST_F(PerformanceModelTest, ShowsTheStoredProfileForTheConnectedMouse) {
     services_.state.report_rate_count = 7;
     services_.description.liftOffOptionShown = false;
-    Set("dpi_count", "3");
-    Set("dpi_index", "5");  // beyond the stages: the first one is shown as current
-    Set("dpi_group2_value", "12000");
-    Set("dpi_group2_rgb", "65280");
-    Set("report_rate", "16");
-    Set("liftoff_height", "2");
-    Set("sleep_light", "36");
-    Set("move_wakeup", "0");
+    Set(config::kDpiCount, "3");
+    Set(config::kDpiIndex, "5");  // beyond the stages: the first one is shown as current
+    Set(config::StageKey(2, config::kStageValue), "12000");
+    Set(config::StageKey(2, config::kStageRgb), "65280");
+    Set(config::kReportRate, "16");
+    Set(config::kLiftoffHeight, "2");
+    Set(config::kSleepLight, "36");
+    Set(config::kMoveWakeup, "0");
 
     const ui::PerformanceView& v = Loaded().View();
     EXPECT_EQ(v.stage_count, 3);
@@ -118,7 +121,8 @@ TEST_F(PerformanceModelTest, TypedStageValuesAreClampedToTheSensorsGridNeverRefu
         Loaded();
         Forget();
         EXPECT_TRUE(model_.TypeStageValue(1, c.typed)) << c.typed;
-        EXPECT_EQ(Stored("dpi_group1_value"), std::to_string(c.stored)) << c.sensor << " " << c.typed;
+        EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), std::to_string(c.stored))
+            << c.sensor << " " << c.typed;
         EXPECT_EQ(model_.View().dpi[1], c.stored);
         EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages}) << c.typed;
     }
@@ -127,7 +131,7 @@ TEST_F(PerformanceModelTest, TypedStageValuesAreClampedToTheSensorsGridNeverRefu
     for (const char* typed : {"", "abc", "12a", "-"}) {
         Forget();
         EXPECT_FALSE(model_.TypeStageValue(1, typed)) << typed;
-        EXPECT_EQ(Stored("dpi_group1_value"), "8000");
+        EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "8000");
         EXPECT_TRUE(services_.writes.empty());
     }
 }
@@ -135,12 +139,12 @@ TEST_F(PerformanceModelTest, TypedStageValuesAreClampedToTheSensorsGridNeverRefu
 TEST_F(PerformanceModelTest, ChoosingStagesSendsOnlyAChangeOfTheCurrentStage) {
     Loaded();  // the current stage is the stored 1
     EXPECT_FALSE(model_.ChooseStage(1));
-    EXPECT_EQ(Stored("dpi_index"), "1");
+    EXPECT_EQ(Stored(config::kDpiIndex), "1");
     EXPECT_TRUE(services_.writes.empty());
     EXPECT_TRUE(services_.indicated.empty());
 
     EXPECT_TRUE(model_.ChooseStage(3));
-    EXPECT_EQ(Stored("dpi_index"), "3");
+    EXPECT_EQ(Stored(config::kDpiIndex), "3");
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages});
     EXPECT_EQ(services_.indicated, std::vector<int>{3200});
     EXPECT_EQ(model_.View().slider_position, 3200 / 50);
@@ -148,52 +152,52 @@ TEST_F(PerformanceModelTest, ChoosingStagesSendsOnlyAChangeOfTheCurrentStage) {
     // Typing into another stage makes it current, with one write for both.
     Forget();
     EXPECT_TRUE(model_.TypeStageValue(0, "950"));
-    EXPECT_EQ(Stored("dpi_index"), "0");
-    EXPECT_EQ(Stored("dpi_group0_value"), "950");
+    EXPECT_EQ(Stored(config::kDpiIndex), "0");
+    EXPECT_EQ(Stored(config::StageKey(0, config::kStageValue)), "950");
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages});
     EXPECT_EQ(services_.indicated, std::vector<int>{950});
 
     // Stages beyond the count do not exist.
-    Set("dpi_count", "2");
+    Set(config::kDpiCount, "2");
     Loaded();
     Forget();
     EXPECT_FALSE(model_.ChooseStage(4));
     EXPECT_FALSE(model_.TypeStageValue(4, "800"));
     EXPECT_TRUE(services_.writes.empty());
-    EXPECT_EQ(Stored("dpi_index"), "0");
+    EXPECT_EQ(Stored(config::kDpiIndex), "0");
 }
 
 TEST_F(PerformanceModelTest, LoweringTheStageCountBelowTheCurrentStageMovesItToTheLastOne) {
-    Set("dpi_index", "4");
+    Set(config::kDpiIndex, "4");
     Loaded();
     model_.SetStageCount(3);
-    EXPECT_EQ(Stored("dpi_count"), "3");
-    EXPECT_EQ(Stored("dpi_index"), "2");
+    EXPECT_EQ(Stored(config::kDpiCount), "3");
+    EXPECT_EQ(Stored(config::kDpiIndex), "2");
     EXPECT_EQ(model_.View().current, 2);
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages});
 
     // A current stage that is still there stays.
     Forget();
     model_.SetStageCount(5);
-    EXPECT_EQ(Stored("dpi_count"), "5");
-    EXPECT_EQ(Stored("dpi_index"), "2");
+    EXPECT_EQ(Stored(config::kDpiCount), "5");
+    EXPECT_EQ(Stored(config::kDpiIndex), "2");
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages});
 
     model_.SetStageCount(9);
-    EXPECT_EQ(Stored("dpi_count"), "6");
+    EXPECT_EQ(Stored(config::kDpiCount), "6");
     model_.SetStageCount(0);
-    EXPECT_EQ(Stored("dpi_count"), "1");
-    EXPECT_EQ(Stored("dpi_index"), "0");
+    EXPECT_EQ(Stored(config::kDpiCount), "1");
+    EXPECT_EQ(Stored(config::kDpiIndex), "0");
 }
 
 TEST_F(PerformanceModelTest, AStageColourIsStoredAndSentUnlessThePaletteGaveNone) {
     Loaded();
     EXPECT_FALSE(model_.SetStageColour(2, 0));
-    EXPECT_EQ(Stored("dpi_group2_rgb"), "65280");
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageRgb)), "65280");
     EXPECT_TRUE(services_.writes.empty());
 
     EXPECT_TRUE(model_.SetStageColour(2, 0x0080FF));
-    EXPECT_EQ(Stored("dpi_group2_rgb"), std::to_string(0x0080FF));
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageRgb)), std::to_string(0x0080FF));
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiColours});
     EXPECT_EQ(services_.indicated, std::vector<int>{2400});
 }
@@ -225,7 +229,7 @@ TEST_F(PerformanceModelTest, ADraggedSliderSendsAtMostOneWriteAtATimeAndAlwaysTh
     EXPECT_TRUE(services_.writes.empty());
     EXPECT_EQ(model_.HeldBackDragDelayMs(), 0);
     model_.SendHeldBackDrag();
-    EXPECT_EQ(Stored("dpi_group1_value"), "2000");
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "2000");
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages});
 
     // Further moves are held back while the write is on its way, however long.
@@ -236,14 +240,14 @@ TEST_F(PerformanceModelTest, ADraggedSliderSendsAtMostOneWriteAtATimeAndAlwaysTh
     EXPECT_EQ(model_.HeldBackDragDelayMs(), -1);
     model_.SendHeldBackDrag();
     EXPECT_EQ(services_.writes.size(), 1u);
-    EXPECT_EQ(Stored("dpi_group1_value"), "2000");
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "2000");
 
     // Its result lets the latest value go, but never sooner than 50 ms after the last write.
     resultOfLastWrite();
     EXPECT_EQ(model_.HeldBackDragDelayMs(), 0);
     model_.SendHeldBackDrag();
     EXPECT_EQ(services_.writes.size(), 2u);
-    EXPECT_EQ(Stored("dpi_group1_value"), "2100");
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "2100");
     model_.DragSlider(43);
     resultOfLastWrite();
     now_ += 20;
@@ -269,7 +273,7 @@ TEST_F(PerformanceModelTest, ADraggedSliderSendsAtMostOneWriteAtATimeAndAlwaysTh
     const uint64_t onItsWay = services_.lastTicket;
     model_.DragSlider(61);
     model_.ReleaseSlider(62);
-    EXPECT_EQ(Stored("dpi_group1_value"), "3100");
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "3100");
     EXPECT_EQ(services_.writes.size(), 5u);
     model_.OnJobFinished(session::JobResult{kJobWriteDpiStages, onItsWay});
     now_ += 500;
@@ -279,42 +283,42 @@ TEST_F(PerformanceModelTest, ADraggedSliderSendsAtMostOneWriteAtATimeAndAlwaysTh
 
     // A position beyond the sensor's last one is its highest value.
     model_.ReleaseSlider(10000);
-    EXPECT_EQ(Stored("dpi_group1_value"), "24000");
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "24000");
 }
 
 TEST_F(PerformanceModelTest, ReportRateGoesToBothKeysAndOnlyOfferedRatesAreTaken) {
     Loaded();
     EXPECT_TRUE(model_.ChooseReportRate(1));
-    EXPECT_EQ(Stored("report_rate"), "1");
-    EXPECT_EQ(Stored("report_rate_wireless"), "1");
+    EXPECT_EQ(Stored(config::kReportRate), "1");
+    EXPECT_EQ(Stored(config::kReportRateWireless), "1");
     EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteReportRate});
 
     Forget();
     EXPECT_FALSE(model_.ChooseReportRate(0x40));  // 8000 Hz, for mice with seven rates
     EXPECT_FALSE(model_.ChooseReportRate(3));
-    EXPECT_EQ(Stored("report_rate"), "1");
+    EXPECT_EQ(Stored(config::kReportRate), "1");
     EXPECT_TRUE(services_.writes.empty());
 
     services_.state.report_rate_count = 7;
     Loaded();
     EXPECT_TRUE(model_.ChooseReportRate(0x40));
-    EXPECT_EQ(Stored("report_rate_wireless"), "64");
+    EXPECT_EQ(Stored(config::kReportRateWireless), "64");
 }
 
 TEST_F(PerformanceModelTest, SensorChangesKeepTheBitsThatAreNotOfferedOptions) {
     Loaded();  // sensor_flag 53 = 0x35
     EXPECT_TRUE(model_.SetLiftOff(2));
-    EXPECT_EQ(Stored("liftoff_height"), "2");
+    EXPECT_EQ(Stored(config::kLiftoffHeight), "2");
     EXPECT_FALSE(model_.SetLiftOff(3));
-    EXPECT_EQ(Stored("liftoff_height"), "2");
+    EXPECT_EQ(Stored(config::kLiftoffHeight), "2");
 
     EXPECT_TRUE(model_.SetSensorOption(2, true));
-    EXPECT_EQ(Stored("sensor_flag"), std::to_string(0x3D));
+    EXPECT_EQ(Stored(config::kSensorFlag), std::to_string(0x3D));
     EXPECT_TRUE(model_.SetSensorOption(1, false));
-    EXPECT_EQ(Stored("sensor_flag"), std::to_string(0x39));
+    EXPECT_EQ(Stored(config::kSensorFlag), std::to_string(0x39));
     // The third option is not carried by the mouse's command: it is not offered.
     EXPECT_FALSE(model_.SetSensorOption(3, false));
-    EXPECT_EQ(Stored("sensor_flag"), std::to_string(0x39));
+    EXPECT_EQ(Stored(config::kSensorFlag), std::to_string(0x39));
     EXPECT_EQ(services_.WriteJobs(),
               (Jobs{kJobWriteSensorOptions, kJobWriteSensorOptions, kJobWriteSensorOptions}));
 }
@@ -337,11 +341,11 @@ TEST_F(PerformanceModelTest, ResponseTimeIsClampedWheneverItIsStoredAndSentWhenI
         {"", true, "9", 9, "9", false},
     };
     for (const auto& c : cases) {
-        Set("button_respondtime", c.before);
+        Set(config::kButtonRespondTime, c.before);
         Loaded();
         Forget();
         EXPECT_EQ(model_.CommitResponseTime(c.typed, c.enter), c.shown) << c.typed << " " << c.enter;
-        EXPECT_EQ(Stored("button_respondtime"), c.stored) << c.typed;
+        EXPECT_EQ(Stored(config::kButtonRespondTime), c.stored) << c.typed;
         EXPECT_EQ(services_.WriteJobs(), c.sent ? Jobs{kJobWritePowerOptions} : Jobs{})
             << c.typed << " " << c.enter;
     }
@@ -349,26 +353,56 @@ TEST_F(PerformanceModelTest, ResponseTimeIsClampedWheneverItIsStoredAndSentWhenI
 
 TEST_F(PerformanceModelTest, PowerOptionsAreStoredAndSent) {
     // A sleep time the list does not have (30 s, from the mouse) is shown in its place.
-    Set("sleep_light", "3");
+    Set(config::kSleepLight, "3");
     const std::vector<settings::Choice>& times = Loaded().View().sleep_times;
     ASSERT_EQ(times.size(), 9u);
     EXPECT_EQ(times.front().shown, 30);
     EXPECT_EQ(times.front().stored, 3);
     EXPECT_EQ(times[1].stored, 6);
-    Set("sleep_light", "6");
+    Set(config::kSleepLight, "6");
     EXPECT_EQ(Loaded().View().sleep_times.size(), 8u);
 
     EXPECT_TRUE(model_.SetSleepTime(30));
-    EXPECT_EQ(Stored("sleep_light"), "30");
+    EXPECT_EQ(Stored(config::kSleepLight), "30");
     EXPECT_FALSE(model_.SetSleepTime(7));  // not a listed time
-    EXPECT_EQ(Stored("sleep_light"), "30");
+    EXPECT_EQ(Stored(config::kSleepLight), "30");
     model_.SetWakeOnMotion(false);
-    EXPECT_EQ(Stored("move_wakeup"), "0");
+    EXPECT_EQ(Stored(config::kMoveWakeup), "0");
     model_.SetLightOff(false);
-    EXPECT_EQ(Stored("move_closelight"), "0");
+    EXPECT_EQ(Stored(config::kMoveCloseLight), "0");
     model_.SetLightOff(true);
-    EXPECT_EQ(Stored("move_closelight"), "1");
+    EXPECT_EQ(Stored(config::kMoveCloseLight), "1");
     EXPECT_EQ(services_.WriteJobs(), Jobs(4, kJobWritePowerOptions));
+}
+
+// A change is stored together with the record that the mouse owes it, as whiskerctl
+// stores it: a window closed before the mouse took the write sends it at the next open.
+TEST_F(PerformanceModelTest, EachChangeIsRecordedAsOwedToTheMouse) {
+    const struct {
+        const char* what;
+        std::function<void(PerformanceModel&)> change;
+        int job;
+    } cases[] = {
+        {"stage", [](PerformanceModel& m) { m.ChooseStage(3); }, kJobWriteDpiStages},
+        {"stage value", [](PerformanceModel& m) { m.TypeStageValue(1, "2000"); }, kJobWriteDpiStages},
+        {"stage count", [](PerformanceModel& m) { m.SetStageCount(4); }, kJobWriteDpiStages},
+        {"stage colour", [](PerformanceModel& m) { m.SetStageColour(2, 0x0080FF); }, kJobWriteDpiColours},
+        {"report rate", [](PerformanceModel& m) { m.ChooseReportRate(1); }, kJobWriteReportRate},
+        {"lift-off", [](PerformanceModel& m) { m.SetLiftOff(2); }, kJobWriteSensorOptions},
+        {"sleep", [](PerformanceModel& m) { m.SetSleepTime(36); }, kJobWritePowerOptions},
+    };
+    for (const auto& c : cases) {
+        SettingsDatabase& store = services_.store;
+        std::vector<int> parts;
+        ASSERT_TRUE(store.ListPendingWrites(parts));
+        ASSERT_TRUE(store.ClearPendingWrites(parts, INT32_MAX));
+        Loaded();
+        Forget();
+        c.change(model_);
+        ASSERT_TRUE(store.ListPendingWrites(parts));
+        EXPECT_EQ(parts, std::vector<int>{c.job}) << c.what;
+        EXPECT_EQ(services_.WriteJobs(), Jobs{c.job}) << c.what;
+    }
 }
 
 }  // namespace

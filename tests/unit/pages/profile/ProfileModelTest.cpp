@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "descriptions/ConfigKeys.h"
 #include "descriptions/MouseDescription.h"
 #include "platform/Folders.h"
 #include "settings/SettingsModel.h"
@@ -115,11 +116,14 @@ TEST_F(ProfileModelTest, ListShowsTheStoredProfilesWithTheWordOfTheLanguage) {
     EXPECT_TRUE(ProfileDialogModel(nullptr, 1).Items().empty());
 }
 
-TEST_F(ProfileModelTest, RenameStoresANewNameOnlyAndEmptyNamesChangeNothing) {
+TEST_F(ProfileModelTest, RenameStoresANewNameOnlyAndNamesTheRuleRefusesChangeNothing) {
     ProfileDialogModel model(store_, 1);
     const std::string before = store_->ReadProfileName(2);
     const std::string shown = model.Items()[1].shown;
-    for (const std::string& refused : {std::string(), std::string("   "), shown}) {
+    // Empty, blank, unchanged, and what the command line refuses too: over 64 bytes, a
+    // line break that would forge a second line of the list.
+    for (const std::string& refused :
+         {std::string(), std::string("   "), shown, std::string(65, 'n'), std::string("a\nb")}) {
         EXPECT_FALSE(model.Rename(2, refused)) << "'" << refused << "'";
         EXPECT_EQ(store_->ReadProfileName(2), before);
     }
@@ -157,14 +161,14 @@ TEST_F(ProfileModelTest, SelectWritesTheWholeProfileAlsoWhenItIsActive) {
 
 TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
     // Profile 4 differs from profile 2 everywhere the file reaches; profile 1 is active.
-    store_->SetConfigValue(4, "dpi_count", "3");
-    store_->SetConfigValue(4, "dpi_flag", "3");  // the two keys of the stage count
-    store_->SetConfigValue(4, "dpi_index", "2");
-    store_->SetConfigValue(4, "dpi_group1_value", "1600");
-    store_->SetConfigValue(4, "dpi_group1_rgb", "65280");
-    store_->SetConfigValue(4, "button_respondtime", "12");
-    store_->SetConfigValue(4, "report_rate", "2");
-    store_->SetConfigValue(4, "move_wakeup", "1");
+    store_->SetConfigValue(4, config::kDpiCount, "3");
+    store_->SetConfigValue(4, config::kDpiFlag, "3");  // the two keys of the stage count
+    store_->SetConfigValue(4, config::kDpiIndex, "2");
+    store_->SetConfigValue(4, config::StageKey(1, config::kStageValue), "1600");
+    store_->SetConfigValue(4, config::StageKey(1, config::kStageRgb), "65280");
+    store_->SetConfigValue(4, config::kButtonRespondTime, "12");
+    store_->SetConfigValue(4, config::kReportRate, "2");
+    store_->SetConfigValue(4, config::kMoveWakeup, "1");
     KeyAssignment key;
     key.profile = 4;
     key.key_code = 3;
@@ -186,7 +190,7 @@ TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
     EXPECT_EQ(services_.state.profile, 1) << "export leaves the active profile alone";
     EXPECT_TRUE(services_.writes.empty());
 
-    EXPECT_EQ(actions.Import(2, path), ImportProblem::kNone);
+    EXPECT_EQ(actions.Import(2, path).problem, ImportProblem::kNone);
     EXPECT_TRUE(RowsOf(*store_, 2) == RowsOf(*store_, 4));
     EXPECT_EQ(store_->ReadProfileName(2), "Sniper");
     ASSERT_EQ(services_.writes.size(), 1u) << "the imported profile becomes active and is written";
@@ -194,65 +198,60 @@ TEST_F(ProfileModelTest, ExportOfOneProfileImportedIntoAnotherGivesEqualRows) {
     EXPECT_EQ(services_.writes[0].profile, 2);
 }
 
-TEST_F(ProfileModelTest, ImportedValuesAreKeptWithinThePagesRanges) {
-    store_->SetConfigValue(2, "report_rate", "4");
-    store_->SetConfigValue(2, "dpi_group2_value", "1200");
-    store_->SetConfigValue(2, "dpi_group2_rgb", "255");
-    const std::string path = WriteFile("wild.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<profile>
-<profileinfo name="ignored">
-<keyitems>
-<item key_code="3" macro_type="3" macro_value="6" macro_value2="0" macro_value3="0" macro_desc="Volume+"/>
-</keyitems>
-<Lightitems lightmode="7">
-<item light_mode="1" brightness="9" speed="-3" direction="0" colorful="1" colorindex="0" color_value1="-1" color_value2="33554431" color_value3="5" color_value4="5" color_value5="5" color_value6="5" color_value7="5"/>
-</Lightitems>
-<Mouse_DPI dpi_flag="1" dpi_index="9" dpi_count="200">
-<DPI1 value="99999999999" color="33554431"/>
-<DPI2 value="-5" color="-1"/>
-<DPI3 value="abc" color=""/>
-</Mouse_DPI>
-<Mouse>
-<button_respondtime value="300"/>
-<report_rate value="77"/>
-<sleep_light value="300"/>
-<move_wakeup value="5"/>
-<move_closelight value="-2"/>
-</Mouse>
-</profileinfo>
-</profile>
-)");
-    ProfileActions actions(services_);
-    ASSERT_EQ(actions.Import(2, path), ImportProblem::kNone);
-    const int sensor = services_.state.sensor_code;
-    const std::pair<const char*, std::string> expected[] = {
-        {"dpi_count", "6"},
-        {"dpi_index", "5"},
-        {"dpi_group0_value", std::to_string(*settings::DpiForStage(sensor, settings::kHighestTypedDpi))},
-        {"dpi_group0_rgb", "16777215"},
-        {"dpi_group1_value", std::to_string(*settings::DpiForStage(sensor, settings::kLowestTypedDpi))},
-        {"dpi_group1_rgb", "0"},
-        {"dpi_group2_value", "1200"},  // not a number: as it was
-        {"dpi_group2_rgb", "255"},
-        {"button_respondtime", "20"},
-        {"report_rate", "4"},  // no such rate: as it was
-        {"sleep_light", "255"},
-        {"move_wakeup", "1"},
-        {"move_closelight", "0"},
+// What the settings model refuses is refused whole, the attribute and the value named, as
+// on the command line; what it adjusts (a DPI off the sensor's grid) is adjusted and told.
+TEST_F(ProfileModelTest, ImportedValuesOutOfTheirRuleAreRefusedAndAdjustmentsAreTold) {
+    const auto file = [](const std::string& lights, const std::string& dpi, const std::string& mouse) {
+        return R"(<?xml version="1.0" encoding="UTF-8"?>
+<profile><profileinfo name="ignored">
+<keyitems><item key_code="3" macro_type="3" macro_value="6" macro_value2="0" macro_value3="0" macro_desc="Volume+"/></keyitems>
+<Lightitems lightmode=")" +
+               lights +
+               R"("><item light_mode="1" brightness="3" speed="1" direction="0" colorful="1" colorindex="0" color_value1="5" color_value2="5" color_value3="5" color_value4="5" color_value5="5" color_value6="5" color_value7="5"/></Lightitems>
+<Mouse_DPI dpi_flag="2" dpi_index="1" dpi_count="2"><DPI1 value=")" +
+               dpi + R"(" color="255"/><DPI2 value="1600" color="0"/></Mouse_DPI>
+<Mouse><report_rate value=")" +
+               mouse + R"("/></Mouse>
+</profileinfo></profile>
+)";
     };
-    for (const auto& [key, value] : expected) {
-        std::string stored;
-        store_->GetConfigValue(2, key, stored);
-        EXPECT_EQ(stored, value) << key;
+    const struct {
+        const char* what;
+        std::string text;
+        const char* named;  // in the reason; nullptr: imported
+    } refused[] = {
+        {"a DPI beyond every sensor", file("1", "99999999999", "2"), "DPI1 value: '99999999999'"},
+        {"a DPI that is no number", file("1", "abc", "2"), "DPI1 value: 'abc'"},
+        {"a rate no choice has", file("1", "800", "77"), "report_rate value: '77'"},
+        {"a negative effect", file("-1", "800", "2"), "lightmode"},
+    };
+    ProfileActions actions(services_);
+    const ProfileRows before = RowsOf(*store_, 2);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const ui::ImportReport report = actions.Import(2, WriteFile("wild.xml", c.text));
+        EXPECT_EQ(report.problem, ImportProblem::kRefused);
+        EXPECT_NE(report.reason.find(c.named), std::string::npos) << report.reason;
+        EXPECT_TRUE(RowsOf(*store_, 2) == before);
+        EXPECT_TRUE(services_.writes.empty());
     }
+
+    // In its rule but off the sensor's grid, and an effect the profile has no row for.
+    const int sensor = services_.state.sensor_code;
+    const int snapped = *settings::DpiForStage(sensor, 1234);
+    ASSERT_NE(snapped, 1234) << "the test needs a DPI off the sensor's grid";
+    const ui::ImportReport report = actions.Import(2, WriteFile("fine.xml", file("5", "1234", "2")));
+    ASSERT_EQ(report.problem, ImportProblem::kNone) << report.reason;
+    std::string stored;
+    store_->GetConfigValue(2, config::StageKey(0, config::kStageValue), stored);
+    EXPECT_EQ(stored, std::to_string(snapped));
+    EXPECT_EQ(store_->GetActiveLightMode(2), 1) << "a mode the profile lacks leaves the active one";
     LightSetting light;
     ASSERT_TRUE(store_->GetLight(2, 1, light));
-    EXPECT_EQ(light.brightness, 4);
-    EXPECT_EQ(light.speed, 0);
-    EXPECT_EQ(light.color_value[0], 0);
-    EXPECT_EQ(light.color_value[1], 0xFFFFFF);
-    EXPECT_EQ(light.color_value[2], 5);
-    EXPECT_EQ(store_->GetActiveLightMode(2), 1) << "a mode the profile lacks leaves the active one";
+    EXPECT_EQ(light.brightness, 3);
+    ASSERT_EQ(report.adjusted.size(), 2u);
+    EXPECT_NE(report.adjusted[0].find(std::to_string(snapped)), std::string::npos) << report.adjusted[0];
+    EXPECT_NE(report.adjusted[1].find("lighting effect"), std::string::npos) << report.adjusted[1];
 }
 
 TEST_F(ProfileModelTest, AFileThatCannotBeReadWhollyChangesNothing) {
@@ -307,7 +306,7 @@ TEST_F(ProfileModelTest, AFileThatCannotBeReadWhollyChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = c.text.empty() ? folder_ / "missing.xml" : WriteFile("bad.xml", c.text);
-        EXPECT_EQ(actions.Import(2, path), c.problem);
+        EXPECT_EQ(actions.Import(2, path).problem, c.problem);
         EXPECT_EQ(ProfileActions::ProblemText(c.problem), c.message);
         EXPECT_TRUE(RowsOf(*store_, 2) == before);
         EXPECT_EQ(store_->ReadProfileName(2), name);
@@ -317,7 +316,7 @@ TEST_F(ProfileModelTest, AFileThatCannotBeReadWhollyChangesNothing) {
 
 TEST_F(ProfileModelTest, TheProfileIsNamedAfterTheFileWithoutItsExtension) {
     const std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<profile><profileinfo name="from inside"><keyitems/><Mouse_DPI dpi_count="2"/><Mouse/></profileinfo></profile>
+<profile><profileinfo name="from inside"><keyitems/><Mouse_DPI dpi_flag="2" dpi_index="0" dpi_count="2"/><Mouse/></profileinfo></profile>
 )";
     const std::pair<const char*, const char*> cases[] = {
         {"game.xml", "game"}, {"Game.XML", "Game"}, {"no extension", "no extension"},
@@ -326,9 +325,14 @@ TEST_F(ProfileModelTest, TheProfileIsNamedAfterTheFileWithoutItsExtension) {
     ProfileActions actions(services_);
     for (const auto& [file, name] : cases) {
         store_->RenameProfile(3, "Keep me");
-        ASSERT_EQ(actions.Import(3, WriteFile(file, text)), ImportProblem::kNone) << file;
+        const ui::ImportReport report = actions.Import(3, WriteFile(file, text));
+        ASSERT_EQ(report.problem, ImportProblem::kNone) << file << ": " << report.reason;
         EXPECT_EQ(store_->ReadProfileName(3), name) << file;
+        EXPECT_EQ(report.adjusted.empty(), std::string(file) != ".xml") << "the kept name is told";
     }
+    // A name no profile may have is refused like a typed one.
+    const std::string longName = std::string(65, 'n') + ".xml";
+    EXPECT_EQ(actions.Import(3, WriteFile(longName, text)).problem, ImportProblem::kRefused);
     EXPECT_EQ(ui::ProfileFileName("Profile  2"), "Profile  2.xml");
     EXPECT_EQ(ui::ProfileFileName("a/b"), "a_b.xml");
 }
@@ -340,7 +344,7 @@ TEST_F(ProfileModelTest, ExportIntoAFolderThatDoesNotExistFails) {
     noStore.opened = false;
     ProfileActions without(noStore);
     EXPECT_FALSE(without.Export(1, folder_ / "p.xml"));
-    EXPECT_EQ(without.Import(1, folder_ / "p.xml"), ImportProblem::kNoStore);
+    EXPECT_EQ(without.Import(1, folder_ / "p.xml").problem, ImportProblem::kNoStore);
 }
 
 }  // namespace
