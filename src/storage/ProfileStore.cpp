@@ -73,8 +73,8 @@ ProfileId SettingsDatabase::GetActiveProfile() {
 Status SettingsDatabase::SetConfigValue(ProfileId profile, const std::string& key, const std::string& value) {
     // The update would match no row and report success: a misspelt key must fail instead.
     if (!schema::IsConfigurationKey(key)) {
-        std::string text =
-            "'" + key + "' is not a setting of a profile in the settings database " + path_ + "; nothing was stored";
+        std::string text = "'" + key + "' is not a setting of a profile in the settings database " + path_ +
+                           "; nothing was stored";
         NoteRefusal(text);
         return Error(ErrorCode::kNotFound, std::move(text));
     }
