@@ -90,9 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char base64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
     sodium_bin2base64(base64, sizeof base64, signature, sizeof signature, sodium_base64_VARIANT_ORIGINAL);
     const std::string text = bytes + "signature " + base64 + "\n";
-    update::SignatureError error = update::SignatureError::kNone;
-    const auto statement = update::ReadSignedStatement(text, keys.pk, error);
-    Require(statement.has_value() == (error == update::SignatureError::kNone));
+    const auto statement = update::ReadSignedStatement(text, keys.pk);
+    Require(static_cast<bool>(statement) == statement.Message().empty());
     if (statement) {
         Require(!statement->file.empty() && statement->file.find('/') == std::string::npos);
         Require(statement->sha256.size() == 64);
@@ -100,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(statement->vid.has_value() == product && statement->pid.has_value() == product &&
                 statement->version.has_value() == product);
         // Written out again and signed, it reads back the same.
-        const auto again =
-            update::ReadSignedStatement(update::SignStatement(*statement, keys.sk), keys.pk, error);
+        const auto again = update::ReadSignedStatement(update::SignStatement(*statement, keys.sk), keys.pk);
         Require(again && again->file == statement->file && again->size == statement->size &&
                 again->sha256 == statement->sha256 && again->device_type == statement->device_type &&
                 again->vid == statement->vid && again->pid == statement->pid &&
@@ -110,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing the run's key did not sign passes, signed or unsigned by another.
     update::PublicKey other = keys.pk;
     other[0] ^= 0x01;
-    Require(!update::ReadSignedStatement(text, other, error));
-    Require(!update::ReadSignedStatement(bytes, keys.pk, error));
+    Require(!update::ReadSignedStatement(text, other));
+    Require(!update::ReadSignedStatement(bytes, keys.pk));
     return 0;
 }

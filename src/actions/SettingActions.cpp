@@ -29,7 +29,7 @@ ActionResult Apply(const ActionContext& ctx, const std::optional<settings::Chang
         details->change = change.value_or(settings::Change{});
     }
     if (!change) {
-        return Refused(ErrorCode::kInvalidValue, refusal.message);
+        return Refused(ErrorCode::kInvalidValue, refusal.Message());
     }
     return StoreChange(ctx, *change);
 }

@@ -318,7 +318,7 @@ std::string CliContext::Config(const std::string& key) {
 }
 
 bool CliContext::SetConfig(const std::string& key, const std::string& value) {
-    return Store().SetConfigValue(Profile(), key, value);
+    return Store().SetConfigValue(Profile(), key, value).Ok();
 }
 
 }  // namespace whisker::cli

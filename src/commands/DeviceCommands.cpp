@@ -73,20 +73,20 @@ bool DeviceCommands::Send(CommandFrame command, const char* failureText, bool sh
         ReportFailure(code, link::TransactFailure::kNoDevice, false);
         return false;
     }
-    link::TransactFailure why = link::TransactFailure::kNone;
-    if (manager_.Transact(command.frame, command.transfer, &why)) {
+    const link::Outcome sent = manager_.Transact(command.frame, command.transfer);
+    if (sent) {
         return true;
     }
     if (failureText != nullptr) {
         TraceLog(2, "%s", failureText);
     }
-    ReportFailure(code, why, shown);
+    ReportFailure(code, sent.Failure(), shown);
     return false;
 }
 
 bool DeviceCommands::Read(uint8_t command, link::ReportFrame& reply) {
     CommandFrame c = ReadFrame(command);
-    const bool ok = manager_.Transact(c.frame, c.transfer);
+    const bool ok = static_cast<bool>(manager_.Transact(c.frame, c.transfer));
     reply = c.frame;
     return ok;
 }

@@ -394,7 +394,7 @@ void DeviceManager::StashUnsolicited(const uint8_t* report, size_t length) {
     }
 }
 
-bool DeviceManager::Transact(ReportFrame& frame, size_t length, TransactFailure* why) {
+Outcome DeviceManager::Transact(ReportFrame& frame, size_t length) {
     std::lock_guard<std::recursive_mutex> io(io_);
     HidDevice* device = nullptr;
     {
@@ -403,14 +403,10 @@ bool DeviceManager::Transact(ReportFrame& frame, size_t length, TransactFailure*
         device = e != nullptr ? e->handle.get() : nullptr;
     }
     if (device == nullptr) {
-        if (why != nullptr) {
-            *why = TransactFailure::kNoDevice;
-        }
-        return false;
+        return TransactFailure::kNoDevice;
     }
-    return TransactOn(
-        *device, frame, length, timing_,
-        [this](const uint8_t* report, size_t n) { StashUnsolicited(report, n); }, why);
+    return TransactOn(*device, frame, length, timing_,
+                      [this](const uint8_t* report, size_t n) { StashUnsolicited(report, n); });
 }
 
 bool DeviceManager::QueryDeviceInfo(ReportFrame& info, int index) {

@@ -110,10 +110,9 @@ public:
     std::optional<uint32_t> GetReleaseNumber(int mode) const;
 
     // --- device traffic, worker thread ---
-    // One command on the current device; false without any I/O when the manager is closed
-    // or no device of the selected type can be reached (kNoDevice). `why`, when given,
-    // receives the reason (TransactOn).
-    bool Transact(ReportFrame& frame, size_t length, TransactFailure* why = nullptr);
+    // One command on the current device (TransactOn); kNoDevice without any I/O when the
+    // manager is closed or no device of the selected type can be reached.
+    Outcome Transact(ReportFrame& frame, size_t length);
     // The device-information request on the entry at `index` (discovery order).
     bool QueryDeviceInfo(ReportFrame& info, int index);
     // One idle read. With a current device: up to 65 bytes, true when something arrived.

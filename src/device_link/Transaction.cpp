@@ -121,13 +121,14 @@ TransactFailure Exchange(HidDevice& device, ReportFrame& frame, size_t length, c
 
 }  // namespace
 
-bool TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,
-                const UnsolicitedSink& unsolicited, TransactFailure* why) {
-    const TransactFailure failure = Exchange(device, frame, length, timing, unsolicited);
-    if (why != nullptr) {
-        *why = failure;
-    }
-    return failure == TransactFailure::kNone;
+Error Outcome::AsError() const {
+    return failure_ == TransactFailure::kNone ? Error()
+                                              : Error(ErrorCode::kDevice, DescribeFailure(failure_));
+}
+
+Outcome TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,
+                   const UnsolicitedSink& unsolicited) {
+    return Exchange(device, frame, length, timing, unsolicited);
 }
 
 bool QueryDeviceInfoOn(HidDevice& device, ReportFrame& info, const LinkTiming& timing) {

@@ -7,6 +7,7 @@
 #include "device_link/HidTransport.h"
 #include "device_link/LinkTiming.h"
 #include "device_link/ReportFrame.h"
+#include "platform/Error.h"
 
 // One request and its acknowledgement on an opened interface. The device manager picks
 // the interface; these functions only talk to it.
@@ -30,6 +31,22 @@ enum class TransactFailure {
 // Short user-facing text: "the mouse did not answer", ...
 const char* DescribeFailure(TransactFailure failure);
 
+// Whether a command was acknowledged and, when it was not, why: true on success, so
+// `if (!TransactOn(...))` reads as a plain check. The reason stays typed because the
+// device session branches on it; AsError gives it to callers that only pass it up.
+class [[nodiscard]] Outcome {
+public:
+    Outcome(TransactFailure failure = TransactFailure::kNone)  // NOLINT(google-explicit-constructor)
+        : failure_(failure) {}
+    explicit operator bool() const { return failure_ == TransactFailure::kNone; }
+    TransactFailure Failure() const { return failure_; }
+    // kDevice with DescribeFailure's text; no failure when acknowledged.
+    Error AsError() const;
+
+private:
+    TransactFailure failure_;
+};
+
 // The status a device gives while it is still working on a command: not an answer yet.
 inline constexpr uint8_t kReplyStatusBusy = 0x01;
 
@@ -43,9 +60,9 @@ bool IsUnsolicitedReport(const uint8_t* report, int length);
 // acknowledgement, `timing.ack_reads` reads, or a failed read (the device is gone: more
 // reads cannot help). The frame then holds the last report read, or the request itself
 // when nothing was read. A failed write leaves the frame as it was apart from its
-// checksum. `why`, when given, receives the reason (kNone on success).
-bool TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,
-                const UnsolicitedSink& unsolicited = {}, TransactFailure* why = nullptr);
+// checksum.
+Outcome TransactOn(HidDevice& device, ReportFrame& frame, size_t length, const LinkTiming& timing,
+                   const UnsolicitedSink& unsolicited = {});
 
 // The device-information request (0x10) on one interface; the reply lands in `info`.
 bool QueryDeviceInfoOn(HidDevice& device, ReportFrame& info, const LinkTiming& timing);

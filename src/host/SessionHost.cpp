@@ -112,9 +112,9 @@ void SessionHost::TakeOwnership() {
             options_.on_owner_wait(described);
         }
     };
-    std::string error;
-    if (!ownerLock_.Acquire(path, options_.owner_wait_ms, announce, &error)) {
-        ownerError_ = error.empty() ? "the lock of " + described + " cannot be taken" : error;
+    Status taken = ownerLock_.Acquire(path, options_.owner_wait_ms, announce);
+    if (!taken) {
+        ownerError_ = taken.Prefix(described).Message();
         TraceLog(2, "%s", ownerError_.c_str());
     }
 }

@@ -44,33 +44,24 @@ std::string DeviceLock::PathFor(const std::string& folder, const std::string& ap
     return base + applicationName + "-mouse-" + hex + ".lock";
 }
 
-bool DeviceLock::Acquire(const std::string& path, int timeoutMs, const std::function<void()>& onWait,
-                         std::string* error) {
+Status DeviceLock::Acquire(const std::string& path, int timeoutMs, const std::function<void()>& onWait) {
     Release();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (error != nullptr) {
-            *error = "cannot open the lock file " + path + ": " + std::strerror(errno);
-        }
-        return false;
+        return Error(ErrorCode::kFile, "cannot open the lock file " + path + ": " + std::strerror(errno));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool announced = false;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            if (error != nullptr) {
-                *error = "cannot lock " + path + ": " + std::strerror(errno);
-            }
+            const Error failed(ErrorCode::kFile, "cannot lock " + path + ": " + std::strerror(errno));
             ::close(fd);
-            return false;
+            return failed;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            if (error != nullptr) {
-                *error = "another Whisker process kept the mouse for longer than " +
-                         std::to_string(timeoutMs / 1000) + " s";
-            }
             ::close(fd);
-            return false;
+            return Error(ErrorCode::kBusy, "another Whisker process kept the mouse for longer than " +
+                                               std::to_string(timeoutMs / 1000) + " s");
         }
         if (!announced && onWait) {
             onWait();
@@ -79,7 +70,7 @@ bool DeviceLock::Acquire(const std::string& path, int timeoutMs, const std::func
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
     }
     fd_ = fd;
-    return true;
+    return {};
 }
 
 void DeviceLock::Release() {

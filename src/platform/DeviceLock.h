@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Error.h"
+
 // One owner per mouse across processes: an exclusive lock (flock) on a file in the runtime
 // folder, named after the mouse it stands for. The lock goes with its process, so a
 // process that was killed never blocks the next one.
@@ -22,10 +24,9 @@ public:
 
     // Takes the lock on `path`, waiting at most `timeoutMs` for another holder to let go;
     // `onWait` is called once when the lock is not free at once (to say that the wait
-    // has begun). False when the time ran out or the file cannot be opened; `error` then
-    // says which.
-    bool Acquire(const std::string& path, int timeoutMs, const std::function<void()>& onWait,
-                 std::string* error = nullptr);
+    // has begun). Fails with kBusy when the time ran out, with kFile when the file cannot
+    // be opened or locked.
+    Status Acquire(const std::string& path, int timeoutMs, const std::function<void()>& onWait);
     bool Held() const { return fd_ >= 0; }
     void Release();
 

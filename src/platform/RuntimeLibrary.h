@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Error.h"
+
 // A shared library opened with dlopen when a feature first needs it, rather than linked
 // into the programs: what most sessions never use then costs them no memory. The handle
 // stays open for the life of the process, since the functions taken from it are kept.
@@ -46,15 +48,15 @@ struct LoadedFunctions {
 };
 
 // Runs `load` the first time it is called for `Functions` and hands out its result from
-// then on: the functions, or nullptr with `error` set. Safe to call from any thread.
+// then on: the functions, or a kUnavailable error naming the library and its package.
+// Safe to call from any thread.
 template <typename Functions>
-const Functions* LoadOncePerProcess(LoadedFunctions<Functions> (*load)(), std::string& error) {
+Result<const Functions*> LoadOncePerProcess(LoadedFunctions<Functions> (*load)()) {
     static std::once_flag once;
     static LoadedFunctions<Functions> loaded;
     std::call_once(once, [load] { loaded = load(); });
     if (!loaded.error.empty()) {
-        error = loaded.error;
-        return nullptr;
+        return Error(ErrorCode::kUnavailable, loaded.error);
     }
     return &loaded.functions;
 }

@@ -37,8 +37,8 @@ LoadedFunctions<SodiumLibrary> LoadSodium() {
 
 }  // namespace
 
-const SodiumLibrary* SodiumLibrary::Load(std::string& error) {
-    return LoadOncePerProcess(&LoadSodium, error);
+Result<const SodiumLibrary*> SodiumLibrary::Load() {
+    return LoadOncePerProcess(&LoadSodium);
 }
 
 }  // namespace whisker::platform

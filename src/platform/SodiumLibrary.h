@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/Error.h"
+
 // libsodium, opened the first time a signature is checked or made or an image is hashed,
 // rather than linked into the programs: mapped from the start it would cost every window
 // its resident pages although most sessions never verify an update. Only the types,
@@ -16,10 +18,10 @@ struct SodiumLibrary {
     decltype(&::crypto_sign_detached) sign_detached = nullptr;
     decltype(&::crypto_hash_sha256) hash_sha256 = nullptr;
 
-    // The loaded library with sodium_init done, or nullptr with `error` naming the library
+    // The loaded library with sodium_init done, or a kUnavailable error naming the library
     // and the package that provides it. Loaded once per process and kept; safe to call
     // from any thread.
-    static const SodiumLibrary* Load(std::string& error);
+    static Result<const SodiumLibrary*> Load();
 };
 
 }  // namespace whisker::platform

@@ -74,9 +74,7 @@ std::string CodesText(const std::vector<int64_t>& codes) {
 }
 
 std::nullopt_t Refuse(Error& error, ErrorKind kind, std::string message) {
-    error.kind = kind;
-    error.item = 0;
-    error.message = std::move(message);
+    error = Error(kind, 0, std::move(message));
     return std::nullopt;
 }
 

@@ -117,9 +117,7 @@ std::string WithUnit(const Setting& setting) {
 }
 
 std::nullopt_t Refuse(Error& error, ErrorKind kind, std::size_t item, std::string message) {
-    error.kind = kind;
-    error.item = item;
-    error.message = std::move(message);
+    error = Error(kind, item, std::move(message));
     return std::nullopt;
 }
 
@@ -254,6 +252,12 @@ ShownValues ChoiceToShown(const Setting& setting, int64_t code) {
 }
 
 }  // namespace
+
+Error::Error(ErrorKind refusal, std::size_t value, std::string message)
+    : whisker::Error(refusal == ErrorKind::kNotSent ? ErrorCode::kNotFound : ErrorCode::kInvalidValue,
+                     std::move(message)),
+      kind(refusal),
+      item(value) {}
 
 std::string DescribeRange(const ValueRange& range) {
     std::string text = "from " + std::to_string(range.min) + " to " + std::to_string(range.max);

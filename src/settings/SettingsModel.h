@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Error.h"
+
 // The user settings of the performance page, each declared once: the configuration keys
 // that hold it, the values it takes in the user's terms, how such a value becomes stored
 // text and back, and the device job that sends it. The command line and the pages parse
@@ -167,10 +169,16 @@ enum class ErrorKind {
     kNotSent,     // a configuration key no device job sends
 };
 
-struct Error {
+// A refused value as the system's error (kInvalidValue, or kNotFound for a key no device
+// job sends; the message says what is wrong and what is allowed, in the setting's unit),
+// with which kind of refusal it was and which value, so that a front end can name the
+// value the user typed.
+struct Error : whisker::Error {
+    Error() = default;
+    Error(ErrorKind refusal, std::size_t value, std::string message);
+
     ErrorKind kind = ErrorKind::kNone;
     std::size_t item = 0;  // with kOutOfRange: which value
-    std::string message;   // what is wrong and what is allowed, in the setting's unit
 };
 
 // The stored values of a setting given in the user's terms (see SettingKind), or nothing

@@ -26,12 +26,12 @@ bool IsEnd(const uint8_t* d) {
 }  // namespace
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-    std::string missing;
-    const platform::SodiumLibrary* sodium = platform::SodiumLibrary::Load(missing);
-    if (sodium == nullptr) {
-        TraceLog(2, "sim: the image's SHA-256 is not kept: %s", missing.c_str());
+    const Result<const platform::SodiumLibrary*> loaded = platform::SodiumLibrary::Load();
+    if (!loaded) {
+        TraceLog(2, "sim: the image's SHA-256 is not kept: %s", loaded.Message().c_str());
         return {};
     }
+    const platform::SodiumLibrary* sodium = *loaded;
     unsigned char digest[crypto_hash_sha256_BYTES];
     sodium->hash_sha256(digest, bytes.data(), bytes.size());
     std::string hex;

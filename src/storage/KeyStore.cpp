@@ -55,7 +55,7 @@ bool SettingsDatabase::GetKeyAssignment(ProfileId profile, int keyCode, KeyAssig
     return found;
 }
 
-bool SettingsDatabase::SetKeyDescription(ProfileId profile, int keyCode, const std::string& text) {
+Status SettingsDatabase::SetKeyDescription(ProfileId profile, int keyCode, const std::string& text) {
     return RunCommand(
         "UPDATE t_key_macro_data SET macro_desc = ? WHERE profile = ? AND fn_layer = 0 AND key_code = ?",
         {text, profile, keyCode});
@@ -68,7 +68,7 @@ int SettingsDatabase::ListKeyAssignments(ProfileId profile, std::vector<KeyAssig
     return static_cast<int>(list.size());
 }
 
-bool SettingsDatabase::DeleteKeyAssignments(ProfileId profile) {
+Status SettingsDatabase::DeleteKeyAssignments(ProfileId profile) {
     return RunCommand("DELETE FROM t_key_macro_data WHERE profile = ?", {profile});
 }
 

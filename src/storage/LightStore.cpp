@@ -41,7 +41,7 @@ int SettingsDatabase::AddLight(const LightSetting& s) {
          c[2], c[3], c[4], c[5], c[6], s.config_func, s.reserved, s.status});
 }
 
-bool SettingsDatabase::UpdateLight(int mode, const LightSetting& s) {
+Status SettingsDatabase::UpdateLight(int mode, const LightSetting& s) {
     const int* c = s.color_value;
     return RunCommand(
         "UPDATE t_light_data SET brightness = ?, speed = ?, direction = ?, colorful = ?, colorindex = ?, "
@@ -51,13 +51,15 @@ bool SettingsDatabase::UpdateLight(int mode, const LightSetting& s) {
          c[6], s.config_func, s.reserved, s.profile, mode});
 }
 
-bool SettingsDatabase::SetActiveLightMode(ProfileId profile, int mode) {
+Status SettingsDatabase::SetActiveLightMode(ProfileId profile, int mode) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
-    RunCommand("UPDATE t_light_data SET status = 0 WHERE profile = ?", {profile});
-    const bool result =
-        RunCommand("UPDATE t_light_data SET status = 1 WHERE profile = ? AND mode = ?", {profile, mode});
-    return transaction.End() && result;
+    Status first = RunCommand("UPDATE t_light_data SET status = 0 WHERE profile = ?", {profile});
+    if (first) {
+        first =
+            RunCommand("UPDATE t_light_data SET status = 1 WHERE profile = ? AND mode = ?", {profile, mode});
+    }
+    return Finish(transaction, first);
 }
 
 int SettingsDatabase::GetActiveLightMode(ProfileId profile) {
@@ -84,7 +86,7 @@ int SettingsDatabase::ListLights(ProfileId profile, std::vector<LightSetting>& l
     return static_cast<int>(list.size());
 }
 
-bool SettingsDatabase::DeleteLights(ProfileId profile) {
+Status SettingsDatabase::DeleteLights(ProfileId profile) {
     return RunCommand("DELETE FROM t_light_data WHERE profile = ?", {profile});
 }
 

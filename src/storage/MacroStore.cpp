@@ -48,7 +48,7 @@ int SettingsDatabase::AddMacroWithSettings(const Macro& m) {
         {m.name, m.play_type, m.play_times, m.delay_type, m.delay_time});
 }
 
-bool SettingsDatabase::RenameMacro(int macroId, const std::string& name) {
+Status SettingsDatabase::RenameMacro(int macroId, const std::string& name) {
     return RunCommand("UPDATE t_macro_data SET name = ? WHERE macro_id = ?", {name, macroId});
 }
 
@@ -61,8 +61,8 @@ bool SettingsDatabase::GetMacro(int macroId, Macro& macro) {
     return found;
 }
 
-bool SettingsDatabase::UpdateMacro(int macroId, const std::string& name, int playType, int playTimes,
-                                   int delayType, int delayTime) {
+Status SettingsDatabase::UpdateMacro(int macroId, const std::string& name, int playType, int playTimes,
+                                     int delayType, int delayTime) {
     return RunCommand(
         "UPDATE t_macro_data SET name = ?, play_type = ?, play_times = ?, delay_type = ?, delay_time = ? "
         "WHERE macro_id = ?",
@@ -83,16 +83,17 @@ int SettingsDatabase::AddMacroEvent(const MacroEvent& e) {
         {e.macro_id, e.type, e.record_index, e.desc, e.value, e.delay_time});
 }
 
-bool SettingsDatabase::AddMacroEvents(const std::vector<MacroEvent>& events) {
+Status SettingsDatabase::AddMacroEvents(const std::vector<MacroEvent>& events) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
+    Status first;
     for (const MacroEvent& event : events) {
         if (AddMacroEvent(event) == 0) {
-            transaction.Rollback();
-            return false;
+            first = LastCountedError();
+            break;
         }
     }
-    return transaction.End();
+    return Finish(transaction, first);
 }
 
 int SettingsDatabase::ListMacroEvents(int macroId, std::vector<MacroEvent>& list) {
@@ -103,27 +104,34 @@ int SettingsDatabase::ListMacroEvents(int macroId, std::vector<MacroEvent>& list
     return static_cast<int>(list.size());
 }
 
-bool SettingsDatabase::DeleteMacro(int macroId) {
+Status SettingsDatabase::DeleteMacro(int macroId) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
-    const bool macroGone = RunCommand("DELETE FROM t_macro_data WHERE macro_id = ?", {macroId});
-    const bool eventsGone = DeleteMacroEvents(macroId);
-    return transaction.End() && macroGone && eventsGone;
+    Status first = RunCommand("DELETE FROM t_macro_data WHERE macro_id = ?", {macroId});
+    if (first) {
+        first = DeleteMacroEvents(macroId);
+    }
+    return Finish(transaction, first);
 }
 
-bool SettingsDatabase::DeleteMacroEvents(int macroId) {
+Status SettingsDatabase::DeleteMacroEvents(int macroId) {
     return RunCommand("DELETE FROM t_macrorecord WHERE macro_id = ?", {macroId});
 }
 
-bool SettingsDatabase::ReplaceMacroEvents(int macroId, const std::vector<MacroEvent>& events) {
+Status SettingsDatabase::ReplaceMacroEvents(int macroId, const std::vector<MacroEvent>& events) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
-    bool ok = DeleteMacroEvents(macroId);
+    Status first = DeleteMacroEvents(macroId);
     for (MacroEvent event : events) {
+        if (!first) {
+            break;
+        }
         event.macro_id = macroId;
-        ok = AddMacroEvent(event) != 0 && ok;
+        if (AddMacroEvent(event) == 0) {
+            first = LastCountedError();
+        }
     }
-    return transaction.End() && ok;
+    return Finish(transaction, first);
 }
 
 }  // namespace whisker

@@ -17,24 +17,25 @@ ProfileId SettingsDatabase::AddProfile(const std::string& name, const std::strin
     SQLiteAutoTransaction transaction(this);
     const ProfileId profile =
         RunInsert("INSERT INTO t_profile_data (name, status, app, type) VALUES (?, 0, ?, 0)", {name, app});
-    const bool rows = profile != 0 && InsertDefaultConfiguration(profile);
+    const bool rows = profile != 0 && InsertDefaultConfiguration(profile).Ok();
     // A commit that failed, or a row that failed, takes the profile with it.
     return transaction.End() && rows ? profile : 0;
 }
 
-bool SettingsDatabase::InsertDefaultConfiguration(ProfileId profile) {
+Status SettingsDatabase::InsertDefaultConfiguration(ProfileId profile) {
     std::size_t count = 0;
     const schema::ConfigDefault* defaults = schema::DefaultConfiguration(&count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!RunCommand("INSERT INTO t_configdata (profile, key, value) VALUES (?, ?, ?)",
-                        {profile, std::string(defaults[i].key), std::string(defaults[i].value)})) {
-            return false;
+        Status inserted = RunCommand("INSERT INTO t_configdata (profile, key, value) VALUES (?, ?, ?)",
+                                     {profile, std::string(defaults[i].key), std::string(defaults[i].value)});
+        if (!inserted) {
+            return inserted;
         }
     }
-    return true;
+    return {};
 }
 
-bool SettingsDatabase::RenameProfile(ProfileId profile, const std::string& name) {
+Status SettingsDatabase::RenameProfile(ProfileId profile, const std::string& name) {
     return RunCommand("UPDATE t_profile_data SET name = ? WHERE profile = ?", {name, profile});
 }
 
@@ -52,12 +53,14 @@ int SettingsDatabase::ListProfiles(std::vector<ProfileRecord>& list) {
     return static_cast<int>(list.size());
 }
 
-bool SettingsDatabase::SetActiveProfile(ProfileId profile) {
+Status SettingsDatabase::SetActiveProfile(ProfileId profile) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
-    RunCommand("UPDATE t_profile_data SET status = 0", {});
-    const bool result = RunCommand("UPDATE t_profile_data SET status = 1 WHERE profile = ?", {profile});
-    return transaction.End() && result;
+    Status first = RunCommand("UPDATE t_profile_data SET status = 0", {});
+    if (first) {
+        first = RunCommand("UPDATE t_profile_data SET status = 1 WHERE profile = ?", {profile});
+    }
+    return Finish(transaction, first);
 }
 
 ProfileId SettingsDatabase::GetActiveProfile() {
@@ -67,34 +70,37 @@ ProfileId SettingsDatabase::GetActiveProfile() {
     return active;
 }
 
-bool SettingsDatabase::SetConfigValue(ProfileId profile, const std::string& key, const std::string& value) {
+Status SettingsDatabase::SetConfigValue(ProfileId profile, const std::string& key, const std::string& value) {
     // The update would match no row and report success: a misspelt key must fail instead.
     if (!schema::IsConfigurationKey(key)) {
-        NoteRefusal("'" + key + "' is not a setting of a profile in the settings database " + path_ +
-                    "; nothing was stored");
-        return false;
+        std::string text = "'" + key + "' is not a setting of a profile in the settings database " + path_ +
+                           "; nothing was stored";
+        NoteRefusal(text);
+        return Error(ErrorCode::kNotFound, std::move(text));
     }
     return RunCommand("UPDATE t_configdata SET value = ? WHERE profile = ? AND key = ?",
                       {value, profile, key});
 }
 
-bool SettingsDatabase::SetConfigValues(ProfileId profile,
-                                       const std::vector<std::pair<std::string, std::string>>& values) {
+Status SettingsDatabase::SetConfigValues(ProfileId profile,
+                                         const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteAutoTransaction transaction(this);
     if (!transaction.IsActive() && !InTransaction()) {
+        // BEGIN failed (and was counted): nothing is written one by one.
         if (!IsOpen()) {
             NoteFailure(SQLITE_MISUSE);  // counted like any other statement without a file
         }
-        return false;  // BEGIN failed (and was counted): nothing is written one by one
+        return LastCountedError();
     }
+    Status first;
     for (const auto& [key, value] : values) {
-        if (!SetConfigValue(profile, key, value)) {
-            transaction.Rollback();
-            return false;
+        first = SetConfigValue(profile, key, value);
+        if (!first) {
+            break;
         }
     }
-    return transaction.End();
+    return Finish(transaction, first);
 }
 
 bool SettingsDatabase::GetConfigValue(ProfileId profile, const std::string& key, std::string& value) {

@@ -164,7 +164,24 @@ std::string SettingsDatabase::FirstFailureOnThisThreadAfter(uint64_t count) {
 }
 
 void SettingsDatabase::OnFailure(int code) {
-    CountFailure(FailureText(path_, code, LastErrorText()));
+    CountFailure(StatementError(code).Message());
+}
+
+Error SettingsDatabase::StatementError(int code) const {
+    return Error(ErrorCode::kStore, FailureText(path_, code, LastErrorText()));
+}
+
+Status SettingsDatabase::Finish(SQLiteAutoTransaction& transaction, Status first) {
+    if (!first) {
+        transaction.Rollback();
+        return first;
+    }
+    // A commit that failed was counted like any statement (SQLiteDB::NoteFailure).
+    return transaction.End() ? Status() : Status(LastCountedError());
+}
+
+Error SettingsDatabase::LastCountedError() {
+    return Error(ErrorCode::kStore, tLastFailure);
 }
 
 void SettingsDatabase::NoteRefusal(std::string text) {
@@ -323,8 +340,8 @@ bool SettingsDatabase::AddNewerTables() {
 
 int SettingsDatabase::CountTables() {
     int tables = -1;
-    const bool read = RunQuery("SELECT count(*) FROM sqlite_master WHERE type = 'table'", {},
-                               [&tables](const SQLiteStatement& row) { tables = row.ColumnInt(0); });
+    const Status read = RunQuery("SELECT count(*) FROM sqlite_master WHERE type = 'table'", {},
+                                 [&tables](const SQLiteStatement& row) { tables = row.ColumnInt(0); });
     return read ? tables : -1;
 }
 
@@ -356,21 +373,21 @@ void SettingsDatabase::SetCurrentDeviceType(int deviceType) {
     currentDeviceType_ = deviceType;
 }
 
-bool SettingsDatabase::RunCommand(const char* sql, Params params) {
+Status SettingsDatabase::RunCommand(const char* sql, Params params) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteStatement statement;
     const int prepared = Prepare(statement, sql);
     if (prepared != SQLITE_OK) {
         NoteFailure(prepared);
-        return false;
+        return StatementError(prepared);
     }
     BindAll(statement, params);
     const int code = statement.Step();
     if (!Succeeded(code)) {
         NoteFailure(code);
-        return false;
+        return StatementError(code);
     }
-    return true;
+    return {};
 }
 
 int SettingsDatabase::RunInsert(const char* sql, Params params) {
@@ -382,13 +399,13 @@ int SettingsDatabase::RunInsert(const char* sql, Params params) {
     return static_cast<int>(LastInsertId());
 }
 
-bool SettingsDatabase::RunQuery(const char* sql, Params params, const RowReader& reader) {
+Status SettingsDatabase::RunQuery(const char* sql, Params params, const RowReader& reader) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     SQLiteStatement statement;
     const int prepared = Prepare(statement, sql);
     if (prepared != SQLITE_OK) {
         NoteFailure(prepared);
-        return false;
+        return StatementError(prepared);
     }
     BindAll(statement, params);
     int code = statement.Step();
@@ -398,41 +415,43 @@ bool SettingsDatabase::RunQuery(const char* sql, Params params, const RowReader&
     }
     if (code != SQLITE_DONE) {
         NoteFailure(code);
-        return false;
+        return StatementError(code);
     }
-    return true;
+    return {};
 }
 
-bool SettingsDatabase::MarkPendingWrite(int part) {
+Status SettingsDatabase::MarkPendingWrite(int part) {
     return RunCommand("INSERT INTO t_pending_write (part) VALUES (?)", {part});
 }
 
-bool SettingsDatabase::ListPendingWrites(std::vector<int>& parts, int* last) {
+Status SettingsDatabase::ListPendingWrites(std::vector<int>& parts, int* last) {
     parts.clear();
     int newest = 0;
-    const bool read =
-        RunQuery("SELECT part, max(pending_id) FROM t_pending_write GROUP BY part ORDER BY part", {},
-                 [&](const SQLiteStatement& row) {
-                     parts.push_back(row.ColumnInt(0));
-                     newest = std::max(newest, row.ColumnInt(1));
-                 });
+    Status read = RunQuery("SELECT part, max(pending_id) FROM t_pending_write GROUP BY part ORDER BY part",
+                           {}, [&](const SQLiteStatement& row) {
+                               parts.push_back(row.ColumnInt(0));
+                               newest = std::max(newest, row.ColumnInt(1));
+                           });
     if (last != nullptr) {
         *last = newest;
     }
     return read;
 }
 
-bool SettingsDatabase::ClearPendingWrites(const std::vector<int>& parts, int last) {
+Status SettingsDatabase::ClearPendingWrites(const std::vector<int>& parts, int last) {
     StoreLock lock(*this);
     SQLiteAutoTransaction transaction(this);
-    bool ok = true;
+    Status first;
     if (parts.empty()) {
-        ok = RunCommand("DELETE FROM t_pending_write WHERE pending_id <= ?", {last});
+        first = RunCommand("DELETE FROM t_pending_write WHERE pending_id <= ?", {last});
     }
     for (const int part : parts) {
-        ok = RunCommand("DELETE FROM t_pending_write WHERE part = ? AND pending_id <= ?", {part, last}) && ok;
+        if (first) {
+            first =
+                RunCommand("DELETE FROM t_pending_write WHERE part = ? AND pending_id <= ?", {part, last});
+        }
     }
-    return transaction.End() && ok;
+    return Finish(transaction, first);
 }
 
 }  // namespace whisker

@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Error.h"
 #include "storage/SQLiteDB.h"
 #include "storage/StoreRecords.h"
 
 namespace whisker {
+
+class SQLiteAutoTransaction;
 
 // What happened while a product's database was opened, for whoever tells the user.
 struct DatabaseOpenReport {
@@ -34,10 +37,12 @@ struct DatabaseOpenReport {
 // operation. Both the UI thread and the device worker use it; each operation holds the
 // recursive lock for its whole duration, so statements of the two never interleave.
 //
-// Texts are UTF-8. An operation that fails returns false, 0 or an empty result and is
-// counted for the calling thread, with a text for the user naming the file, the cause and
-// what to do (StoreCheck). A write that fails changes nothing: multi-row writes run in
-// one transaction that is rolled back on the first failure.
+// Texts are UTF-8. A write (and ListPendingWrites) returns a Status: on failure a kStore
+// error whose message names the file, the cause and what to do. The other reads and the
+// inserts return false, 0 or an empty result on failure. Every failure is also counted
+// for the calling thread with the same text (StoreCheck), for callers that run several
+// operations and ask once afterwards. A write that fails changes nothing: multi-row
+// writes run in one transaction that is rolled back on the first failure.
 class SettingsDatabase : public SQLiteDB {
 public:
     SettingsDatabase() = default;
@@ -74,18 +79,18 @@ public:
     // Inserts the profile and its default configuration rows in one transaction; 0 on
     // failure, then nothing is written.
     ProfileId AddProfile(const std::string& name, const std::string& app);
-    bool RenameProfile(ProfileId profile, const std::string& name);
+    Status RenameProfile(ProfileId profile, const std::string& name);
     int ListProfiles(std::vector<ProfileRecord>& list);
     // Clears every status, then marks `profile`; true also when no row matched.
-    bool SetActiveProfile(ProfileId profile);
+    Status SetActiveProfile(ProfileId profile);
     ProfileId GetActiveProfile();
     // Updates an existing row only. A key this program does not know (schema::
-    // IsConfigurationKey) is refused: false, and counted as a failure that names it, so a
-    // misspelt key never looks stored. A known key the profile has no row for (a file of
-    // another version may lack one) stays absent, and the result is still true.
-    bool SetConfigValue(ProfileId profile, const std::string& key, const std::string& value);
+    // IsConfigurationKey) is refused: a kNotFound error that names it, also counted as a
+    // failure, so a misspelt key never looks stored. A known key the profile has no row for
+    // (a file of another version may lack one) stays absent, and the result is still a success.
+    Status SetConfigValue(ProfileId profile, const std::string& key, const std::string& value);
     // Several keys of one profile in one transaction: all are stored or none.
-    bool SetConfigValues(ProfileId profile, const std::vector<std::pair<std::string, std::string>>& values);
+    Status SetConfigValues(ProfileId profile, const std::vector<std::pair<std::string, std::string>>& values);
     bool GetConfigValue(ProfileId profile, const std::string& key, std::string& value);
     std::string ReadProfileName(ProfileId profile);
 
@@ -95,20 +100,20 @@ public:
     // and the result is 0.
     int SetKeyAssignment(const KeyAssignment& assignment);
     bool GetKeyAssignment(ProfileId profile, int keyCode, KeyAssignment& assignment);
-    bool SetKeyDescription(ProfileId profile, int keyCode, const std::string& text);
+    Status SetKeyDescription(ProfileId profile, int keyCode, const std::string& text);
     int ListKeyAssignments(ProfileId profile, std::vector<KeyAssignment>& list);
-    bool DeleteKeyAssignments(ProfileId profile);
+    Status DeleteKeyAssignments(ProfileId profile);
 
     // --- Lighting ----------------------------------------------------------------------
     int AddLight(const LightSetting& setting);
     // Updates the effect fields of (setting.profile, mode); name and status stay.
-    bool UpdateLight(int mode, const LightSetting& setting);
-    bool SetActiveLightMode(ProfileId profile, int mode);
+    Status UpdateLight(int mode, const LightSetting& setting);
+    Status SetActiveLightMode(ProfileId profile, int mode);
     // Mode of the profile's active row, 0 when none (0 is also a valid mode).
     int GetActiveLightMode(ProfileId profile);
     bool GetLight(ProfileId profile, int mode, LightSetting& setting);
     int ListLights(ProfileId profile, std::vector<LightSetting>& list);
-    bool DeleteLights(ProfileId profile);
+    Status DeleteLights(ProfileId profile);
     // How many lighting rows the profile has (the lighting page creates them when none).
     int CountLights(ProfileId profile);
 
@@ -116,35 +121,35 @@ public:
     // A new macro plays once with the fixed-delay mode and no delay.
     int AddMacro(const std::string& name);
     int AddMacroWithSettings(const Macro& macro);
-    bool RenameMacro(int macroId, const std::string& name);
+    Status RenameMacro(int macroId, const std::string& name);
     bool GetMacro(int macroId, Macro& macro);
-    bool UpdateMacro(int macroId, const std::string& name, int playType, int playTimes, int delayType,
-                     int delayTime);
+    Status UpdateMacro(int macroId, const std::string& name, int playType, int playTimes, int delayType,
+                       int delayTime);
     int ListMacros(std::vector<Macro>& list);
     int AddMacroEvent(const MacroEvent& event);
     // Inserts the events in list order in one transaction: all of them or none.
-    bool AddMacroEvents(const std::vector<MacroEvent>& events);
+    Status AddMacroEvents(const std::vector<MacroEvent>& events);
     // Sorted by record_index.
     int ListMacroEvents(int macroId, std::vector<MacroEvent>& list);
     // Removes the macro and its events together. Key assignments that point at it stay.
-    bool DeleteMacro(int macroId);
-    bool DeleteMacroEvents(int macroId);
+    Status DeleteMacro(int macroId);
+    Status DeleteMacroEvents(int macroId);
     // Saves an edited event list: the old events go and the new ones come in one
     // transaction, so no reader ever sees the macro without events.
-    bool ReplaceMacroEvents(int macroId, const std::vector<MacroEvent>& events);
+    Status ReplaceMacroEvents(int macroId, const std::vector<MacroEvent>& events);
 
     // --- Writes the mouse still owes ------------------------------------------------------
     // A change of the active profile is stored together with the part of it that still has
     // to reach the mouse (in the caller's transaction, so both stay or neither); the part is
     // forgotten once the mouse acknowledged it. What a killed run left here goes to the mouse
     // when it is next opened.
-    bool MarkPendingWrite(int part);
+    Status MarkPendingWrite(int part);
     // The parts owed (each once, ascending); `last` receives the newest row's number, 0 when
     // none. False when the table could not be read.
-    bool ListPendingWrites(std::vector<int>& parts, int* last = nullptr);
+    Status ListPendingWrites(std::vector<int>& parts, int* last = nullptr);
     // Forgets the rows of `parts` up to row `last`: a change stored after `last` (while the
     // write ran) stays owed. An empty `parts` forgets every part.
-    bool ClearPendingWrites(const std::vector<int>& parts, int last);
+    Status ClearPendingWrites(const std::vector<int>& parts, int last);
 
     // A value bound to a statement parameter: a number or a text.
     struct Bound {
@@ -176,12 +181,21 @@ private:
 
     // The statement pattern of every operation: lock, prepare, bind in order, step.
     // A command succeeds on SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
-    bool RunCommand(const char* sql, Params params);
+    Status RunCommand(const char* sql, Params params);
     // The new row id, or 0 when the insert failed.
     int RunInsert(const char* sql, Params params);
-    // Calls `reader` for each row; false when the statement failed.
-    bool RunQuery(const char* sql, Params params, const RowReader& reader);
-    bool InsertDefaultConfiguration(ProfileId profile);
+    // Calls `reader` for each row; the failure when the statement failed.
+    Status RunQuery(const char* sql, Params params, const RowReader& reader);
+    // The store error of a statement that failed with `code`: the file, the cause and
+    // what to do.
+    Error StatementError(int code) const;
+    // Ends a unit of several statements: `first` when one of them failed (the transaction
+    // is rolled back), else the outcome of the commit.
+    static Status Finish(SQLiteAutoTransaction& transaction, Status first);
+    // The last failure counted on this thread, for a step that reports failures only to
+    // the connection (BEGIN, COMMIT).
+    static Error LastCountedError();
+    Status InsertDefaultConfiguration(ProfileId profile);
 
     mutable std::recursive_mutex mutex_;
     std::string path_;

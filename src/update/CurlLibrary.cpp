@@ -36,8 +36,8 @@ platform::LoadedFunctions<CurlLibrary> LoadCurl() {
 
 }  // namespace
 
-const CurlLibrary* CurlLibrary::Load(std::string& error) {
-    return platform::LoadOncePerProcess(&LoadCurl, error);
+Result<const CurlLibrary*> CurlLibrary::Load() {
+    return platform::LoadOncePerProcess(&LoadCurl);
 }
 
 }  // namespace whisker::update

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/Error.h"
+
 // libcurl, opened the first time a request is made rather than linked into the programs.
 // With its TLS, Kerberos, LDAP and SSH libraries libcurl maps about 6 MB into a process,
 // which the window would otherwise carry from its first second although most sessions
@@ -19,9 +21,9 @@ struct CurlLibrary {
     void (*easy_cleanup)(CURL* curl) = nullptr;
     const char* (*easy_strerror)(CURLcode code) = nullptr;
 
-    // The loaded library with curl_global_init done, or nullptr with `error` saying what is
+    // The loaded library with curl_global_init done, or a kUnavailable error saying what is
     // missing. Loaded once per process and kept; safe to call from any thread.
-    static const CurlLibrary* Load(std::string& error);
+    static Result<const CurlLibrary*> Load();
 };
 
 }  // namespace whisker::update

@@ -146,13 +146,13 @@ HttpResult Perform(const HttpOptions& options, const std::string& url, Transfer&
         result.detail = "only https addresses are used";
         return result;
     }
-    std::string missing;
-    const CurlLibrary* lib = CurlLibrary::Load(missing);
-    if (lib == nullptr) {
+    const Result<const CurlLibrary*> loaded = CurlLibrary::Load();
+    if (!loaded) {
         result.error = HttpError::kOther;
-        result.detail = missing;
+        result.detail = loaded.Message();
         return result;
     }
+    const CurlLibrary* lib = *loaded;
     CURL* curl = lib->easy_init();
     if (curl == nullptr) {
         result.error = HttpError::kOther;

@@ -25,13 +25,12 @@ constexpr size_t kMaxFileName = 255;
 
 // libsodium is opened on first use; nullptr when it cannot be (SigningLibraryProblem says why).
 const platform::SodiumLibrary* Sodium() {
-    std::string ignored;
-    return platform::SodiumLibrary::Load(ignored);
+    const Result<const platform::SodiumLibrary*> sodium = platform::SodiumLibrary::Load();
+    return sodium ? *sodium : nullptr;
 }
 
 std::string SigningLibraryProblem() {
-    std::string missing;
-    return platform::SodiumLibrary::Load(missing) ? std::string() : missing;
+    return platform::SodiumLibrary::Load().Message();
 }
 
 // Keys and signatures are written in base64 with the standard alphabet and '=' padding.
@@ -257,21 +256,22 @@ std::string EncodePublicKey(const PublicKey& key) {
     return ToBase64(key.data(), key.size());
 }
 
-std::optional<Statement> ReadSignedStatement(std::string_view text, const PublicKey& key,
-                                             SignatureError& error) {
-    error = SignatureError::kNone;
+Error SignatureFailure(SignatureError error) {
+    return Error(error == SignatureError::kNoLibrary ? ErrorCode::kUnavailable : ErrorCode::kVerification,
+                 DescribeSignatureError(error));
+}
+
+Result<Statement> ReadSignedStatement(std::string_view text, const PublicKey& key) {
     const platform::SodiumLibrary* sodium = Sodium();
     if (sodium == nullptr) {
-        error = SignatureError::kNoLibrary;
-        return std::nullopt;
+        return SignatureFailure(SignatureError::kNoLibrary);
     }
     if (text.empty()) {
-        error = SignatureError::kMissing;
-        return std::nullopt;
+        return SignatureFailure(SignatureError::kMissing);
     }
-    error = SignatureError::kMalformed;
+    const Error malformed = SignatureFailure(SignatureError::kMalformed);
     if (text.size() < 2 || text.size() > kStatementCap || text.back() != '\n') {
-        return std::nullopt;
+        return malformed;
     }
     // The signature line is the last one.
     const size_t lastStart = text.rfind('\n', text.size() - 2);
@@ -279,43 +279,40 @@ std::optional<Statement> ReadSignedStatement(std::string_view text, const Public
     const std::string_view body = text.substr(0, signatureAt);
     const std::string_view last = text.substr(signatureAt, text.size() - 1 - signatureAt);
     if (last.substr(0, kSignatureKey.size()) != kSignatureKey) {
-        return std::nullopt;
+        return malformed;
     }
     const std::optional<std::vector<uint8_t>> signature =
         FromBase64(last.substr(kSignatureKey.size()), crypto_sign_BYTES);
     if (!signature) {
-        return std::nullopt;
+        return malformed;
     }
     if (sodium->sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(body.data()),
                                      body.size(), key.data()) != 0) {
-        error = SignatureError::kBadSignature;
-        return std::nullopt;
+        return SignatureFailure(SignatureError::kBadSignature);
     }
     // Signed, so written by the key's holder; it must still be a statement we understand.
     Statement statement;
     if (!ParseBody(body, statement)) {
-        return std::nullopt;
+        return malformed;
     }
-    error = SignatureError::kNone;
     return statement;
 }
 
-SignatureError MatchSignedFile(const Statement& statement, std::string_view name, const void* data,
-                               size_t size) {
+Status MatchSignedFile(const Statement& statement, std::string_view name, const void* data, size_t size) {
     if (statement.file != name) {
-        return SignatureError::kWrongFile;
+        return SignatureFailure(SignatureError::kWrongFile);
     }
     if (statement.size != size) {
-        return SignatureError::kWrongSize;
+        return SignatureFailure(SignatureError::kWrongSize);
     }
     const std::string digest = Sha256Hex(data, size);
     if (digest.empty()) {
-        return SignatureError::kNoLibrary;
+        return SignatureFailure(SignatureError::kNoLibrary);
     }
     if (digest != statement.sha256) {
-        return SignatureError::kWrongDigest;
+        return SignatureFailure(SignatureError::kWrongDigest);
     }
-    return SignatureError::kNone;
+    return {};
 }
 
 std::string Sha256Hex(const void* data, size_t size) {

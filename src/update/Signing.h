@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
+
 // Signed statements: what the update servers put beside every file they offer, and what
 // a firmware image carries beside it (IMAGE.sig). A statement names one file, its size
 // and SHA-256 and, for a firmware image, the product it was made for and its version; it
@@ -81,15 +83,17 @@ std::string DescribeSignatureError(SignatureError error);
 // has not been opened yet.
 bool SigningAvailable();
 
-// Reads a statement and verifies its signature with `key`. On any failure nothing is
-// returned and `error` says why.
-std::optional<Statement> ReadSignedStatement(std::string_view text, const PublicKey& key,
-                                             SignatureError& error);
+// The error of a failed check: kVerification with DescribeSignatureError's text, or
+// kUnavailable for kNoLibrary.
+Error SignatureFailure(SignatureError error);
 
-// Whether `statement` describes exactly these bytes under this file name (kNoLibrary when
-// their digest cannot be taken).
-SignatureError MatchSignedFile(const Statement& statement, std::string_view name, const void* data,
-                               size_t size);
+// Reads a statement and verifies its signature with `key`; on any failure the error says
+// why (SignatureFailure).
+Result<Statement> ReadSignedStatement(std::string_view text, const PublicKey& key);
+
+// Whether `statement` describes exactly these bytes under this file name (the kNoLibrary
+// failure when their digest cannot be taken).
+Status MatchSignedFile(const Statement& statement, std::string_view name, const void* data, size_t size);
 
 // 64 lower-case hexadecimal digits; empty when libsodium could not be loaded.
 std::string Sha256Hex(const void* data, size_t size);

@@ -27,11 +27,20 @@ UpdateProblem Problem(UpdateError error, std::string detail) {
     return UpdateProblem{error, std::move(detail)};
 }
 
+// A lower layer's error with what the flow was doing in front of it.
+UpdateProblem Problem(UpdateError error, Error cause, const std::string& context) {
+    return Problem(error, cause.Prefix(context).Message());
+}
+
 UpdateProblem FromHttp(const HttpResult& result, const std::string& what) {
     if (result.error == HttpError::kCancelled) {
-        return Problem(UpdateError::kCancelled, what + ": cancelled");
+        return Problem(UpdateError::kCancelled, Error(ErrorCode::kNetwork, "cancelled"), what);
     }
-    return Problem(UpdateError::kServer, what + ": " + DescribeHttpResult(result));
+    return Problem(UpdateError::kServer, Error(ErrorCode::kNetwork, DescribeHttpResult(result)), what);
+}
+
+Error ArchiveFailure(ArchiveError error) {
+    return Error(ErrorCode::kVerification, DescribeArchiveError(error));
 }
 
 // A file fetched from the server and checked against its statement beside it.
@@ -86,14 +95,12 @@ Verified FetchSigned(const HttpClient& http, const UpdateSettings& settings, con
         v.problem = Problem(UpdateError::kFolder, name + " could not be read back");
         return v;
     }
-    SignatureError error = SignatureError::kNone;
-    const std::optional<Statement> s = ReadSignedStatement(statement, *settings.public_key, error);
-    if (s) {
-        error = MatchSignedFile(*s, name, bytes.data(), bytes.size());
-    }
-    if (error != SignatureError::kNone) {
-        v.problem = Problem(UpdateError::kSignature,
-                            name + ": " + DescribeSignatureError(error) + "; it was deleted");
+    const Result<Statement> s = ReadSignedStatement(statement, *settings.public_key);
+    const Status matched = s ? MatchSignedFile(*s, name, bytes.data(), bytes.size()) : s.AsStatus();
+    if (!matched) {
+        const Error& cause = matched.Failure();
+        v.problem =
+            Problem(UpdateError::kSignature, Error(cause.Code(), cause.Message() + "; it was deleted"), name);
         return v;
     }
     v.bytes = std::move(bytes);
@@ -250,7 +257,7 @@ FetchedSoftware FetchSoftware(const HttpClient& http, const UpdateSettings& sett
     std::string package;
     const ArchiveError unpacked = ReadArchiveEntry(v.bytes, name, settings.archive_cap, package);
     if (unpacked != ArchiveError::kNone) {
-        fetched.problem = Problem(UpdateError::kArchive, archive + ": " + DescribeArchiveError(unpacked));
+        fetched.problem = Problem(UpdateError::kArchive, ArchiveFailure(unpacked), archive);
         return fetched;
     }
     if (!WriteIntoFolder(settings.download_folder, name, package)) {
@@ -268,16 +275,13 @@ FetchedSoftware FetchSoftware(const HttpClient& http, const UpdateSettings& sett
 UpdateProblem VerifyFirmwareImage(const std::vector<uint8_t>& image, const std::string& statement,
                                   const PublicKey& key, const session::FirmwareTarget& target,
                                   const std::string* version, const std::string* name) {
-    SignatureError error = SignatureError::kNone;
-    const std::optional<Statement> s = ReadSignedStatement(statement, key, error);
+    const Result<Statement> s = ReadSignedStatement(statement, key);
     if (!s) {
-        return Problem(UpdateError::kSignature,
-                       std::string("firmware image: ") + DescribeSignatureError(error));
+        return Problem(UpdateError::kSignature, s.Failure(), "firmware image");
     }
-    error = MatchSignedFile(*s, name ? *name : s->file, image.data(), image.size());
-    if (error != SignatureError::kNone) {
-        return Problem(UpdateError::kSignature,
-                       std::string("firmware image: ") + DescribeSignatureError(error));
+    const Status matched = MatchSignedFile(*s, name ? *name : s->file, image.data(), image.size());
+    if (!matched) {
+        return Problem(UpdateError::kSignature, matched.Failure(), "firmware image");
     }
     if (!s->NamesProduct() || *s->device_type != target.device_type || *s->vid != target.vid ||
         *s->pid != target.pid) {
@@ -324,7 +328,7 @@ FetchedFirmware FetchFirmware(const HttpClient& http, const UpdateSettings& sett
     if (unpacked != ArchiveError::kNone) {
         fetched.problem =
             Problem(unpacked == ArchiveError::kTooLarge ? UpdateError::kTooLarge : UpdateError::kArchive,
-                    archive + ": " + DescribeArchiveError(unpacked));
+                    ArchiveFailure(unpacked), archive);
         return fetched;
     }
     std::vector<uint8_t> bytes(image.begin(), image.end());

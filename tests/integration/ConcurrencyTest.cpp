@@ -24,7 +24,7 @@ TEST_F(ConcurrencyTest, ReadersNeverSeeAHalfBuiltList) {
             manager->RefreshDeviceList();
             link::ReportFrame frame = link::MakeFrame(0x12);
             frame[3] = 0;
-            manager->Transact(frame, link::kCommandTransfer);
+            (void)manager->Transact(frame, link::kCommandTransfer);
             int type = 0;
             link::ReportFrame buffer{};
             manager->ReadNotification(buffer, type);

@@ -71,7 +71,8 @@ TEST_F(FaultInjectionTest, GarbageAndLateRepliesStayWithinTheReadBudget) {
         sim->SetFaults(kM1, Connection::kCable, c.faults);
         const int before = CableReads();
         link::ReportFrame frame = ReadRate();
-        EXPECT_EQ(manager->Transact(frame, link::kCommandTransfer), c.acknowledged) << c.name;
+        EXPECT_EQ(static_cast<bool>(manager->Transact(frame, link::kCommandTransfer)), c.acknowledged)
+            << c.name;
         EXPECT_LE(CableReads() - before, 50) << c.name;
         if (c.acknowledged) {
             EXPECT_EQ(frame[0], 0x12) << c.name;

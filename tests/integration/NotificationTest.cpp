@@ -116,7 +116,7 @@ TEST_F(NotificationTest, ReportArrivingDuringACommandIsKeptForTheNextRead) {
     sim->PressDpiButton(kM1);
     link::ReportFrame read = link::MakeFrame(0x12);
     read[3] = 0;
-    manager->Transact(read, link::kCommandTransfer);
+    (void)manager->Transact(read, link::kCommandTransfer);
     int type = 0;
     link::ReportFrame buffer{};
     EXPECT_TRUE(manager->ReadNotification(buffer, type));

@@ -85,13 +85,12 @@ TEST_F(TransactFailureTest, EachFaultHasItsReason) {
         c.arrange();
         std::thread unplugger = c.unplug_while_reading ? UnplugWhileReading() : std::thread();
         link::ReportFrame frame = c.frame;
-        TransactFailure why = TransactFailure::kNoDevice;
-        const bool ok = manager->Transact(frame, link::kCommandTransfer, &why);
+        const link::Outcome sent = manager->Transact(frame, link::kCommandTransfer);
         if (unplugger.joinable()) {
             unplugger.join();
         }
-        EXPECT_EQ(ok, c.expected == TransactFailure::kNone);
-        EXPECT_EQ(why, c.expected) << DescribeFailure(why);
+        EXPECT_EQ(static_cast<bool>(sent), c.expected == TransactFailure::kNone);
+        EXPECT_EQ(sent.Failure(), c.expected) << DescribeFailure(sent.Failure());
     }
 }
 

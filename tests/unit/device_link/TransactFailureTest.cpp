@@ -60,11 +60,9 @@ TEST(TransactFailureTest, TheReadsSayWhyNothingWasAcknowledged) {
         device.script = c.script;
         device.reads_before_failure = c.reads_before_failure;
         ReportFrame frame = MakeFrame(0x12);
-        TransactFailure why = TransactFailure::kNoDevice;
-        EXPECT_EQ(TransactOn(device, frame, kCommandTransfer, timing, {}, &why),
-                  c.expected == TransactFailure::kNone)
-            << c.name;
-        EXPECT_EQ(why, c.expected) << c.name << ": " << DescribeFailure(why);
+        const Outcome sent = TransactOn(device, frame, kCommandTransfer, timing);
+        EXPECT_EQ(static_cast<bool>(sent), c.expected == TransactFailure::kNone) << c.name;
+        EXPECT_EQ(sent.Failure(), c.expected) << c.name << ": " << DescribeFailure(sent.Failure());
         EXPECT_EQ(device.reads, c.reads) << c.name << ": a failed read ends the wait, nothing else does";
     }
 }
@@ -74,14 +72,16 @@ TEST(TransactFailureTest, NothingSent) {
     device.write_result = 0;
     device.script = {Reply(0x12, 0)};
     ReportFrame frame = MakeFrame(0x12);
-    TransactFailure why = TransactFailure::kNone;
-    EXPECT_FALSE(TransactOn(device, frame, kCommandTransfer, LinkTiming{}, {}, &why));
-    EXPECT_EQ(why, TransactFailure::kWriteFailed);
+    const Outcome unwritten = TransactOn(device, frame, kCommandTransfer, LinkTiming{});
+    EXPECT_FALSE(unwritten);
+    EXPECT_EQ(unwritten.Failure(), TransactFailure::kWriteFailed);
+    EXPECT_EQ(unwritten.AsError().Code(), ErrorCode::kDevice);
+    EXPECT_EQ(unwritten.AsError().Message(), DescribeFailure(TransactFailure::kWriteFailed));
 
     device.write_result = -2;
-    why = TransactFailure::kNone;
-    EXPECT_FALSE(TransactOn(device, frame, 64, LinkTiming{}, {}, &why)) << "not a transfer length";
-    EXPECT_EQ(why, TransactFailure::kWriteFailed);
+    const Outcome odd = TransactOn(device, frame, 64, LinkTiming{});
+    EXPECT_FALSE(odd) << "not a transfer length";
+    EXPECT_EQ(odd.Failure(), TransactFailure::kWriteFailed);
     EXPECT_EQ(device.reads, 0);
 }
 

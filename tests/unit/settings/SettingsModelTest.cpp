@@ -301,10 +301,10 @@ TEST(SettingsModelTest, ToStoredValuesFollowsEachSettingsRule) {
             EXPECT_FALSE(change) << label;
             EXPECT_EQ(error.kind, c.error) << label;
             EXPECT_EQ(error.item, c.item) << label;
-            EXPECT_FALSE(error.message.empty()) << label;
+            EXPECT_FALSE(error.Message().empty()) << label;
             continue;
         }
-        ASSERT_TRUE(change) << label << ": " << error.message;
+        ASSERT_TRUE(change) << label << ": " << error.Message();
         EXPECT_EQ(change->writes, c.writes) << label;
         EXPECT_EQ(change->job, setting.job) << label;
     }
@@ -315,7 +315,7 @@ TEST(SettingsModelTest, AdjustedDpiValuesAreNamedInNotes) {
     const std::optional<Change> change =
         settings::ToStoredValues(SettingOf(SettingId::kDpi), {800, 12345, 30000}, Facts(kUnknownSensor),
                                  StoredValues().Lookup(), error);
-    ASSERT_TRUE(change) << error.message;
+    ASSERT_TRUE(change) << error.Message();
     const std::vector<std::string> notes = {
         "stage 2: 12345 DPI adjusted to 12300 (the sensor's steps and range)",
         "stage 3: 30000 DPI adjusted to 26000 (the sensor's steps and range)",
@@ -349,7 +349,7 @@ TEST(SettingsModelTest, SensorOptionsKeepTheOtherBitsOfTheFlag) {
             EXPECT_EQ(error.kind, ErrorKind::kOutOfRange);
             continue;
         }
-        ASSERT_TRUE(change) << error.message;
+        ASSERT_TRUE(change) << error.Message();
         EXPECT_EQ(change->writes, (Writes{{config::kSensorFlag, c.written}})) << c.stored;
     }
 }
@@ -373,7 +373,7 @@ TEST(SettingsModelTest, ShownValuesAreTheInverseOfStoredValues) {
         Error error;
         const std::optional<Change> change =
             settings::ToStoredValues(setting, c.values, Facts(17, 7, 3), stored.Lookup(), error);
-        ASSERT_TRUE(change) << setting.name << ": " << error.message;
+        ASSERT_TRUE(change) << setting.name << ": " << error.Message();
         stored.Apply(*change);
         const DeviceFacts after = settings::WithStoredStages(Facts(17, 7), stored.Lookup());
         const settings::ShownValues shown = settings::ToShownValues(setting, after, stored.Lookup());
@@ -553,7 +553,7 @@ TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
             EXPECT_EQ(error.kind, c.error) << label;
             continue;
         }
-        ASSERT_TRUE(change) << label << ": " << error.message;
+        ASSERT_TRUE(change) << label << ": " << error.Message();
         // Either key of the stage count stores the count in both.
         const bool stageCount =
             std::string(c.key) == config::kDpiCount || std::string(c.key) == config::kDpiFlag;
@@ -569,6 +569,26 @@ TEST(ConfigKeyRulesTest, KeysSetByNameKeepToTheirRange) {
     ASSERT_TRUE(snapped);
     EXPECT_EQ(snapped->notes,
               std::vector<std::string>{"12345 DPI adjusted to 12300 (the sensor's steps and range)"});
+}
+
+// A refusal is the system's error: the code a front end branches on, the message it shows,
+// and the value it names; a caller passes it up with its own context in front.
+TEST(SettingsModelTest, ARefusalIsAnErrorThatKeepsWhichValueItWas) {
+    const StoredValues stored;
+    Error refused;
+    EXPECT_FALSE(settings::ToStoredValues(SettingOf(SettingId::kDpi), {800, 1600, 0}, Facts(17),
+                                          stored.Lookup(), refused));
+    EXPECT_EQ(refused.Code(), ErrorCode::kInvalidValue);
+    EXPECT_EQ(refused.kind, ErrorKind::kOutOfRange);
+    EXPECT_EQ(refused.item, 2U);
+    whisker::Error passedUp = refused;
+    passedUp.Prefix("profile \"Game\"");
+    EXPECT_EQ(passedUp.Message(), "profile \"Game\": " + refused.Message());
+
+    Error notSent;
+    EXPECT_FALSE(settings::KeyToStoredValue("version", 2, Facts(17), notSent));
+    EXPECT_EQ(notSent.Code(), ErrorCode::kNotFound);
+    EXPECT_EQ(notSent.kind, ErrorKind::kNotSent);
 }
 
 }  // namespace

@@ -71,5 +71,43 @@ TEST_F(StoreFailureTest, OperationsWithoutAnOpenFileFailAndSaySo) {
     EXPECT_FALSE(check.What().empty());
 }
 
+// A write answers with its own failure: the cause of this write (file and reason), not the
+// first failure the thread happened to count before it.
+TEST_F(StoreFailureTest, AFailedWriteReturnsItsOwnCause) {
+    OpenStore();
+    const ProfileId profile = store_.AddProfile("p", "");
+    ASSERT_NE(profile, 0);
+    {
+        RawDatabase raw(DatabaseFile());
+        raw.Exec(
+            "CREATE TRIGGER refuse_key BEFORE UPDATE ON t_configdata WHEN NEW.key = 'dpi_index' "
+            "BEGIN SELECT RAISE(ABORT, 'no such stage'); END;");
+        raw.Exec(
+            "CREATE TRIGGER refuse_name BEFORE UPDATE ON t_profile_data WHEN NEW.name = '' "
+            "BEGIN SELECT RAISE(ABORT, 'a profile needs a name'); END;");
+    }
+    const StoreCheck check;
+    const Status key = store_.SetConfigValues(profile, {{"dpi_count", "3"}, {"dpi_index", "2"}});
+    const Status name = store_.RenameProfile(profile, "");
+    ASSERT_FALSE(key);
+    ASSERT_FALSE(name);
+    EXPECT_EQ(key.Code(), ErrorCode::kStore);
+    EXPECT_NE(key.Message().find("no such stage"), std::string::npos) << key.Message();
+    EXPECT_EQ(name.Code(), ErrorCode::kStore);
+    EXPECT_NE(name.Message().find("a profile needs a name"), std::string::npos) << name.Message();
+    EXPECT_NE(name.Message().find(DatabaseFile()), std::string::npos) << name.Message();
+    // The thread's tally still tells a caller that asks once for the whole unit.
+    EXPECT_TRUE(check.Failed());
+    EXPECT_EQ(check.What(), key.Message());
+
+    const Status multi = store_.ReplaceMacroEvents(store_.AddMacro("m"), {MacroEvent{}});
+    EXPECT_TRUE(multi) << multi.Message();
+    Status closed;
+    store_.CloseProductDatabase();
+    closed = store_.SetActiveLightMode(profile, 1);
+    EXPECT_EQ(closed.Code(), ErrorCode::kStore);
+    EXPECT_FALSE(closed.Message().empty());
+}
+
 }  // namespace
 }  // namespace whisker::test

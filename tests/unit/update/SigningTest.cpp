@@ -51,30 +51,31 @@ TEST(SigningTest, TheBuiltInKeyIsTheDemoTestKeysPublicHalf) {
 }
 
 TEST(SigningTest, AGoodStatementDescribesTheImageAndItsProduct) {
-    SignatureError error = SignatureError::kMalformed;
-    const std::optional<Statement> s = ReadSignedStatement(ImageStatement(), DemoKey(), error);
-    ASSERT_TRUE(s) << DescribeSignatureError(error);
-    EXPECT_EQ(error, SignatureError::kNone);
+    const Result<Statement> s = ReadSignedStatement(ImageStatement(), DemoKey());
+    ASSERT_TRUE(s) << s.Message();
     EXPECT_EQ(s->file, "firmware-106.bin");
     EXPECT_EQ(s->size, kImage.size());
     EXPECT_EQ(s->device_type, 1001);
     EXPECT_EQ(s->vid, 0x1209);
     EXPECT_EQ(s->pid, 0x0007);
     EXPECT_EQ(s->version, "106");
-    EXPECT_EQ(MatchSignedFile(*s, "firmware-106.bin", kImage.data(), kImage.size()), SignatureError::kNone);
+    EXPECT_TRUE(MatchSignedFile(*s, "firmware-106.bin", kImage.data(), kImage.size()));
     // The signature line as libsodium writes base64 reads the same, and ours is written alike.
     const std::string bySodium = SignBody(StatementBody(*s), DemoTestSigningKey());
     EXPECT_EQ(bySodium, ImageStatement());
-    EXPECT_TRUE(ReadSignedStatement(bySodium, DemoKey(), error)) << DescribeSignatureError(error);
+    EXPECT_TRUE(ReadSignedStatement(bySodium, DemoKey()));
 
     std::string flipped = kImage;
     flipped[1234] ^= 0x01;
-    EXPECT_EQ(MatchSignedFile(*s, "firmware-106.bin", flipped.data(), flipped.size()),
-              SignatureError::kWrongDigest);
-    EXPECT_EQ(MatchSignedFile(*s, "firmware-106.bin", kImage.data(), kImage.size() - 1),
-              SignatureError::kWrongSize);
-    EXPECT_EQ(MatchSignedFile(*s, "firmware-107.bin", kImage.data(), kImage.size()),
-              SignatureError::kWrongFile);
+    // Each refusal says which check failed.
+    EXPECT_EQ(MatchSignedFile(*s, "firmware-106.bin", flipped.data(), flipped.size()).Message(),
+              DescribeSignatureError(SignatureError::kWrongDigest));
+    EXPECT_EQ(MatchSignedFile(*s, "firmware-106.bin", kImage.data(), kImage.size() - 1).Message(),
+              DescribeSignatureError(SignatureError::kWrongSize));
+    EXPECT_EQ(MatchSignedFile(*s, "firmware-107.bin", kImage.data(), kImage.size()).Message(),
+              DescribeSignatureError(SignatureError::kWrongFile));
+    EXPECT_EQ(MatchSignedFile(*s, "firmware-107.bin", kImage.data(), kImage.size()).Code(),
+              ErrorCode::kVerification);
 }
 
 TEST(SigningTest, NothingUnsignedOrAlteredPasses) {
@@ -132,9 +133,10 @@ TEST(SigningTest, NothingUnsignedOrAlteredPasses) {
          SignatureError::kMalformed},
     };
     for (const Case& c : cases) {
-        SignatureError error = SignatureError::kNone;
-        EXPECT_FALSE(ReadSignedStatement(c.text, DemoKey(), error)) << c.what;
-        EXPECT_EQ(error, c.error) << c.what << ": " << DescribeSignatureError(error);
+        const Result<Statement> read = ReadSignedStatement(c.text, DemoKey());
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_EQ(read.Message(), DescribeSignatureError(c.error)) << c.what;
+        EXPECT_EQ(read.Code(), ErrorCode::kVerification) << c.what;
     }
 }
 
