@@ -45,6 +45,7 @@ public:
         jobs.push_back(std::move(request));
         return ++lastTicket;
     }
+    void ShowUnsentFailure(const Error& failure) override { unsentFailures.push_back(failure.Message()); }
     int Ask(int titleText, int messageText, ui::AskButtons buttons) override {
         asked.push_back({titleText, messageText, buttons});
         if (answers.empty())
@@ -76,7 +77,8 @@ public:
     std::vector<session::JobRequest> writes;
     std::vector<session::JobRequest> jobs;
     std::vector<Question> asked;
-    std::deque<int> answers;  // the user's answers to the next questions
+    std::deque<int> answers;                  // the user's answers to the next questions
+    std::vector<std::string> unsentFailures;  // told by ShowUnsentFailure
     uint64_t lastTicket = 0;
 };
 

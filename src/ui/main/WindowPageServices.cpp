@@ -44,6 +44,15 @@ uint64_t WindowPageServices::PostWrite(session::JobRequest request) {
     return ticket;
 }
 
+void WindowPageServices::ShowUnsentFailure(const Error& failure) {
+    session::JobResult refused;
+    refused.failure = session::JobFailure::kStore;
+    refused.detail = failure.Message();
+    // Told now: the next write is not refused for it.
+    store_check_ = StoreCheck();
+    Notice().Show(refused);
+}
+
 uint64_t WindowPageServices::PostJob(session::JobRequest request) {
     return session_ ? session_->PostJob(std::move(request)) : 0;
 }

@@ -37,6 +37,7 @@ public:
     void ShowDpiIndicator(int dpi) override;
     // Posted to the window as a change of the session's state in `aspects`.
     void StoreChanged(unsigned aspects) override;
+    void ShowUnsentFailure(const Error& failure) override;
     // The DPI indicator's poster (DpiIndicatorDlg::kMsgShowValue); none leaves it unshown.
     void SetDpiIndicator(DUI::WindowPoster indicator) { indicator_ = std::move(indicator); }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "descriptions/ConfigKeys.h"
 
 // Profiles and macros through their exchange files and the command line's own forms.
 namespace whisker::test {
@@ -260,7 +261,7 @@ TEST_F(CliExchangeTest, ProfileImportsAreNamedAndAdjustedAsInTheWindowAndSaySo) 
         const Result r = Run({"profile", "import", "1", dir / c.file});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_THAT(r.err, HasSubstr(c.told));
-        EXPECT_NE(Stored()["dpi_group0_value"], "1237");
+        EXPECT_NE(Stored()[config::StageKey(0, config::kStageValue)], "1237");
         EXPECT_EQ(Run({"--json", "profile", "list"}).Json()[0]["name"], c.name);
     }
     const Result blank = Run({"profile", "rename", "1", "   "});

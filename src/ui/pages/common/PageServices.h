@@ -52,7 +52,14 @@ public:
     // macros the key page offers): the window's built pages read those aspects again, as
     // after a change of the session's state. Does nothing by default.
     virtual void StoreChanged(unsigned /*aspects*/) {}
+
+    // An action failed before anything was posted (the store refused the change): the user
+    // is told as of a write that failed. A posted job's failure is told when it ends.
+    virtual void ShowUnsentFailure(const Error& /*failure*/) {}
 };
+
+// Passes `result` on to ShowUnsentFailure when the action failed before it posted a job.
+actions::ActionResult TellUnsentFailure(PageServices& services, actions::ActionResult result);
 
 // The window's way of sending an action's job: posted as a write, so the saving notice
 // follows it; the result is not waited for.

@@ -99,7 +99,8 @@ private:
     template <typename Action>
     actions::ActionResult Act(Action action) {
         PostingJobSender sender(services_);
-        return action(actions::ActionContext{*services_.Store(), Profile(), description_, sender});
+        return TellUnsentFailure(
+            services_, action(actions::ActionContext{*services_.Store(), Profile(), description_, sender}));
     }
     ProfileId Profile() const { return services_.State().profile; }
     const KeyDescription* Find(int keyValue) const;

@@ -114,8 +114,9 @@ bool LightingModel::Change(const actions::LightingChange& change) {
     if (store == nullptr)
         return false;
     const MouseDescription description = services_.Description();
-    const actions::ActionResult result =
-        actions::SetLighting(actions::ActionContext{*store, Profile(), description, sender_}, change);
+    const actions::ActionResult result = TellUnsentFailure(
+        services_,
+        actions::SetLighting(actions::ActionContext{*store, Profile(), description, sender_}, change));
     if (!result.stored)
         return false;
     // The page shows what the store holds now; the slot chosen stays while the mode does.
@@ -209,8 +210,8 @@ bool LightingModel::Reset() {
     if (services_.Ask(kTextLightingResetTitle, kTextLightingResetQuestion, AskButtons::kOkCancel) !=
         kAnswerAccepted)
         return false;
-    const actions::ActionResult result =
-        actions::ResetLighting(actions::ActionContext{*store, Profile(), description, sender_});
+    const actions::ActionResult result = TellUnsentFailure(
+        services_, actions::ResetLighting(actions::ActionContext{*store, Profile(), description, sender_}));
     if (!result.stored)
         return false;
     Load();

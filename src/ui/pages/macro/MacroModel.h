@@ -291,7 +291,10 @@ private:
     auto Act(Action action) {
         const MouseDescription description = services_.Description();
         PostingJobSender sender(services_);
-        return action(actions::ActionContext{*Store(), services_.State().profile, description, sender});
+        auto result =
+            action(actions::ActionContext{*Store(), services_.State().profile, description, sender});
+        TellUnsentFailure(services_, result);
+        return result;
     }
     void ReadItems();
     void LoadSelected();

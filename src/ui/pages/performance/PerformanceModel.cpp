@@ -164,7 +164,7 @@ void PerformanceModel::SetSliderFromCurrent() {
                                        view_.slider.min_position, view_.slider.max_position);
 }
 
-uint64_t PerformanceModel::Act(int job, const Action& action) {
+uint64_t PerformanceModel::Act(const Action& action) {
     SettingsDatabase* store = services_.Store();
     if (store == nullptr)
         return 0;
@@ -174,22 +174,18 @@ uint64_t PerformanceModel::Act(int job, const Action& action) {
     settings::DeviceFacts device;
     device.sensor_code = state.sensor_code;
     device.report_rate_count = state.report_rate_count;
-    const actions::ActionResult result = action(context, device);
-    // The window's notice tells a store failure: it refuses the job of a change that was
-    // not stored and says why.
-    if (!result.stored && result.failure.Code() == ErrorCode::kStore)
-        return Write(job);
+    const actions::ActionResult result = TellUnsentFailure(services_, action(context, device));
     return result.sent.empty() ? 0 : result.sent.front().ticket;
 }
 
 uint64_t PerformanceModel::WriteSetting(SettingId id, const std::vector<int64_t>& values) {
-    return Act(JobOf(id), [&](const actions::ActionContext& context, const settings::DeviceFacts& device) {
+    return Act([&](const actions::ActionContext& context, const settings::DeviceFacts& device) {
         return actions::WriteSetting(context, device, id, values);
     });
 }
 
 uint64_t PerformanceModel::StoreChange(const settings::Change& change) {
-    return Act(change.job, [&](const actions::ActionContext& context, const settings::DeviceFacts&) {
+    return Act([&](const actions::ActionContext& context, const settings::DeviceFacts&) {
         return actions::StoreChange(context, change);
     });
 }
@@ -415,10 +411,9 @@ bool PerformanceModel::SetSleepTime(int code) {
     view_.sleep_code = code;
     // By the key's rule, not the setting's choices: the list may hold a time the mouse
     // held that the choices do not offer.
-    Act(JobOf(SettingId::kSleep),
-        [&](const actions::ActionContext& context, const settings::DeviceFacts& device) {
-            return actions::WriteConfigKey(context, device, KeyOf(SettingId::kSleep), code);
-        });
+    Act([&](const actions::ActionContext& context, const settings::DeviceFacts& device) {
+        return actions::WriteConfigKey(context, device, KeyOf(SettingId::kSleep), code);
+    });
     return true;
 }
 

@@ -132,7 +132,7 @@ private:
                                                        const settings::DeviceFacts& device)>;
     // Runs a settings write action on the current profile; the ticket of the job it posted
     // (0 when none went).
-    uint64_t Act(int job, const Action& action);
+    uint64_t Act(const Action& action);
     uint64_t WriteSetting(settings::SettingId id, const std::vector<int64_t>& values);
     uint64_t StoreChange(const settings::Change& change);
     // Sends what is stored, without a change.

@@ -110,8 +110,10 @@ void ProfileActions::Select(ProfileId profile) {
     if (store == nullptr)
         return;
     const MouseDescription description = services_.Description();
-    actions::SwitchProfile(actions::ActionContext{*store, services_.State().profile, description, sender_},
-                           profile);
+    TellUnsentFailure(
+        services_,
+        actions::SwitchProfile(
+            actions::ActionContext{*store, services_.State().profile, description, sender_}, profile));
 }
 
 ImportReport ProfileActions::Import(ProfileId profile, const std::string& path) {

@@ -60,8 +60,9 @@ bool RequestFactoryReset(PageServices& services) {
         return false;
     const MouseDescription description = services.Description();
     PostingJobSender sender(services);
-    const actions::ActionResult result =
-        actions::FactoryReset(actions::ActionContext{*store, services.State().profile, description, sender});
+    const actions::ActionResult result = TellUnsentFailure(
+        services,
+        actions::FactoryReset(actions::ActionContext{*store, services.State().profile, description, sender}));
     return !result.sent.empty() && result.sent.front().ticket != 0;
 }
 

@@ -98,6 +98,20 @@ TEST_F(KeyPageModelTest, AMenuChoiceIsStoredThenTheKeyTableIsSent) {
     EXPECT_EQ(model_.LastText(), GetText(139));
 }
 
+// A change the store refuses reaches neither the mouse nor silence: the window is told at
+// once, since no job follows that would tell it.
+TEST_F(KeyPageModelTest, AChoiceTheStoreRefusesIsToldAndNothingIsSent) {
+    services_.store.Execute(
+        "CREATE TRIGGER fail BEFORE INSERT ON t_key_macro_data BEGIN SELECT RAISE(ABORT, 'disk refused'); "
+        "END");
+    EXPECT_NE(model_.Assign(3, keys::kMultimedia, 6, "Volume Up"), Outcome::kStored);
+    EXPECT_FALSE(Row(3));
+    EXPECT_TRUE(services_.writes.empty());
+    ASSERT_EQ(services_.unsentFailures.size(), 1u);
+    EXPECT_NE(services_.unsentFailures[0].find("disk refused"), std::string::npos)
+        << services_.unsentFailures[0];
+}
+
 TEST_F(KeyPageModelTest, AMacroBindingSendsItsMacroBeforeTheKeyTable) {
     const int macro = services_.store.AddMacro("Custom 1");
     ASSERT_NE(macro, 0);
