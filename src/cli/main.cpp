@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Whiskerctl.h"
+#include "commandline/Whiskerctl.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return whisker::cli::RunWhiskerctl(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+    return whisker::commandline::RunWhiskerctl(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 }

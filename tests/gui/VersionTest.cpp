@@ -9,7 +9,7 @@
 #include "app/AppRegistry.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
-#include "cli/Whiskerctl.h"
+#include "commandline/Whiskerctl.h"
 #include "ui/main/DeviceMainDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/WindowSizing.h"
@@ -41,7 +41,7 @@ TEST(VersionTest, ProgramsAndWindowShowTheSameVersion) {
 
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(cli::RunWhiskerctl({"--version"}, out, err), 0) << err.str();
+    EXPECT_EQ(commandline::RunWhiskerctl({"--version"}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "whiskerctl " + version + "\n");
 
     SetApplicationName("Whisker");

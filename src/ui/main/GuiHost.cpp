@@ -7,7 +7,7 @@
 
 #include "app/AppFolders.h"
 #include "app/AppIdentity.h"
-#include "cli/ServedCommand.h"
+#include "commandline/ServedCommand.h"
 #include "host/SessionHost.h"
 #include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/main/DeviceMainDlg.h"
@@ -117,7 +117,7 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
             }
         },
         [&session, poster](const std::string& body, platform::ReplySink& reply) {
-            const int code = cli::ServeCommand(body, session, reply);
+            const int code = commandline::ServeCommand(body, session, reply);
             // A command may have renamed or imported a profile in the store: the window
             // shows the active profile's name and settings as the store has them now.
             poster.Post(kMsgSessionChanged, 0, session::kStateProfile);

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "cli/Whiskerctl.h"
+#include "commandline/Whiskerctl.h"
 #include "platform/Folders.h"
 
 namespace whisker::test {
@@ -103,7 +103,7 @@ int ActionParityFixture::RunCli(World& world, Args args, std::string* err) {
     args.insert(args.begin(), "--simulate=" + world.state);
     std::ostringstream out;
     std::ostringstream errors;
-    const int code = cli::RunWhiskerctl(args, out, errors, false);
+    const int code = commandline::RunWhiskerctl(args, out, errors, false);
     if (err)
         *err = errors.str();
     return code;
@@ -130,7 +130,7 @@ ActionParityFixture::Snapshot ActionParityFixture::Capture(World& world) {
     // Taken after the store: the dump reads the simulator's state only.
     std::ostringstream out;
     std::ostringstream err;
-    const int code = cli::RunWhiskerctl({"--simulate=" + world.state, "sim", "dump"}, out, err, false);
+    const int code = commandline::RunWhiskerctl({"--simulate=" + world.state, "sim", "dump"}, out, err, false);
     EXPECT_EQ(code, 0) << err.str();
     snapshot.mouse = nlohmann::json::parse(out.str(), nullptr, false);
     return snapshot;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "CliFixture.h"
-#include "cli/Whiskerctl.h"
+#include "commandline/Whiskerctl.h"
 #include "descriptions/ConfigKeys.h"
 
 // profile, button, macro, lighting, firmware, reset and sim against the simulated mice.
@@ -274,7 +274,7 @@ TEST_F(CliCommandsTest, SimCommandsDriveTheVirtualMouse) {
 
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(cli::RunWhiskerctl({"sim", "dump"}, out, err), 1);
+    EXPECT_EQ(commandline::RunWhiskerctl({"sim", "dump"}, out, err), 1);
     EXPECT_THAT(err.str(), HasSubstr("--simulate"));
 }
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cli/Whiskerctl.h"
+#include "commandline/Whiskerctl.h"
 #include "platform/Folders.h"
 
 namespace whisker::test {
@@ -16,12 +16,12 @@ CliFixture::~CliFixture() {
 }
 
 CliFixture::Result CliFixture::Run(std::vector<std::string> args,
-                                   std::function<void(cli::CliContext&)> afterOpen) {
+                                   std::function<void(commandline::CliContext&)> afterOpen) {
     args.insert(args.begin(), "--simulate=" + state);
     std::ostringstream out;
     std::ostringstream err;
     Result r;
-    r.code = cli::RunWhiskerctl(args, out, err, false, std::move(afterOpen));
+    r.code = commandline::RunWhiskerctl(args, out, err, false, std::move(afterOpen));
     r.out = out.str();
     r.err = err.str();
     return r;

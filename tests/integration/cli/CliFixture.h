@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliContext.h"
+#include "commandline/CliContext.h"
 #include "support/TestSupport.h"
 
 namespace whisker::test {
@@ -31,7 +31,7 @@ protected:
     ~CliFixture() override;
 
     // whiskerctl --simulate=<state file> ARGS...
-    Result Run(std::vector<std::string> args, std::function<void(cli::CliContext&)> afterOpen = {});
+    Result Run(std::vector<std::string> args, std::function<void(commandline::CliContext&)> afterOpen = {});
     // The simulated M1 (or the product of `type`), as `sim dump` prints it.
     nlohmann::json Dump(const char* type = kCliM1);
     // The active profile's configuration keys, as `get --json --raw` prints them.

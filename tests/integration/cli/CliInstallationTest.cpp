@@ -74,7 +74,7 @@ TEST_F(CliInstallationTest, APreferencesFileThatCannotBeReadStopsTheCommand) {
         const Result r = Run({"macro", "list"});
         fs::permissions(registry, fs::perms::owner_all);
         fs::remove_all(registry);
-        EXPECT_EQ(r.code, cli::kExitStore) << r.err;
+        EXPECT_EQ(r.code, commandline::kExitStore) << r.err;
         EXPECT_THAT(r.err, HasSubstr("the preferences file '" + registry + "' " + c.says));
         EXPECT_EQ(Databases(), databases) << "no other product's database was opened";
         EXPECT_EQ(ReadFileBytes(state), mouse);
@@ -109,7 +109,7 @@ TEST_F(CliInstallationTest, AMissingOrBrokenMouseDescriptionOrCatalogueIsADamage
         const Result r = Run({"button", "list"});
         WriteFileBytes(description, shippedDescription);
         WriteFileBytes(catalogue, shippedCatalogue);
-        EXPECT_EQ(r.code, cli::kExitInstallation) << r.err;
+        EXPECT_EQ(r.code, commandline::kExitInstallation) << r.err;
         EXPECT_THAT(r.err, HasSubstr("the installation is damaged: " + c.says));
         EXPECT_FALSE(fs::exists(state)) << "no mouse was opened";
     }
@@ -126,7 +126,7 @@ TEST_F(CliInstallationTest, AMissingLanguagePackGivesTheBuiltInEnglishTextsAndOn
     fs::remove_all(installation + "language");
 
     const Result r = Run({"button", "set", "0", "key", "A"});
-    EXPECT_EQ(r.code, cli::kExitUsage);
+    EXPECT_EQ(r.code, commandline::kExitUsage);
     EXPECT_THAT(r.err, HasSubstr("whiskerctl: " + locked + "\n"));
     const std::string notice = "the language pack '" + installation +
                                "language/1033.lan' does not exist; the built-in English texts are used";
@@ -146,9 +146,9 @@ TEST_F(CliInstallationTest, AStateFileThatCannotBeWrittenIsAStoreFailure) {
     ASSERT_EQ(Run({"set", "report-rate", "500Hz"}).code, 0);
     const std::string away = dir / "states-away";
     const Result r =
-        Run({"set", "report-rate", "1000Hz"}, [&](cli::CliContext&) { fs::rename(dir / "states", away); });
+        Run({"set", "report-rate", "1000Hz"}, [&](commandline::CliContext&) { fs::rename(dir / "states", away); });
     fs::rename(away, dir / "states");
-    EXPECT_EQ(r.code, cli::kExitStore) << r.err;
+    EXPECT_EQ(r.code, commandline::kExitStore) << r.err;
     EXPECT_THAT(r.err, HasSubstr("the simulator's state could not be written to " + state));
     EXPECT_EQ(Dump()["report_rate"], 2) << "the simulated mouse kept its old rate";
 }
@@ -163,7 +163,7 @@ TEST_F(CliInstallationTest, APreferenceThatCannotBeStoredIsAStoreFailure) {
     const std::size_t filler = platform::Registry::kMaxFileBytes - 5 - written.size() - section.size() - 1;
     WriteFileBytes(RegistryPath(), written + section + std::string(filler, 'x') + "\n");
     const Result r = Run({"config", "apply-on-connect", "off"});
-    EXPECT_EQ(r.code, cli::kExitStore) << r.err;
+    EXPECT_EQ(r.code, commandline::kExitStore) << r.err;
     EXPECT_THAT(r.err, HasSubstr("the preferences file '" + RegistryPath() + "' could not be written"));
     EXPECT_THAT(Run({"config", "apply-on-connect"}).out, HasSubstr("apply-on-connect: on"));
 }

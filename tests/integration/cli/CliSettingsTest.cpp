@@ -285,7 +285,7 @@ TEST_F(CliSettingsTest, UnacknowledgedWriteKeepsTheStoredValueAndGivesExit3) {
             ASSERT_EQ(Run(args).code, 0);
         }
         const Result r = Run(onM1({"--json", "set", "report-rate", "500Hz"}),
-                             [&](cli::CliContext& context) { c.fault(*context.Simulator()); });
+                             [&](commandline::CliContext& context) { c.fault(*context.Simulator()); });
         EXPECT_EQ(r.code, 3);
         EXPECT_THAT(r.err, HasSubstr("did not acknowledge"));
         EXPECT_THAT(r.err, HasSubstr(std::string("report rate (command 0x02): ") + c.reason));

@@ -14,8 +14,8 @@
 
 #include "CliFixture.h"
 #include "app/AppIdentity.h"
-#include "cli/ServedCommand.h"
-#include "cli/Whiskerctl.h"
+#include "commandline/ServedCommand.h"
+#include "commandline/Whiskerctl.h"
 #include "commands/ConversionTables.h"
 #include "descriptions/ConfigKeys.h"
 #include "host/SessionHost.h"
@@ -152,7 +152,7 @@ protected:
                                               std::lock_guard<std::mutex> lock(requestsMutex_);
                                               requests_.push_back(body);
                                           }
-                                          return cli::ServeCommand(body, *host_, reply);
+                                          return commandline::ServeCommand(body, *host_, reply);
                                       }));
         host_->Start();
         if (awaitFirstRead) {
@@ -165,7 +165,7 @@ protected:
         std::ostringstream out;
         std::ostringstream err;
         Result r;
-        r.code = cli::RunWhiskerctl(args, out, err);
+        r.code = commandline::RunWhiskerctl(args, out, err);
         r.out = out.str();
         r.err = err.str();
         return r;
@@ -181,11 +181,11 @@ protected:
         EXPECT_TRUE(settings.has_value());
         return settings.value_or(sim::MouseSettings{});
     }
-    std::vector<cli::ServedRequest> Requests() {
+    std::vector<commandline::ServedRequest> Requests() {
         std::lock_guard<std::mutex> lock(requestsMutex_);
-        std::vector<cli::ServedRequest> parsed;
+        std::vector<commandline::ServedRequest> parsed;
         for (const std::string& body : requests_) {
-            parsed.push_back(cli::ServedRequest::FromJson(body).value_or(cli::ServedRequest{}));
+            parsed.push_back(commandline::ServedRequest::FromJson(body).value_or(commandline::ServedRequest{}));
         }
         return parsed;
     }
@@ -220,7 +220,7 @@ TEST_F(ServedCommandTest, SameWorldIsServedOnTheWindowsHost) {
 
     // Reading goes through the window too, and sees the same.
     EXPECT_EQ(Stored()[config::StageKey(1, config::kStageValue)], "1600");
-    const std::vector<cli::ServedRequest> requests = Requests();
+    const std::vector<commandline::ServedRequest> requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].world, host::World::Of(true, state).Encode());
     EXPECT_EQ(requests[0].arguments,
@@ -302,14 +302,14 @@ TEST_F(ServedCommandTest, RelativeNamesAreTakenFromTheClientsFolder) {
 
     // The window's side alone: the request's folder, not the process's, decides.
     ScopedTempDir elsewhere;
-    cli::ServedRequest request;
+    commandline::ServedRequest request;
     request.arguments = {"--simulate=" + state, "profile", "export", "1", "there.xml"};
     request.working_folder = elsewhere.Path();
     request.world = host::World::Of(true, state).Encode();
     RecordingReply reply;
     {
         ScopedWorkingFolder here(client.Path());
-        EXPECT_EQ(cli::ServeCommand(request.ToJson(), *host_, reply), 0) << reply.err;
+        EXPECT_EQ(commandline::ServeCommand(request.ToJson(), *host_, reply), 0) << reply.err;
     }
     EXPECT_TRUE(fs::is_regular_file(elsewhere / "there.xml"));
     EXPECT_FALSE(fs::exists(client / "there.xml"));
@@ -336,12 +336,12 @@ TEST_F(ServedCommandTest, CommandDuringTheWindowsFirstReadRunsAfterIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The client's side without its start-up steps (see StartWindow).
-    cli::ServedRequest request;
+    commandline::ServedRequest request;
     request.arguments = {"--simulate=" + state, "set", "dpi", "800,1600"};
     request.world = host::World::Of(true, state).Encode();
     std::ostringstream out;
     std::ostringstream err;
-    ASSERT_EQ(cli::HandToRunningWindow(request, out, err), std::optional<int>(0)) << err.str();
+    ASSERT_EQ(commandline::HandToRunningWindow(request, out, err), std::optional<int>(0)) << err.str();
     EXPECT_EQ(out.str(), "dpi: 800,1600\n");
     EXPECT_EQ(HostStored(config::StageKey(1, config::kStageValue)), "1600");
     EXPECT_EQ(HostMouse().dpi_codes[2], commands::DpiToCode(kM1Sensor, 1600));

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "app/Language.h"
-#include "cli/KeyFunctions.h"
-#include "cli/Settings.h"
+#include "commandline/KeyFunctions.h"
+#include "commandline/Settings.h"
 #include "descriptions/ConfigKeys.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
@@ -33,14 +33,14 @@ settings::DeviceFacts M1Facts() {
     return facts;
 }
 
-std::optional<cli::SettingChange> ParseWords(const std::string& name, const std::vector<std::string>& words,
+std::optional<commandline::SettingChange> ParseWords(const std::string& name, const std::vector<std::string>& words,
                                              const Stored& stored, std::string& error) {
     const settings::Setting* setting = settings::FindSetting(name);
     if (setting == nullptr) {
         ADD_FAILURE() << name;
         return std::nullopt;
     }
-    return cli::ParseSetting(*setting, words, M1Facts(), LookupIn(stored), error);
+    return commandline::ParseSetting(*setting, words, M1Facts(), LookupIn(stored), error);
 }
 
 TEST(CliParsingTest, KeyCombinations) {
@@ -65,7 +65,7 @@ TEST(CliParsingTest, KeyCombinations) {
         {"", -1, 0},
     };
     for (const Case& c : cases) {
-        const auto parsed = cli::ParseKeyCombination(c.text);
+        const auto parsed = commandline::ParseKeyCombination(c.text);
         if (c.usage < 0) {
             EXPECT_FALSE(parsed) << c.text;
             continue;
@@ -77,11 +77,11 @@ TEST(CliParsingTest, KeyCombinations) {
 }
 
 TEST(CliParsingTest, ColoursAreStoredWithRedInTheLowByte) {
-    EXPECT_EQ(cli::ParseColour("#ff8000"), 0x0080FF);
-    EXPECT_EQ(cli::ParseColour("#0000FF"), 0xFF0000);
-    EXPECT_EQ(cli::FormatColour(0x0080FF), "#FF8000");
+    EXPECT_EQ(commandline::ParseColour("#ff8000"), 0x0080FF);
+    EXPECT_EQ(commandline::ParseColour("#0000FF"), 0xFF0000);
+    EXPECT_EQ(commandline::FormatColour(0x0080FF), "#FF8000");
     for (const char* bad : {"ff8000", "#ff800", "#ff80000", "#gg8000", "", "#"}) {
-        EXPECT_FALSE(cli::ParseColour(bad)) << bad;
+        EXPECT_FALSE(commandline::ParseColour(bad)) << bad;
     }
 }
 
@@ -208,7 +208,7 @@ TEST(CliParsingTest, StoredValuesShownInTheUsersTerms) {
     for (const Case& c : cases) {
         const settings::StoredLookup lookup = LookupIn(c.stored);
         const settings::DeviceFacts facts = settings::WithStoredStages(M1Facts(), lookup);
-        EXPECT_EQ(cli::FormatSetting(*settings::FindSetting(c.name), facts, lookup), c.shown) << c.name;
+        EXPECT_EQ(commandline::FormatSetting(*settings::FindSetting(c.name), facts, lookup), c.shown) << c.name;
     }
 }
 
@@ -248,7 +248,7 @@ TEST(CliParsingTest, ConfigurationKeysTakeWholeNumbersInTheirRange) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto change = cli::ParseConfigKey(c.key, c.words, M1Facts(), error);
+        const auto change = commandline::ParseConfigKey(c.key, c.words, M1Facts(), error);
         if (c.stored == nullptr) {
             EXPECT_FALSE(change) << c.key << " " << c.words[0];
             EXPECT_EQ(error, c.message) << c.key << " " << c.words[0];
@@ -261,11 +261,11 @@ TEST(CliParsingTest, ConfigurationKeysTakeWholeNumbersInTheirRange) {
 
 // Numbers other commands read as int (button numbers, macro ids, counts).
 TEST(CliParsingTest, WholeNumbersThatDoNotFitAnIntAreRefused) {
-    EXPECT_EQ(cli::ParseInt("2147483647"), 2147483647);
-    EXPECT_EQ(cli::ParseInt("-2147483648"), -2147483647 - 1);
-    EXPECT_EQ(cli::ParseInt("0000000012"), 12);
+    EXPECT_EQ(commandline::ParseInt("2147483647"), 2147483647);
+    EXPECT_EQ(commandline::ParseInt("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(commandline::ParseInt("0000000012"), 12);
     for (const char* bad : {"2147483648", "-2147483649", "4294967297", "99999999999", "", "12abc", "1 "}) {
-        EXPECT_FALSE(cli::ParseInt(bad)) << bad;
+        EXPECT_FALSE(commandline::ParseInt(bad)) << bad;
     }
 }
 
@@ -294,7 +294,7 @@ TEST(CliParsingTest, FunctionsStoreWhatTheKeyPageStores) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto f = cli::ParseKeyFunction(c.words, error);
+        const auto f = commandline::ParseKeyFunction(c.words, error);
         ASSERT_TRUE(f) << c.words[0];
         EXPECT_EQ(f->type, c.type) << c.words[0];
         EXPECT_EQ(f->value, c.value) << c.words[0];
@@ -308,7 +308,7 @@ TEST(CliParsingTest, FunctionsStoreWhatTheKeyPageStores) {
                                                 {"key"},
                                                 {"macro"}}) {
         std::string error;
-        EXPECT_FALSE(cli::ParseKeyFunction(bad, error));
+        EXPECT_FALSE(commandline::ParseKeyFunction(bad, error));
         EXPECT_FALSE(error.empty());
     }
     platform::SetModuleFolderOverride(std::nullopt);

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/CliContext.h"
+#include "commandline/CliContext.h"
 
 // How whiskerctl reports the progress of a long job on the error stream.
 namespace whisker::test {
@@ -12,7 +12,7 @@ namespace {
 // Progress as a firmware transfer reports it: many events per percent.
 std::string ProgressOutput(bool terminal) {
     std::ostringstream err;
-    cli::CliSessionEvents events(err, terminal);
+    commandline::CliSessionEvents events(err, terminal);
     events.SetProgressShown(true);
     for (int frame = 0; frame <= 1366; ++frame) {
         events.Progress(0, frame * 100 / 1366);

@@ -2,12 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppRegistry.h"
-#include "cli/Command.h"
+#include "commandline/Command.h"
 #include "settings/Preferences.h"
 
 // `config [NAME [on|off]]`: the program's own preferences, from the settings model. They
 // belong to the user, not to a profile or a mouse, so no mouse is needed.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::unique_ptr<Command> MakeConfigCommand() {
     return std::make_unique<ConfigCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -10,7 +10,7 @@
 // Button functions in the command line's words ("left", "media play-pause",
 // "key ctrl+shift+a", "dpi cycle", "fire 3 50", "macro NAME", "disable") and the key
 // assignment the key page stores for each.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 // The parts of an assignment a function decides. For a macro, `macro_name` holds what
 // the user typed; the caller looks the macro up.
@@ -43,4 +43,4 @@ std::optional<Macro> FindMacro(SettingsDatabase& store, const std::string& nameO
 // The function names `button set` takes, for the help and completion.
 std::vector<std::string> FunctionWords();
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

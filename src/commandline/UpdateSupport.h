@@ -3,14 +3,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/CliContext.h"
+#include "commandline/CliContext.h"
 #include "session/DeviceJob.h"
 #include "update/UpdateFlow.h"
 #include "update/UpdateSettings.h"
 
 // What the update and firmware commands share: the connected mouse's firmware and where
 // its updates come from, and how a version check reads.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 struct MouseFirmware {
     std::string product;
@@ -31,4 +31,4 @@ inline bool IsNewer(const update::VersionCheck& check) {
 std::string Outcome(const update::VersionCheck& check, const std::string& shownVersion);
 nlohmann::json VersionJson(const update::VersionCheck& check, const std::string& installed);
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -2,12 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/SettingActions.h"
-#include "cli/Command.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/Settings.h"
 
 // `set KEY VALUE...`: reads the words as a setting's values (or a configuration key's
 // number) and hands them to the settings write action, which checks, stores and sends.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::unique_ptr<Command> MakeSetCommand() {
     return std::make_unique<SetCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

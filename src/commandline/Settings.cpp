@@ -1,4 +1,4 @@
-#include "cli/Settings.h"
+#include "commandline/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "settings/ConfigKeyRules.h"
 #include "settings/WholeNumber.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -509,4 +509,4 @@ std::optional<SettingChange> ParseSetting(CliContext& c, const std::string& name
     return ParseConfigKey(name, values, DeviceFactsOf(c), error);
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

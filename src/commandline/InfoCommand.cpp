@@ -1,12 +1,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/Command.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/Settings.h"
 #include "session/DeviceJob.h"
 
 // `info`: the current mouse as the device session read it.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::unique_ptr<Command> MakeInfoCommand() {
     return std::make_unique<InfoCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -2,10 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/ProfileActions.h"
-#include "cli/Command.h"
+#include "commandline/Command.h"
 
 // `reset --yes`: the factory reset of the mouse and of every stored profile.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::unique_ptr<Command> MakeResetCommand() {
     return std::make_unique<ResetCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -16,7 +16,7 @@ struct World;
 // the mouse itself. It hands its arguments, working folder and world (real mice or which
 // simulator state) to the window over the window's local socket; the window runs the same
 // command on its own session and streams the output and the exit code back.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 // The request as it travels: JSON with the arguments, the working folder, the world and
 // whether the user's standard error is a terminal.
@@ -38,4 +38,4 @@ std::optional<int> HandToRunningWindow(const ServedRequest& request, std::ostrea
 // a time, and returns its exit code; a request for another world is refused.
 int ServeCommand(const std::string& body, host::SessionHost& host, platform::ReplySink& reply);
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

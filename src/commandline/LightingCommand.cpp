@@ -4,15 +4,15 @@
 
 #include "actions/LightingActions.h"
 #include "app/TextTable.h"
-#include "cli/Command.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/Settings.h"
 #include "session/DeviceJob.h"
 #include "storage/LightingDefaults.h"
 
 // `lighting show / set MODE [--brightness N] [--speed N] [--color #RRGGBB]...`, for
 // products with lighting. Like the lighting page, a profile without lighting rows first
 // gets the modes its mouse offers, with their factory effects.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::unique_ptr<Command> MakeLightingCommand() {
     return std::make_unique<LightingCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

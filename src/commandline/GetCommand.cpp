@@ -1,14 +1,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/Command.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/Settings.h"
 #include "settings/SettingsModel.h"
 #include "settings/WholeNumber.h"
 #include "storage/Schema.h"
 
 // `get [KEY...]`: the active profile's settings, by friendly name or configuration key.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::unique_ptr<Command> MakeGetCommand() {
     return std::make_unique<GetCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

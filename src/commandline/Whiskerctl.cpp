@@ -1,4 +1,4 @@
-#include "cli/Whiskerctl.h"
+#include "commandline/Whiskerctl.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -11,14 +11,14 @@
 #include "app/AppIdentity.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
-#include "cli/Command.h"
-#include "cli/ServedCommand.h"
+#include "commandline/Command.h"
+#include "commandline/ServedCommand.h"
 #include "descriptions/MouseDescription.h"
 #include "host/SessionHost.h"
 #include "platform/Folders.h"
 #include "update/UpdateFolder.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
     std::vector<std::unique_ptr<Command>> commands;
@@ -188,4 +188,4 @@ int RunWhiskerctlOn(host::SessionHost& shared, const std::vector<std::string>& a
     return kExitUsage;
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

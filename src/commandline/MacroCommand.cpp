@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "actions/MacroActions.h"
-#include "cli/Command.h"
-#include "cli/KeyFunctions.h"
-#include "cli/MacroEvents.h"
+#include "commandline/Command.h"
+#include "commandline/KeyFunctions.h"
+#include "commandline/MacroEvents.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/MacroExchange.h"
 #include "platform/Folders.h"
@@ -13,7 +13,7 @@
 
 // `macro list / show / create / rename / delete / import / export`: the macro library.
 // Macros belong to no profile; one reaches the mouse when a button is bound to it.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -239,4 +239,4 @@ std::unique_ptr<Command> MakeMacroCommand() {
     return std::make_unique<MacroCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

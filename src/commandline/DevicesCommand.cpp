@@ -2,11 +2,11 @@
 #include <iomanip>
 #include <nlohmann/json.hpp>
 
-#include "cli/Command.h"
+#include "commandline/Command.h"
 
 // `devices`: the configuration interfaces that were opened, one line each. An interface
 // whose mouse could not be identified (a receiver without its mouse) has no product.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::unique_ptr<Command> MakeDevicesCommand() {
     return std::make_unique<DevicesCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

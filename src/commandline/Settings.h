@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliContext.h"
+#include "commandline/CliContext.h"
 #include "settings/SettingsModel.h"
 
 // The settings `get` and `set` address, in the user's terms: the words typed ("1000Hz",
 // "2mm", "#ff8000", "800,1600", "on") become the settings model's values, and stored values
 // are shown the same way. Which keys hold a setting, what it may take and which job sends
 // it are the model's (settings/SettingsModel.h); this layer only reads and writes words.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 // A change a `set` would make: the keys to store, the job that sends them, the notes.
 using SettingChange = settings::Change;
@@ -84,4 +84,4 @@ std::vector<ReportRate> OfferedReportRates(int reportRateCount);
 // settings::ParseWholeNumber; a larger number is refused, never wrapped).
 std::optional<int> ParseInt(const std::string& text);
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

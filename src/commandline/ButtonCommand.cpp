@@ -4,16 +4,16 @@
 
 #include "actions/ButtonActions.h"
 #include "app/TextTable.h"
-#include "cli/Command.h"
-#include "cli/KeyFunctions.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/KeyFunctions.h"
+#include "commandline/Settings.h"
 #include "platform/Utf8.h"
 #include "session/DeviceJob.h"
 #include "settings/ExchangeRules.h"
 
 // `button list / set BUTTON FUNCTION... / reset BUTTON / reset-all`: the key page's
 // bindings. BUTTON is the button's number or its shown name.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::unique_ptr<Command> MakeButtonCommand() {
     return std::make_unique<ButtonCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

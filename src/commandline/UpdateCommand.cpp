@@ -1,8 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/Command.h"
-#include "cli/UpdateSupport.h"
+#include "commandline/Command.h"
+#include "commandline/UpdateSupport.h"
 #include "session/DeviceJob.h"
 #include "update/UpdateFlow.h"
 #include "update/Versions.h"
@@ -10,7 +10,7 @@
 // `update check`: the software's version on its server, and the connected mouse's
 // firmware on the product's server. `update download`: the newer software package,
 // verified and unpacked into the download folder; it is never run.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::unique_ptr<Command> MakeUpdateCommand() {
     return std::make_unique<UpdateCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

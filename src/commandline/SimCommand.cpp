@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/Command.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/Settings.h"
 #include "sim/SimulatedTransport.h"
 
 // `sim press-dpi / unplug / replug / link on|off / battery LEVEL / dump`: drives the
 // simulated mouse of --simulate; the state file carries the change to the next run.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::unique_ptr<Command> MakeSimCommand() {
     return std::make_unique<SimCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

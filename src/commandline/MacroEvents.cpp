@@ -1,16 +1,16 @@
-#include "cli/MacroEvents.h"
+#include "commandline/MacroEvents.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
 
-#include "cli/KeyFunctions.h"
+#include "commandline/KeyFunctions.h"
 #include "commands/ConversionTables.h"
 #include "commands/MacroEncoding.h"
 #include "platform/Utf8.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::string FormatMacroEvents(const std::vector<MacroEvent>& events) {
     return text;
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -11,7 +11,7 @@ class SessionHost;
 
 // whiskerctl as a function, so that tests run it in process: `arguments` are those after
 // the program name; the result is the exit code. Nothing escapes as an exception.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 class CliContext;
 
@@ -27,4 +27,4 @@ int RunWhiskerctl(const std::vector<std::string>& arguments, std::ostream& out, 
 int RunWhiskerctlOn(host::SessionHost& shared, const std::vector<std::string>& arguments,
                     const std::string& workingFolder, std::ostream& out, std::ostream& err, bool terminal);
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -1,15 +1,15 @@
-#include "cli/KeyFunctions.h"
+#include "commandline/KeyFunctions.h"
 
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 
 #include "app/TextTable.h"
-#include "cli/Settings.h"
+#include "commandline/Settings.h"
 #include "commands/ButtonFunctions.h"
 #include "platform/Utf8.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -311,4 +311,4 @@ std::vector<std::string> FunctionWords() {
     return words;
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

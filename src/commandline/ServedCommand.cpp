@@ -1,16 +1,16 @@
-#include "cli/ServedCommand.h"
+#include "commandline/ServedCommand.h"
 
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <streambuf>
 
 #include "app/AppIdentity.h"
-#include "cli/CliContext.h"
-#include "cli/Whiskerctl.h"
+#include "commandline/CliContext.h"
+#include "commandline/Whiskerctl.h"
 #include "host/SessionHost.h"
 #include "platform/SingleInstance.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -156,4 +156,4 @@ int ServeCommand(const std::string& body, host::SessionHost& host, platform::Rep
     return code;
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -16,7 +16,7 @@
 // Keys are named as `button set ... key` names them (letters, digits, f1 to f12, enter,
 // space, left, ..., and the modifiers ctrl, shift, alt, super, rctrl, ...); the mouse's
 // buttons are mouse-left, mouse-right, mouse-middle, mouse-back and mouse-forward.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 // The events of `text` in order (record_index from 0; desc as the macro page shows the
 // row; delay_time numbering the rows from 1). Nothing for text that is not in the form or
@@ -27,4 +27,4 @@ std::optional<std::vector<MacroEvent>> ParseMacroEvents(const std::string& text,
 // hexadecimal ("0x5c down"), which the parser takes back when the mouse can send it.
 std::string FormatMacroEvents(const std::vector<MacroEvent>& events);
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

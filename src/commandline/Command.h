@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "cli/CliContext.h"
+#include "commandline/CliContext.h"
 
 namespace CLI {
 class App;
@@ -11,7 +11,7 @@ class App;
 
 // One verb of whiskerctl. Each command adds its own subcommand (with its arguments and
 // any subcommands of its own) to the parser, and runs once the parser chose it.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 class Command {
 public:
@@ -39,4 +39,4 @@ std::unique_ptr<Command> MakeConfigCommand();
 // Every command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> AllCommands();
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

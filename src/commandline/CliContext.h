@@ -26,7 +26,7 @@ class SimulatedTransport;
 // What every whiskerctl command works with: the global options, where to print, and the
 // device session over the real mice or the simulator. Run on its own, whiskerctl builds a
 // session host of its own on demand; served by a running window, it uses the window's.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 // The program's exit codes.
 enum ExitCode : int {
@@ -190,4 +190,4 @@ private:
     StoreCheck storeCheck_;  // store failures of this command's thread since it began
 };
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

@@ -1,4 +1,4 @@
-#include "cli/CliContext.h"
+#include "commandline/CliContext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "storage/ProductSelection.h"
 #include "storage/SQLiteAutoTransaction.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 void CliSessionEvents::Progress(int textId, int percent) {
     session::RecordingSessionEvents::Progress(textId, percent);
@@ -321,4 +321,4 @@ bool CliContext::SetConfig(const std::string& key, const std::string& value) {
     return Store().SetConfigValue(Profile(), key, value).Ok();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

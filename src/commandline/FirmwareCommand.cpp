@@ -1,8 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/Command.h"
-#include "cli/UpdateSupport.h"
+#include "commandline/Command.h"
+#include "commandline/UpdateSupport.h"
 #include "commands/FirmwareTransfer.h"
 #include "platform/Folders.h"
 #include "session/DeviceJob.h"
@@ -13,7 +13,7 @@
 // `firmware update`: the newer firmware of the mouse's product, downloaded, verified for
 // this mouse and written into it. `firmware flash IMAGE`: a local image, only with a
 // valid signed statement beside it (IMAGE.sig) unless --allow-unsigned --yes.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::unique_ptr<Command> MakeFirmwareCommand() {
     return std::make_unique<FirmwareCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

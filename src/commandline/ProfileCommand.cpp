@@ -2,14 +2,14 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/ProfileActions.h"
-#include "cli/Command.h"
-#include "cli/Settings.h"
+#include "commandline/Command.h"
+#include "commandline/Settings.h"
 #include "session/DeviceJob.h"
 #include "storage/ProfileNames.h"
 
 // `profile list / switch N / rename N NAME / export N FILE / import N FILE`. N is the
 // profile's place in the list, from 1, as the profile list shows them.
-namespace whisker::cli {
+namespace whisker::commandline {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::unique_ptr<Command> MakeProfileCommand() {
     return std::make_unique<ProfileCommand>();
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline

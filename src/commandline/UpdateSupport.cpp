@@ -1,6 +1,6 @@
-#include "cli/UpdateSupport.h"
+#include "commandline/UpdateSupport.h"
 
-namespace whisker::cli {
+namespace whisker::commandline {
 
 MouseFirmware ReadMouseFirmware(CliContext& c, const update::UpdateSettings& settings) {
     (void)c.Session().Execute(session::JobRequest::Of(session::kJobFirmwareCheck));
@@ -36,4 +36,4 @@ nlohmann::json VersionJson(const update::VersionCheck& check, const std::string&
     return j;
 }
 
-}  // namespace whisker::cli
+}  // namespace whisker::commandline
