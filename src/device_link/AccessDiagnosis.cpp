@@ -10,7 +10,7 @@ namespace {
 
 std::string InstalledRule(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
-        const std::string path = folder + "/" + kUdevRuleName;
+        std::string path = folder + "/" + kUdevRuleName;
         if (platform::IsRegularFile(path)) {
             return path;
         }

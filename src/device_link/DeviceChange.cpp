@@ -34,7 +34,7 @@ std::string DeviceInterfaceName(const DeviceChangeEvent& event) {
 
 DeviceChangeMatcher::DeviceChangeMatcher(std::vector<ModeEntry> modes,
                                          std::function<bool(const std::string& node)> isConfigInterface)
-    : modes_(std::move(modes)), is_config_interface_(std::move(isConfigInterface)) {}
+    : modes_(std::move(modes)), isConfigInterface_(std::move(isConfigInterface)) {}
 
 const ModeEntry* DeviceChangeMatcher::FirstMatch(const std::string& name, const char* suffix) const {
     for (const ModeEntry& m : modes_) {
@@ -54,7 +54,7 @@ int DeviceChangeMatcher::UpdateUSBDevice(const DeviceChangeEvent& event, bool de
         }
         // The pointer collection of the same product arrives too; only the configuration
         // interface is worth a rescan.
-        return is_config_interface_ && is_config_interface_(event.node) ? kJobRescanAndRead : kNoJob;
+        return isConfigInterface_ && isConfigInterface_(event.node) ? kJobRescanAndRead : kNoJob;
     }
     if (!devicePresent) {
         return kNoJob;

@@ -45,7 +45,7 @@ private:
     const ModeEntry* FirstMatch(const std::string& name, const char* suffix) const;
 
     std::vector<ModeEntry> modes_;
-    std::function<bool(const std::string&)> is_config_interface_;
+    std::function<bool(const std::string&)> isConfigInterface_;
 };
 
 }  // namespace whisker::link

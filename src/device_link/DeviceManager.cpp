@@ -235,7 +235,7 @@ std::vector<std::unique_ptr<DeviceManager::Entry>> DeviceManager::DetachAll() {
     std::lock_guard<std::mutex> lock(state_);
     open_ = false;
     current_ = nullptr;
-    pending_notifications_.clear();
+    pendingNotifications_.clear();
     std::vector<std::unique_ptr<Entry>> detached;
     detached.swap(entries_);
     return detached;
@@ -296,13 +296,13 @@ std::vector<DeviceRecord> DeviceManager::Entries() const {
 
 void DeviceManager::SetSelectedType(int deviceType) {
     std::lock_guard<std::mutex> lock(state_);
-    selected_type_ = deviceType;
+    selectedType_ = deviceType;
     current_ = nullptr;
 }
 
 int DeviceManager::SelectedType() const {
     std::lock_guard<std::mutex> lock(state_);
-    return selected_type_;
+    return selectedType_;
 }
 
 DeviceManager::Entry* DeviceManager::CurrentEntryLocked() {
@@ -310,16 +310,16 @@ DeviceManager::Entry* DeviceManager::CurrentEntryLocked() {
         return current_;
     }
     // Type 0 is both "nothing selected" and "not identified": never pair them up.
-    if (selected_type_ == 0) {
+    if (selectedType_ == 0) {
         return nullptr;
     }
     for (const auto& e : entries_) {
-        if (e->record.device_type == selected_type_ && e->record.mode == kModeUsbCable) {
+        if (e->record.device_type == selectedType_ && e->record.mode == kModeUsbCable) {
             return current_ = e.get();
         }
     }
     for (const auto& e : entries_) {
-        if (e->record.device_type == selected_type_ && e->record.mode == kModeReceiver) {
+        if (e->record.device_type == selectedType_ && e->record.mode == kModeReceiver) {
             // Only the first receiver of the type counts, and only while its mouse is there.
             return e->record.online == kOnline ? (current_ = e.get()) : nullptr;
         }
@@ -338,12 +338,12 @@ std::optional<DeviceRecord> DeviceManager::CurrentDevice() {
 
 int DeviceManager::CurrentMode() const {
     std::lock_guard<std::mutex> lock(state_);
-    if (selected_type_ == 0) {
+    if (selectedType_ == 0) {
         return -1;
     }
     bool receiver = false;
     for (const auto& e : entries_) {
-        if (e->record.device_type != selected_type_) {
+        if (e->record.device_type != selectedType_) {
             continue;
         }
         if (e->record.mode == kModeUsbCable) {
@@ -389,8 +389,8 @@ void DeviceManager::StashUnsolicited(const uint8_t* report, size_t length) {
     std::memcpy(copy.data(), report, std::min(length, copy.size()));
     std::lock_guard<std::mutex> lock(state_);
     // A mouse that floods reports must not grow this without bound.
-    if (pending_notifications_.size() < 16) {
-        pending_notifications_.push_back(copy);
+    if (pendingNotifications_.size() < 16) {
+        pendingNotifications_.push_back(copy);
     }
 }
 
@@ -521,10 +521,10 @@ DeviceManager::IdleSource DeviceManager::ChooseIdleSource(ReportFrame& buffer, i
     if (!open_) {
         return IdleSource::kClosed;
     }
-    deviceType = selected_type_;
-    if (!pending_notifications_.empty()) {
-        buffer = pending_notifications_.front();
-        pending_notifications_.pop_front();
+    deviceType = selectedType_;
+    if (!pendingNotifications_.empty()) {
+        buffer = pendingNotifications_.front();
+        pendingNotifications_.pop_front();
         return IdleSource::kPending;
     }
     Entry* e = CurrentEntryLocked();
@@ -572,7 +572,7 @@ void DeviceManager::PollReceivers() {
     {
         std::lock_guard<std::mutex> lock(state_);
         for (const auto& e : entries_) {
-            if (e->record.device_type == selected_type_ && e->record.mode == kModeReceiver && e->handle) {
+            if (e->record.device_type == selectedType_ && e->record.mode == kModeReceiver && e->handle) {
                 receivers.push_back(e.get());
             }
         }

@@ -166,9 +166,9 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::vector<DeniedInterface> denied_;  // of the last scan
     std::vector<KnownDevice> known_;
-    int selected_type_ = 0;
-    Entry* current_ = nullptr;                       // cache of CurrentDevice
-    std::deque<ReportFrame> pending_notifications_;  // arrived during a transaction
+    int selectedType_ = 0;
+    Entry* current_ = nullptr;                      // cache of CurrentDevice
+    std::deque<ReportFrame> pendingNotifications_;  // arrived during a transaction
 };
 
 }  // namespace whisker::link

@@ -36,7 +36,7 @@ int PollFor(pollfd* fds, nfds_t count, int timeoutMs) {
 class HidrawDevice : public HidDevice {
 public:
     HidrawDevice(int fd, std::map<uint8_t, size_t> outputSizes)
-        : fd_(fd), output_sizes_(std::move(outputSizes)) {}
+        : fd_(fd), outputSizes_(std::move(outputSizes)) {}
     ~HidrawDevice() override { ::close(fd_); }
     HidrawDevice(const HidrawDevice&) = delete;
     HidrawDevice& operator=(const HidrawDevice&) = delete;
@@ -46,7 +46,7 @@ public:
             return -1;
         }
         // Firmware expects whole reports, as other systems deliver them.
-        const std::vector<uint8_t> report = PadOutputReport(data, length, output_sizes_);
+        const std::vector<uint8_t> report = PadOutputReport(data, length, outputSizes_);
         for (;;) {
             const ssize_t written = ::write(fd_, report.data(), report.size());
             if (written >= 0) {
@@ -107,7 +107,7 @@ private:
     }
 
     const int fd_;
-    std::map<uint8_t, size_t> output_sizes_;
+    std::map<uint8_t, size_t> outputSizes_;
 };
 
 }  // namespace

@@ -61,8 +61,8 @@ bool HotplugMonitor::Start(Callback callback) {
         udev_unref(u);
         return false;
     }
-    stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stop_fd_ < 0) {
+    stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd_ < 0) {
         udev_monitor_unref(monitor);
         udev_unref(u);
         return false;
@@ -70,7 +70,7 @@ bool HotplugMonitor::Start(Callback callback) {
     udev_ = u;
     callback_ = std::move(callback);
     ScanExisting(u);
-    thread_ = std::thread([this, monitor] { Run(monitor, stop_fd_); });
+    thread_ = std::thread([this, monitor] { Run(monitor, stopFd_); });
     return true;
 }
 
@@ -79,12 +79,12 @@ void HotplugMonitor::Stop() {
         return;
     }
     const uint64_t one = 1;
-    if (write(stop_fd_, &one, sizeof one) < 0) {
+    if (write(stopFd_, &one, sizeof one) < 0) {
         // The thread also ends at its next event; nothing better to do here.
     }
     thread_.join();
-    close(stop_fd_);
-    stop_fd_ = -1;
+    close(stopFd_);
+    stopFd_ = -1;
     udev_unref(static_cast<udev*>(udev_));
     udev_ = nullptr;
 }
@@ -106,7 +106,7 @@ void HotplugMonitor::ScanExisting(void* u) {
         const auto ids = ParseHidId(hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr);
         const char* node = udev_device_get_devnode(d);
         if (ids && node != nullptr) {
-            known_nodes_[node] = Identity{ids->first, ids->second, InterfaceNumber(d)};
+            knownNodes_[node] = Identity{ids->first, ids->second, InterfaceNumber(d)};
         }
         udev_device_unref(d);
     }
@@ -128,22 +128,22 @@ void HotplugMonitor::Dispatch(void* device) {
         if (!ids) {
             return;
         }
-        known_nodes_[event.node] = Identity{ids->first, ids->second, InterfaceNumber(d)};
+        knownNodes_[event.node] = Identity{ids->first, ids->second, InterfaceNumber(d)};
         event.kind = DeviceChangeEvent::Kind::kArrival;
     } else if (std::strcmp(action, "remove") == 0) {
-        if (known_nodes_.count(event.node) == 0) {
+        if (knownNodes_.count(event.node) == 0) {
             return;  // never seen: nothing known about it
         }
         event.kind = DeviceChangeEvent::Kind::kRemoval;
     } else {
         return;
     }
-    const Identity& id = known_nodes_[event.node];
+    const Identity& id = knownNodes_[event.node];
     event.vid = id.vid;
     event.pid = id.pid;
     event.interface_number = id.interface_number;
     if (event.kind == DeviceChangeEvent::Kind::kRemoval) {
-        known_nodes_.erase(event.node);
+        knownNodes_.erase(event.node);
     }
     if (callback_) {
         callback_(event);

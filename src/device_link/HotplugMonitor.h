@@ -44,9 +44,9 @@ private:
 
     Callback callback_;
     std::thread thread_;
-    int stop_fd_ = -1;
+    int stopFd_ = -1;
     void* udev_ = nullptr;
-    std::map<std::string, Identity> known_nodes_;  // monitor thread only after Start
+    std::map<std::string, Identity> knownNodes_;  // monitor thread only after Start
 };
 
 // The vendor and product ids of a HID_ID property ("0003:00001209:00000007").

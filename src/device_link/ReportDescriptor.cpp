@@ -44,7 +44,7 @@ public:
         while (Next(item)) {
             Apply(item);
         }
-        for (const auto& [id, bits] : output_bits_) {
+        for (const auto& [id, bits] : outputBits_) {
             summary_.output_report_bytes[id] = static_cast<size_t>((bits + 7) / 8);
         }
         return summary_;
@@ -135,7 +135,7 @@ private:
         } else if (item.tag == kTagOutput) {
             // Bounded: sizes come from the device.
             const uint64_t bits = static_cast<uint64_t>(global_.report_size) * global_.report_count;
-            uint64_t& total = output_bits_[global_.report_id];
+            uint64_t& total = outputBits_[global_.report_id];
             total = std::min<uint64_t>(total + bits, 1u << 20);
         }
     }
@@ -147,7 +147,7 @@ private:
     GlobalState global_;
     std::vector<GlobalState> stack_;
     std::vector<uint32_t> usages_;
-    std::map<uint8_t, uint64_t> output_bits_;
+    std::map<uint8_t, uint64_t> outputBits_;
     ReportDescriptorSummary summary_;
 };
 

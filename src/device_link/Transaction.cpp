@@ -60,7 +60,7 @@ public:
             return;  // no status byte
         }
         if (report[0] == kReceiverLinkReport) {
-            link_down_ = report[1] != 1;  // the latest link report is the link's state
+            linkDown_ = report[1] != 1;  // the latest link report is the link's state
         } else if (!IsUnsolicitedReport(report, got) && report[kRepCommand] == command_ &&
                    report[kRepStatus] != 0 && report[kRepStatus] != kReplyStatusBusy) {
             refused_ = true;
@@ -68,7 +68,7 @@ public:
     }
 
     TransactFailure Verdict() const {
-        if (link_down_) {
+        if (linkDown_) {
             return TransactFailure::kLinkDown;
         }
         return refused_ ? TransactFailure::kRefused : TransactFailure::kNoAnswer;
@@ -77,7 +77,7 @@ public:
 private:
     uint8_t command_;
     bool refused_ = false;
-    bool link_down_ = false;
+    bool linkDown_ = false;
 };
 
 // Reads until an acknowledgement; `work` keeps the last report read.

@@ -32,7 +32,7 @@ void WakeSignal::Signal() {
     }
     // Outside the state lock: a callback may wait for a mutex under which its waiter is
     // asking IsSignalled().
-    std::lock_guard<std::mutex> lock(callbacks_mutex_);
+    std::lock_guard<std::mutex> lock(callbacksMutex_);
     for (const Callback& c : callbacks_) {
         c.call();
     }
@@ -57,7 +57,7 @@ bool WakeSignal::IsSignalled() const {
 }
 
 WakeSignal::Subscription WakeSignal::Attach(std::function<void()> callback) {
-    std::lock_guard<std::mutex> lock(callbacks_mutex_);
+    std::lock_guard<std::mutex> lock(callbacksMutex_);
     callbacks_.push_back(Callback{std::move(callback)});
     return Subscription(this, std::prev(callbacks_.end()));
 }
@@ -83,7 +83,7 @@ void WakeSignal::Subscription::Detach() {
         return;
     }
     // Waits for a Signal() that is running the callbacks right now.
-    std::lock_guard<std::mutex> lock(owner_->callbacks_mutex_);
+    std::lock_guard<std::mutex> lock(owner_->callbacksMutex_);
     owner_->callbacks_.erase(position_);
     owner_ = nullptr;
 }

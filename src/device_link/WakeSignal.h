@@ -77,7 +77,7 @@ private:
     const int fd_;
     mutable std::mutex state_;
     bool signalled_ = false;
-    std::mutex callbacks_mutex_;
+    std::mutex callbacksMutex_;
     std::list<Callback> callbacks_;
 };
 

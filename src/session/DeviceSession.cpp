@@ -64,7 +64,7 @@ void DeviceSession::Stop() {
 
 void DeviceSession::Enqueue(PendingJob pending) {
     {
-        std::lock_guard<std::mutex> lock(idle_mutex_);
+        std::lock_guard<std::mutex> lock(idleMutex_);
         ++outstanding_;
     }
     if (!queue_.Post(pending)) {
@@ -82,7 +82,7 @@ uint64_t DeviceSession::PostJob(JobRequest request) {
     }
     // Recorded as soon as it is asked for, next to the change the caller has just stored.
     (void)NotePendingWrite(request);
-    const uint64_t ticket = next_ticket_++;
+    const uint64_t ticket = nextTicket_++;
     Enqueue(PendingJob{ticket, std::move(request), nullptr});
     return ticket;
 }
@@ -101,7 +101,7 @@ JobResult DeviceSession::Execute(JobRequest request) {
     }
     auto promise = std::make_shared<std::promise<JobResult>>();
     std::future<JobResult> answer = promise->get_future();
-    Enqueue(PendingJob{next_ticket_++, std::move(request), promise});
+    Enqueue(PendingJob{nextTicket_++, std::move(request), promise});
     return answer.get();
 }
 
@@ -114,21 +114,21 @@ JobResult DeviceSession::RunJob(JobRequest request) {
         return NotRun(request.job, 0);
     }
     {
-        std::lock_guard<std::mutex> lock(idle_mutex_);
+        std::lock_guard<std::mutex> lock(idleMutex_);
         ++outstanding_;
     }
-    return RunPending(PendingJob{next_ticket_++, std::move(request), nullptr});
+    return RunPending(PendingJob{nextTicket_++, std::move(request), nullptr});
 }
 
 bool DeviceSession::WaitIdle(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(idle_mutex_);
+    std::unique_lock<std::mutex> lock(idleMutex_);
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return outstanding_ == 0; });
 }
 
 JobResult DeviceSession::RunPending(PendingJob pending) {
     JobResult result;
     {
-        std::lock_guard<std::mutex> lock(job_mutex_);
+        std::lock_guard<std::mutex> lock(jobMutex_);
         running_ = RunningJob{};
         running_.result.job = pending.request.job;
         running_.result.ticket = pending.ticket;
@@ -165,7 +165,7 @@ void DeviceSession::Answer(PendingJob& pending, const JobResult& result) {
     if (pending.result) {
         pending.result->set_value(result);
     }
-    std::lock_guard<std::mutex> lock(idle_mutex_);
+    std::lock_guard<std::mutex> lock(idleMutex_);
     --outstanding_;
     idle_.notify_all();
 }
@@ -250,7 +250,7 @@ void DeviceSession::WaitForNotification() {
     // Blocks until the mouse reports, a request arrives or the worker is asked to stop.
     (void)manager_.WaitNotification(buffer, deviceType, wake_);
     if (buffer[0] != 0) {
-        std::lock_guard<std::mutex> lock(job_mutex_);
+        std::lock_guard<std::mutex> lock(jobMutex_);
         running_ = RunningJob{};
         running_.profile = profiles_.CurrentProfile();
         HandleNotification(buffer, deviceType);
@@ -295,22 +295,22 @@ void DeviceSession::ForgetPendingWrites(const std::vector<int>& parts, int upTo)
 }
 
 DeviceState DeviceSession::State() const {
-    std::lock_guard<std::mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(stateMutex_);
     return state_;
 }
 
 MouseDescription DeviceSession::Description() const {
-    std::lock_guard<std::mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(stateMutex_);
     return description_;
 }
 
 commands::DpiLimits DeviceSession::Limits() const {
-    std::lock_guard<std::mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(stateMutex_);
     return commands::DpiLimits{state_.sensor_code, state_.dpi_min, state_.dpi_max};
 }
 
 bool DeviceSession::LightingShown() const {
-    std::lock_guard<std::mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(stateMutex_);
     return description_.lightingPageShown;
 }
 

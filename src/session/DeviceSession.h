@@ -259,7 +259,7 @@ private:
     template <typename F>
     void Update(unsigned aspects, F&& change) {
         {
-            std::lock_guard<std::mutex> lock(state_mutex_);
+            std::lock_guard<std::mutex> lock(stateMutex_);
             change(state_);
         }
         if (aspects != 0) {
@@ -275,22 +275,22 @@ private:
     commands::DeviceCommands commands_;
     DeviceJobQueue queue_;
     link::WakeSignal wake_;
-    std::atomic<uint64_t> next_ticket_{1};
+    std::atomic<uint64_t> nextTicket_{1};
     // False after an idle wait found nothing to listen to; a request sets it again.
     std::atomic<bool> listening_{true};
 
-    mutable std::mutex state_mutex_;
+    mutable std::mutex stateMutex_;
     DeviceState state_;
     MouseDescription description_;
 
     // Held while a job or a notification is handled, so that RunJob from another thread
     // never interleaves with the worker. Only the thread holding it touches running_.
-    std::mutex job_mutex_;
+    std::mutex jobMutex_;
     RunningJob running_;
-    std::mutex idle_mutex_;
+    std::mutex idleMutex_;
     std::condition_variable idle_;
-    std::mutex update_mutex_;
-    UpdateRequests* update_requests_ = nullptr;
+    std::mutex updateMutex_;
+    UpdateRequests* updateRequests_ = nullptr;
     int outstanding_ = 0;  // posted requests not yet answered
 };
 

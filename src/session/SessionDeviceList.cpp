@@ -73,7 +73,7 @@ void DeviceSession::SelectDeviceType(int deviceType) {
         store_.ClearPendingWrites({}, std::numeric_limits<int>::max());
     }
     {
-        std::lock_guard<std::mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(stateMutex_);
         description_ = description;
     }
     Update(kStateConnection, [&](DeviceState& s) { s.device_type = deviceType; });

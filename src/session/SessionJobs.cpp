@@ -102,14 +102,14 @@ void DeviceSession::Dispatch(const JobRequest& request) {
 }
 
 void DeviceSession::SetUpdateRequests(UpdateRequests* requests) {
-    std::lock_guard<std::mutex> lock(update_mutex_);
-    update_requests_ = requests;
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    updateRequests_ = requests;
 }
 
 void DeviceSession::CheckFirmwareAfterRead() {
     {
-        std::lock_guard<std::mutex> lock(update_mutex_);
-        if (update_requests_ == nullptr) {
+        std::lock_guard<std::mutex> lock(updateMutex_);
+        if (updateRequests_ == nullptr) {
             return;
         }
     }
@@ -119,12 +119,12 @@ void DeviceSession::CheckFirmwareAfterRead() {
 }
 
 void DeviceSession::RequestUpdate(DeviceJob job, bool afterRead) {
-    std::lock_guard<std::mutex> lock(update_mutex_);
-    if (update_requests_ == nullptr) {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    if (updateRequests_ == nullptr) {
         TraceLog(2, "device job %d: no update client", static_cast<int>(job));
         return;
     }
-    update_requests_->RequestUpdateJob(job, afterRead);
+    updateRequests_->RequestUpdateJob(job, afterRead);
 }
 
 void DeviceSession::RefreshDevicePages(bool again) {
@@ -219,7 +219,7 @@ void DeviceSession::WriteKeys(int macroKey) {
 void DeviceSession::WriteLighting(int lightMode, bool asked) {
     int mode = lightMode;
     if (mode < 0) {
-        std::lock_guard<std::mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(stateMutex_);
         mode = state_.light_mode;
     }
     Update(0, [&](DeviceState& s) { s.light_mode = mode; });

@@ -79,7 +79,7 @@ void DeviceSession::HandleDpiStageReport(const link::NotificationDecision& d) {
     });
     bool tips = false;
     {
-        std::lock_guard<std::mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(stateMutex_);
         tips = description_.dpiTipsShown;
     }
     if (tips) {

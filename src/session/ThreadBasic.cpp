@@ -24,11 +24,11 @@ bool CThreadBasic::StartThread(int intervalMs, bool loop) {
     if (thread_.joinable()) {
         return false;
     }
-    interval_ms_ = intervalMs;
+    intervalMs_ = intervalMs;
     loop_ = loop;
-    start_tick_ = SteadyMilliseconds();
+    startTick_ = SteadyMilliseconds();
     running_ = true;
-    stop_requested_ = false;
+    stopRequested_ = false;
     finished_ = false;
     woken_ = false;
     thread_ = std::thread([this] { Run(); });
@@ -43,7 +43,7 @@ void CThreadBasic::StopThread(int traceAfterMs) {
             return;
         }
         running_ = false;
-        stop_requested_ = true;
+        stopRequested_ = true;
         wake_.notify_all();
     }
     Interrupt();
@@ -69,12 +69,12 @@ bool CThreadBasic::OnWorkerThread() const {
 
 bool CThreadBasic::StopRequested() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return stop_requested_;
+    return stopRequested_;
 }
 
 uint32_t CThreadBasic::StartTick() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return start_tick_;
+    return startTick_;
 }
 
 void CThreadBasic::Wake() {
@@ -100,10 +100,10 @@ void CThreadBasic::Run() {
             break;
         }
         const auto ready = [this] { return !running_ || woken_ || MoreWork(); };
-        if (interval_ms_ < 0) {
+        if (intervalMs_ < 0) {
             wake_.wait(lock, ready);
         } else {
-            wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_), ready);
+            wake_.wait_for(lock, std::chrono::milliseconds(intervalMs_), ready);
         }
         woken_ = false;
     }

@@ -55,12 +55,12 @@ private:
     std::condition_variable done_;
     std::thread thread_;
     bool running_ = false;
-    bool stop_requested_ = false;
+    bool stopRequested_ = false;
     bool finished_ = true;
     bool woken_ = false;
-    int interval_ms_ = 2;
+    int intervalMs_ = 2;
     bool loop_ = true;
-    uint32_t start_tick_ = 0;
+    uint32_t startTick_ = 0;
 };
 
 }  // namespace whisker::session

@@ -61,7 +61,7 @@ UpdateAgent::~UpdateAgent() {
 }
 
 void UpdateAgent::SetObserver(UpdateObserver* observer) {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::lock_guard<std::mutex> lock(observerMutex_);
     observer_ = observer;
 }
 
@@ -179,7 +179,7 @@ void UpdateAgent::RunTask(Task task) {
 }
 
 void UpdateAgent::Changed() {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::lock_guard<std::mutex> lock(observerMutex_);
     if (observer_ != nullptr) {
         observer_->UpdateStatusChanged();
     }
@@ -196,7 +196,7 @@ void UpdateAgent::Finish(UpdateKind kind, UpdateProblem problem, std::string pac
         s.last.problem = std::move(problem);
         s.last.package_path = std::move(packagePath);
     });
-    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::lock_guard<std::mutex> lock(observerMutex_);
     if (observer_ != nullptr) {
         observer_->UpdateFinished(kind);
     }

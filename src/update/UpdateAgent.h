@@ -138,7 +138,7 @@ private:
     std::set<std::string> prompted_;  // "<device type>:<version>" offered in this run
     std::atomic<bool> cancel_{false};
 
-    std::mutex observer_mutex_;
+    std::mutex observerMutex_;
     UpdateObserver* observer_ = nullptr;
 
     std::thread thread_;

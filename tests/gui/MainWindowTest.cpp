@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, FrameHoldsEveryControlOfTheDesign) {
     for (int id = ui::kIdBackground; id <= ui::kIdDeviceNext; ++id) {
         EXPECT_NE(window_.GetControl(id), nullptr) << id;
     }
-    EXPECT_EQ(window_.GetControl(ui::kIdTitle)->GetTitle(), "Whisker");
+    EXPECT_EQ(window_.GetControl(ui::kIdFrameTitle)->GetTitle(), "Whisker");
     EXPECT_EQ(window_.GetControl(ui::kIdCaptionLine)->GetTitle(), "Version: v" + std::string(kVersion));
     EXPECT_EQ(window_.GetControl(ui::kIdClose)->toolTip().toStdString(), "Close");
     EXPECT_EQ(window_.GetControl(ui::kIdDeviceState)->GetTitle(), "Not Connected");

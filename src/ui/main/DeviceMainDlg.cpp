@@ -173,10 +173,10 @@ void DeviceMainDlg::BuildCaption() {
     using DUI::MPicture;
     using DUI::MText;
     Create<MPicture>(kIdBackground, QRect(0, 0, kDesignWidth, kDesignHeight))->SetImage("main_bkg.png");
-    Create<MPicture>(kIdCaptionStrip, QRect(0, 0, kDesignWidth, 64))->SetImage("img_area_caption.png");
+    Create<MPicture>(kIdFrameCaptionStrip, QRect(0, 0, kDesignWidth, 64))->SetImage("img_area_caption.png");
     Create<MPicture>(kIdCaptionStrip2, QRect(0, 756, kDesignWidth, 32))->SetImage("img_area_caption.png");
     Create<MPicture>(kIdLogo, QRect(14, 22, 130, 20))->SetImage("logo.png");
-    MText* title = Create<MText>(kIdTitle, QRect(152, 14, 300, 36));
+    MText* title = Create<MText>(kIdFrameTitle, QRect(152, 14, 300, 36));
     title->SetFontName("黑体");
     title->SetFont(18, true);
     MText* caption = Create<MText>(kIdCaptionLine, QRect(24, 756, 400, 32));
@@ -265,7 +265,7 @@ void DeviceMainDlg::RefreshTexts() {
     };
     const std::string versionLine =
         softwareVersion_.empty() ? std::string() : Text(kTextSoftwareVersion) + ": v" + softwareVersion_;
-    set(kIdTitle, Text(kTextWindowTitle));
+    set(kIdFrameTitle, Text(kTextWindowTitle));
     set(kIdCaptionLine, versionLine);
     set(kIdWebsite, Text(kTextWebsite));
     set(kIdDeviceState, Text(session_ ? FrameFactsOf(session_->State()).connectionText : kTextNotConnected));

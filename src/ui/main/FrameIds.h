@@ -8,10 +8,10 @@ enum FrameId : int {
     kIdSwitchNote = 29,  // footer note: the pages moved to another product unasked
     kIdBackground = 30,
     kIdDeviceArea = 31,  // shown behind the pages while a device page is open
-    kIdCaptionStrip = 32,
+    kIdFrameCaptionStrip = 32,
     kIdCaptionStrip2 = 33,
     kIdLogo = 34,
-    kIdTitle = 35,
+    kIdFrameTitle = 35,
     kIdCaptionLine = 36,  // version caption
     kIdWebsite = 37,
     kIdClose = 38,

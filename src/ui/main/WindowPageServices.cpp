@@ -24,12 +24,12 @@ uint64_t WindowPageServices::PostWrite(session::JobRequest request) {
     // A page stores its change on this thread before it sends it: when that (or any store
     // access since the last write) failed, nothing goes to the mouse and the notice says
     // what failed.
-    if (store_check_.Failed()) {
+    if (storeCheck_.Failed()) {
         session::JobResult refused;
         refused.job = request.job;
         refused.failure = session::JobFailure::kStore;
-        refused.detail = store_check_.What();
-        store_check_ = StoreCheck();
+        refused.detail = storeCheck_.What();
+        storeCheck_ = StoreCheck();
         Notice().Show(refused);
         return 0;
     }
@@ -49,7 +49,7 @@ void WindowPageServices::ShowUnsentFailure(const Error& failure) {
     refused.failure = session::JobFailure::kStore;
     refused.detail = failure.Message();
     // Told now: the next write is not refused for it.
-    store_check_ = StoreCheck();
+    storeCheck_ = StoreCheck();
     Notice().Show(refused);
 }
 

@@ -57,7 +57,7 @@ private:
     std::unique_ptr<SaveWaitDlg> notice_;
     DUI::WindowPoster indicator_;
     std::set<uint64_t> writes_;  // tickets of writes whose result is still to come
-    StoreCheck store_check_;     // store failures of the UI thread since the last write
+    StoreCheck storeCheck_;      // store failures of the UI thread since the last write
 };
 
 }  // namespace whisker::ui

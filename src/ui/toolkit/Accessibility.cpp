@@ -271,8 +271,8 @@ public:
     QString text(QAccessible::Text t) const override {
         if (!control_)
             return {};
-        const QString title = control_->A11yTitleIsName() ? Q(control_->GetTitle()) : QString();
-        const QString tip = control_->toolTip();
+        QString title = control_->A11yTitleIsName() ? Q(control_->GetTitle()) : QString();
+        QString tip = control_->toolTip();
         switch (t) {
             case QAccessible::Name:
                 if (!title.isEmpty())

@@ -18,7 +18,7 @@ MControl::~MControl() {
         owner_->ForgetControl(this);
 }
 
-void MControl::SetVisible(bool visible) {
+void MControl::SetVisible(bool visible) {  // NOLINT(bugprone-virtual-near-miss)
     setVisible(visible);
 }
 

@@ -30,7 +30,8 @@ public:
     const std::string& GetClassName() const { return className_; }
     void SetClassName(const std::string& name) { className_ = name; }
 
-    void SetVisible(bool visible);
+    // The toolkit's own name for showing a control, kept beside Qt's setVisible on purpose.
+    void SetVisible(bool visible);  // NOLINT(bugprone-virtual-near-miss)
     bool IsVisible() const { return !isHidden(); }
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return isEnabled(); }

@@ -216,7 +216,8 @@ void MouseCtrl::paintEvent(QPaintEvent*) {
                 key.direction == 0
                     ? QRectF(spot.center().x() - 12 * ScaleX() - w, spot.center().y() - 10, w, 20)
                     : QRectF(spot.center().x() + 12 * ScaleX(), spot.center().y() - 10, w, 20);
-            painter.drawText(label, (key.direction == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+            const Qt::Alignment side = key.direction == 0 ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(label, static_cast<int>(side | Qt::AlignVCenter),
                              QString::fromStdString(key.label));
         }
     }

@@ -36,8 +36,8 @@ std::string NormaliseName(std::string name) {
 // skin.ini is a few hundred short lines, an image at most a few megabytes. Skin files are
 // read only through the bounded reader: a pipe or a device in their place never blocks or
 // floods the window, it is simply not an image.
-constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
-constexpr std::size_t kMaxImageBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxManifestBytes = std::size_t{1024} * 1024;
+constexpr std::size_t kMaxImageBytes = std::size_t{16} * 1024 * 1024;
 
 std::istringstream ManifestText(const std::string& skinFolder) {
     return std::istringstream(
@@ -170,10 +170,10 @@ std::string ResolveSkinPath(const std::string& name) {
     if (name.empty())
         return {};
     const std::string normal = NormaliseName(name);
-    const std::string path = normal.front() == '/' ? normal : whisker::GetSkinFolder() + normal;
+    std::string path = normal.front() == '/' ? normal : whisker::GetSkinFolder() + normal;
     if (IsFile(path))
         return path;
-    const std::string svg = WithExtension(path, ".svg");
+    std::string svg = WithExtension(path, ".svg");
     if (IsFile(svg))
         return svg;
     return {};

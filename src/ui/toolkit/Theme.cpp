@@ -1,6 +1,7 @@
 #include "ui/toolkit/Theme.h"
 
 #include <QStringList>
+#include <cmath>
 
 #include "ui/toolkit/Manager.h"
 
@@ -46,7 +47,7 @@ QFont MakeFont(const std::string& family, double pixelSize, bool bold) {
     families << QString::fromStdString(chosen) << QStringLiteral("Open Sans")
              << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Sans");
     font.setFamilies(families);
-    font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;

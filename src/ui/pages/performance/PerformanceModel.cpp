@@ -133,13 +133,13 @@ void PerformanceModel::Load() {
     const std::string rate = Stored(KeyOf(SettingId::kReportRate));
     v.rate_code = rate.empty() ? -1 : ParseDecimal(rate);
     v.lift_off = StoredInt(KeyOf(SettingId::kLiftOff)) == 2 ? 2 : 1;
-    sensor_flag_ = StoredInt(KeyOf(SettingId::kSensorOptions));
+    sensorFlag_ = StoredInt(KeyOf(SettingId::kSensorOptions));
     v.sensor_options.clear();
     const int sent = SensorOptionBitsSent();
     for (const settings::OptionBit& option : SettingOf(SettingId::kSensorOptions).options) {
         if ((option.bit & sent) != 0)
             v.sensor_options.push_back(
-                {option.number, option.bit, option.label_text_id, (sensor_flag_ & option.bit) != 0});
+                {option.number, option.bit, option.label_text_id, (sensorFlag_ & option.bit) != 0});
     }
     v.response_time = StoredInt(KeyOf(SettingId::kResponseTime));
     v.sleep_code = StoredInt(KeyOf(SettingId::kSleep));
@@ -375,10 +375,10 @@ bool PerformanceModel::SetSensorOption(int number, bool checked) {
     }
     // Read again so that bits set meanwhile (a read-back) are kept.
     const settings::Setting& options = SettingOf(SettingId::kSensorOptions);
-    sensor_flag_ = (StoredInt(KeyOf(SettingId::kSensorOptions)) & ~offered) | ticked;
+    sensorFlag_ = (StoredInt(KeyOf(SettingId::kSensorOptions)) & ~offered) | ticked;
     std::vector<int64_t> turnedOn;
     for (const settings::OptionBit& o : options.options) {
-        if ((sensor_flag_ & o.bit) != 0)
+        if ((sensorFlag_ & o.bit) != 0)
             turnedOn.push_back(o.number);
     }
     WriteSetting(SettingId::kSensorOptions, turnedOn);

@@ -149,7 +149,7 @@ private:
     PostingJobSender sender_{services_};
     Clock clock_;
     PerformanceView view_;
-    int sensor_flag_ = 0;  // as stored, all bits
+    int sensorFlag_ = 0;  // as stored, all bits
 
     struct Drag {
         bool waiting = false;      // a stored value not yet sent

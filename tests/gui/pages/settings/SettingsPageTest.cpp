@@ -145,7 +145,7 @@ TEST_F(SettingsPageTest, LanguageSwitchChangesEveryTextAtOnce) {
     EXPECT_EQ(CurrentLanguage(), kLcidChineseSimplified);
     EXPECT_EQ(ApplicationRegistry().QueryValue(ApplicationKeyPath(), kRegLanguage), "2052");
     // The frame, the settings page and a device page all speak the new language.
-    EXPECT_EQ(Title(ui::kIdTitle), GetTextIn(2052, 1));
+    EXPECT_EQ(Title(ui::kIdFrameTitle), GetTextIn(2052, 1));
     EXPECT_EQ(Title(ui::kIdFactoryReset), GetTextIn(2052, 558));
     EXPECT_EQ(window_.GetControlAs<DUI::MTabCtrl>(ui::kIdTabs)->GetItemTitle(1), GetTextIn(2052, 72));
     EXPECT_NE(window_.GetControlAs<DUI::MTabCtrl>(ui::kIdTabs)->GetItemTitle(1), englishTab);
