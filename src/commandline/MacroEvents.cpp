@@ -76,7 +76,7 @@ int KeyCodeOf(const std::string& name) {
 }
 
 std::string KeyText(int code) {
-    const std::string name = KeyNameOfUsage(commands::UsageOfKey(code));
+    std::string name = KeyNameOfUsage(commands::UsageOfKey(code));
     if (!name.empty()) {
         return name;
     }

@@ -187,6 +187,7 @@ std::string FormatValue(const Setting& setting, int64_t value) {
 std::vector<std::string> TypedChoices(const Setting& setting, const std::vector<Choice>& choices) {
     const Terms& terms = TermsOf(setting);
     std::vector<std::string> typed;
+    typed.reserve(choices.size());
     for (const Choice& c : choices) {
         typed.push_back(std::to_string(c.shown / terms.typed_scale) +
                         (*terms.unit_word ? "" : terms.shown_suffix));
@@ -205,7 +206,7 @@ std::string ChoiceUsage(const Setting& setting, const DeviceFacts& facts) {
 
 // One setting in the help of `set`, e.g. "lift-off 1|2 (millimetres)".
 std::string Syntax(const Setting& setting) {
-    const std::string name = setting.name;
+    std::string name = setting.name;
     switch (setting.kind) {
         case SettingKind::kStageList: {
             const settings::ValueRange count = settings::ValueCountOf(setting);
@@ -243,7 +244,7 @@ std::string Syntax(const Setting& setting) {
 
 // What a setting takes, as `set` says it when a value is wrong.
 std::string Usage(const Setting& setting, const DeviceFacts& facts) {
-    const std::string name = setting.name;
+    std::string name = setting.name;
     const settings::ValueRange range = settings::RangeOf(setting, facts);
     switch (setting.kind) {
         case SettingKind::kStageList: {
