@@ -130,7 +130,8 @@ ActionParityFixture::Snapshot ActionParityFixture::Capture(World& world) {
     // Taken after the store: the dump reads the simulator's state only.
     std::ostringstream out;
     std::ostringstream err;
-    const int code = commandline::RunWhiskerctl({"--simulate=" + world.state, "sim", "dump"}, out, err, false);
+    const int code =
+        commandline::RunWhiskerctl({"--simulate=" + world.state, "sim", "dump"}, out, err, false);
     EXPECT_EQ(code, 0) << err.str();
     snapshot.mouse = nlohmann::json::parse(out.str(), nullptr, false);
     return snapshot;

@@ -145,8 +145,8 @@ TEST_F(CliInstallationTest, AStateFileThatCannotBeWrittenIsAStoreFailure) {
     state = dir / "states/sim.json";
     ASSERT_EQ(Run({"set", "report-rate", "500Hz"}).code, 0);
     const std::string away = dir / "states-away";
-    const Result r =
-        Run({"set", "report-rate", "1000Hz"}, [&](commandline::CliContext&) { fs::rename(dir / "states", away); });
+    const Result r = Run({"set", "report-rate", "1000Hz"},
+                         [&](commandline::CliContext&) { fs::rename(dir / "states", away); });
     fs::rename(away, dir / "states");
     EXPECT_EQ(r.code, commandline::kExitStore) << r.err;
     EXPECT_THAT(r.err, HasSubstr("the simulator's state could not be written to " + state));

@@ -185,7 +185,8 @@ protected:
         std::lock_guard<std::mutex> lock(requestsMutex_);
         std::vector<commandline::ServedRequest> parsed;
         for (const std::string& body : requests_) {
-            parsed.push_back(commandline::ServedRequest::FromJson(body).value_or(commandline::ServedRequest{}));
+            parsed.push_back(
+                commandline::ServedRequest::FromJson(body).value_or(commandline::ServedRequest{}));
         }
         return parsed;
     }

@@ -33,8 +33,9 @@ settings::DeviceFacts M1Facts() {
     return facts;
 }
 
-std::optional<commandline::SettingChange> ParseWords(const std::string& name, const std::vector<std::string>& words,
-                                             const Stored& stored, std::string& error) {
+std::optional<commandline::SettingChange> ParseWords(const std::string& name,
+                                                     const std::vector<std::string>& words,
+                                                     const Stored& stored, std::string& error) {
     const settings::Setting* setting = settings::FindSetting(name);
     if (setting == nullptr) {
         ADD_FAILURE() << name;
@@ -208,7 +209,8 @@ TEST(CliParsingTest, StoredValuesShownInTheUsersTerms) {
     for (const Case& c : cases) {
         const settings::StoredLookup lookup = LookupIn(c.stored);
         const settings::DeviceFacts facts = settings::WithStoredStages(M1Facts(), lookup);
-        EXPECT_EQ(commandline::FormatSetting(*settings::FindSetting(c.name), facts, lookup), c.shown) << c.name;
+        EXPECT_EQ(commandline::FormatSetting(*settings::FindSetting(c.name), facts, lookup), c.shown)
+            << c.name;
     }
 }
 
