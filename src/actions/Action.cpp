@@ -13,15 +13,20 @@ const session::JobResult* ActionResult::FailedJob() const {
     return nullptr;
 }
 
-Error StoreForMouse(const ActionContext& ctx, session::DeviceJob job, const std::function<void()>& change) {
+Error StoreInOneTransaction(const ActionContext& ctx, std::optional<session::DeviceJob> owed,
+                            const std::function<Error()>& change) {
     const StoreCheck check;
     {
         StoreLock lock(ctx.store);
         SQLiteAutoTransaction transaction(&ctx.store);
-        change();
-        for (const int part : session::PendingPartsOf(job)) {
-            ctx.store.MarkPendingWrite(part);
+        if (check.Failed())
+            return Error(ErrorCode::kStore, check.What());
+        if (Error refused = change()) {
+            transaction.Rollback();
+            return refused;
         }
+        for (const int part : owed ? session::PendingPartsOf(*owed) : std::vector<int>{})
+            ctx.store.MarkPendingWrite(part);
         if (check.Failed()) {
             transaction.Rollback();
             return Error(ErrorCode::kStore, check.What());
@@ -30,8 +35,16 @@ Error StoreForMouse(const ActionContext& ctx, session::DeviceJob job, const std:
             return Error(ErrorCode::kStore, check.What());
     }
     // A kill here leaves the change stored and owed: the next open of the mouse sends it.
-    session::KillPoint("stored");
+    if (owed)
+        session::KillPoint("stored");
     return {};
+}
+
+Error StoreForMouse(const ActionContext& ctx, session::DeviceJob job, const std::function<void()>& change) {
+    return StoreInOneTransaction(ctx, job, [&] {
+        change();
+        return Error();
+    });
 }
 
 void SendJob(const ActionContext& ctx, const session::JobRequest& request, ActionResult& result) {

@@ -61,9 +61,14 @@ struct ActionResult {
     const session::JobResult* FailedJob() const;
 };
 
-// Runs `change` (store operations of ctx.profile) and records that the parts of the
-// profile `job` sends are owed to the mouse, in one transaction. A store failure rolls
-// both back and comes back as a kStore error naming the file and the cause.
+// Runs `change` in one transaction, with the record that the mouse owes the parts of the
+// profile `owed` sends when given. A refusal `change` returns, or a store failure (at the
+// start, in the change or at the commit), rolls all of it back and comes back as the error:
+// the refusal, or kStore naming the file and the cause.
+Error StoreInOneTransaction(const ActionContext& ctx, std::optional<session::DeviceJob> owed,
+                            const std::function<Error()>& change);
+
+// StoreInOneTransaction for a change of ctx.profile that `job` sends and that refuses nothing.
 Error StoreForMouse(const ActionContext& ctx, session::DeviceJob job, const std::function<void()>& change);
 
 // Sends `request` through ctx.sender and appends it to result.sent; a job that ran and

@@ -3,30 +3,11 @@
 #include <utility>
 
 #include "settings/ExchangeRules.h"
-#include "storage/SQLiteAutoTransaction.h"
 #include "storage/SettingsDatabase.h"
 
 namespace whisker::actions {
 
 namespace {
-
-// Runs `change` in one transaction. A store failure (in BEGIN, in the change or at the
-// commit) keeps nothing and comes back as kStore with the file and the cause.
-Error StoreInOneTransaction(SettingsDatabase& store, const std::function<void()>& change) {
-    const StoreCheck check;
-    StoreLock lock(store);
-    SQLiteAutoTransaction transaction(&store);
-    if (check.Failed())
-        return Error(ErrorCode::kStore, check.What());
-    change();
-    if (check.Failed()) {
-        transaction.Rollback();
-        return Error(ErrorCode::kStore, check.What());
-    }
-    if (!transaction.End())
-        return Error(ErrorCode::kStore, check.What());
-    return {};
-}
 
 std::optional<Macro> MacroOfId(SettingsDatabase& store, int macroId) {
     Macro macro;
@@ -69,12 +50,13 @@ MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::
     if (result.failure)
         return result;
     int id = 0;
-    result.failure = StoreInOneTransaction(ctx.store, [&] {
+    result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
         id = ctx.store.AddMacro(name);
         for (MacroEvent& e : events)
             e.macro_id = id;
         if (id != 0 && !events.empty())
             ctx.store.AddMacroEvents(events);
+        return Error();
     });
     if (!result.failure && id == 0)
         result.failure = Error(ErrorCode::kStore, "the macro could not be added");
@@ -91,12 +73,13 @@ MacroResult RenameMacro(const ActionContext& ctx, int macroId, const std::string
     result.failure = macro ? NameRefusal(name) : NoMacro(macroId);
     if (result.failure)
         return result;
-    result.failure = StoreInOneTransaction(ctx.store, [&] {
+    result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
         ctx.store.RenameMacro(macroId, name);
         // The key list shows a bound macro by its name.
         ForEachBinding(ctx.store, macroId, [&](ProfileId profile, const KeyAssignment& binding) {
             ctx.store.SetKeyDescription(profile, binding.key_code, name);
         });
+        return Error();
     });
     result.failure.Prefix("Macro '" + macro->name + "'");
     result.stored = !result.failure;
@@ -112,7 +95,7 @@ MacroResult DeleteMacro(const ActionContext& ctx, int macroId) {
         return result;
     }
     bool activeBound = false;
-    result.failure = StoreInOneTransaction(ctx.store, [&] {
+    result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
         ctx.store.DeleteMacro(macroId);
         // A button left naming a macro that is gone would show its name while the mouse
         // plays its factory function: it gets that function back.
@@ -127,6 +110,7 @@ MacroResult DeleteMacro(const ActionContext& ctx, int macroId) {
             for (const int part : session::PendingPartsOf(session::kJobWriteKeys))
                 ctx.store.MarkPendingWrite(part);
         }
+        return Error();
     });
     result.failure.Prefix("Macro '" + macro->name + "'");
     result.stored = !result.failure;

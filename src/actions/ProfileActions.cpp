@@ -16,7 +16,6 @@
 #include "settings/WholeNumber.h"
 #include "storage/LightingDefaults.h"
 #include "storage/ProductSelection.h"
-#include "storage/SQLiteAutoTransaction.h"
 #include "storage/SettingsDatabase.h"
 
 namespace whisker::actions {
@@ -31,32 +30,6 @@ bool HasProfile(SettingsDatabase& store, ProfileId profile) {
     store.ListProfiles(profiles);
     return std::any_of(profiles.begin(), profiles.end(),
                        [profile](const ProfileRecord& p) { return p.profile == profile; });
-}
-
-// Runs `change` in one transaction, with the record that the mouse owes what `owed` sends
-// when given. A refusal `change` returns, or a failed store operation, rolls all of it back.
-Error StoreOrRefuse(const ActionContext& ctx, std::optional<session::DeviceJob> owed,
-                    const std::function<Error()>& change) {
-    const StoreCheck check;
-    {
-        StoreLock lock(ctx.store);
-        SQLiteAutoTransaction transaction(&ctx.store);
-        if (Error refused = change()) {
-            transaction.Rollback();
-            return refused;
-        }
-        for (const int part : owed ? session::PendingPartsOf(*owed) : std::vector<int>{})
-            ctx.store.MarkPendingWrite(part);
-        if (check.Failed()) {
-            transaction.Rollback();
-            return Error(ErrorCode::kStore, check.What());
-        }
-        if (!transaction.End())
-            return Error(ErrorCode::kStore, check.What());
-    }
-    if (owed)
-        session::KillPoint("stored");
-    return {};
 }
 
 // --- Import -------------------------------------------------------------------------------
@@ -223,7 +196,7 @@ ActionResult RenameProfile(const ActionContext& ctx, ProfileId profile, const st
         result.failure = Error(ErrorCode::kInvalidValue, problem);
         return result;
     }
-    result.failure = StoreOrRefuse(ctx, std::nullopt, [&] {
+    result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
         if (!HasProfile(ctx.store, profile))
             return Error(ErrorCode::kNotFound, "there is no profile " + std::to_string(profile));
         ctx.store.RenameProfile(profile, name);
@@ -238,7 +211,7 @@ ActionResult ExportProfile(const ActionContext& ctx, ProfileId profile, const st
     ActionResult result;
     const bool lighting = ctx.description.lightingPageShown;
     if (lighting) {
-        result.failure = StoreOrRefuse(ctx, std::nullopt, [&] {
+        result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
             SeedProfileLights(ctx.store, profile, ctx.description);
             return Error();
         });
@@ -269,8 +242,8 @@ ImportResult ImportProfileFile(const ActionContext& ctx, ProfileId profile, cons
     // The active profile is owed to the mouse from the moment it is stored.
     const bool active = profile == ctx.profile;
     result.failure =
-        StoreOrRefuse(ctx, active ? std::optional(session::kJobWriteProfile) : std::nullopt,
-                      [&] { return ReadProfileFile(ctx, profile, path, shownPath, facts, result); });
+        StoreInOneTransaction(ctx, active ? std::optional(session::kJobWriteProfile) : std::nullopt,
+                              [&] { return ReadProfileFile(ctx, profile, path, shownPath, facts, result); });
     if (result.failure) {
         if (result.failure.Code() == ErrorCode::kStore)
             result.refusal = ImportRefusal::kStore;
@@ -287,7 +260,7 @@ ActionResult FactoryReset(const ActionContext& ctx) {
     ActionResult result;
     const FactoryValues factory = ReadFactoryValues(SelectedDescriptionPath(), false);
     const bool lighting = ctx.description.lightingPageShown;
-    result.failure = StoreOrRefuse(ctx, session::kJobFactoryReset, [&] {
+    result.failure = StoreInOneTransaction(ctx, session::kJobFactoryReset, [&] {
         // Every profile gets the one factory state the mouse returns to.
         std::vector<ProfileRecord> profiles;
         ctx.store.ListProfiles(profiles);
