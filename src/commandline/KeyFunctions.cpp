@@ -20,19 +20,44 @@ constexpr int kTextDisabled = 139;
 struct KeyName {
     const char* name;
     int usage;
+    const char* shown;  // as the window names the key on a US keyboard
 };
 
 // HID keyboard usages of the keys a combination can name, besides letters, digits and F-keys.
 constexpr KeyName kKeyNames[] = {
-    {"enter", 0x28},       {"esc", 0x29},          {"escape", 0x29},      {"backspace", 0x2A},
-    {"tab", 0x2B},         {"space", 0x2C},        {"minus", 0x2D},       {"equal", 0x2E},
-    {"leftbracket", 0x2F}, {"rightbracket", 0x30}, {"backslash", 0x31},   {"semicolon", 0x33},
-    {"apostrophe", 0x34},  {"grave", 0x35},        {"comma", 0x36},       {"period", 0x37},
-    {"slash", 0x38},       {"capslock", 0x39},     {"printscreen", 0x46}, {"scrolllock", 0x47},
-    {"pause", 0x48},       {"insert", 0x49},       {"home", 0x4A},        {"pageup", 0x4B},
-    {"delete", 0x4C},      {"end", 0x4D},          {"pagedown", 0x4E},    {"right", 0x4F},
-    {"left", 0x50},        {"down", 0x51},         {"up", 0x52},          {"numlock", 0x53},
-    {"menu", 0x65},
+    {"enter", 0x28, "Enter"},
+    {"esc", 0x29, "Esc"},
+    {"escape", 0x29, "Esc"},
+    {"backspace", 0x2A, "Backspace"},
+    {"tab", 0x2B, "Tab"},
+    {"space", 0x2C, "Space"},
+    {"minus", 0x2D, "-"},
+    {"equal", 0x2E, "="},
+    {"leftbracket", 0x2F, "["},
+    {"rightbracket", 0x30, "]"},
+    {"backslash", 0x31, "\\"},
+    {"semicolon", 0x33, ";"},
+    {"apostrophe", 0x34, "'"},
+    {"grave", 0x35, "`"},
+    {"comma", 0x36, ","},
+    {"period", 0x37, "."},
+    {"slash", 0x38, "/"},
+    {"capslock", 0x39, "Caps Lock"},
+    {"printscreen", 0x46, "Print Screen"},
+    {"scrolllock", 0x47, "Scroll Lock"},
+    {"pause", 0x48, "Pause"},
+    {"insert", 0x49, "Insert"},
+    {"home", 0x4A, "Home"},
+    {"pageup", 0x4B, "Page Up"},
+    {"delete", 0x4C, "Delete"},
+    {"end", 0x4D, "End"},
+    {"pagedown", 0x4E, "Page Down"},
+    {"right", 0x4F, "Right"},
+    {"left", 0x50, "Left"},
+    {"down", 0x51, "Down"},
+    {"up", 0x52, "Up"},
+    {"numlock", 0x53, "Num Lock"},
+    {"menu", 0x65, "Application"},
 };
 
 struct ModifierName {
@@ -118,17 +143,22 @@ std::string KeyNameOfUsage(int usage) {
 
 namespace {
 
-std::string CombinationText(const std::string& text) {
-    std::string shown;
-    std::istringstream parts(text);
-    std::string part;
-    while (std::getline(parts, part, '+')) {
-        if (!part.empty()) {
-            part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
-        }
-        shown += (shown.empty() ? "" : " + ") + part;
+// The name a combination's text gives the key of a HID usage: the window's name for it.
+// A modifier as the key is spelt as the modifiers are ("RShift").
+std::string ShownKeyName(int usage) {
+    if (usage >= 0xE0 && usage <= 0xE7) {
+        return commands::KeyCombinationText(1 << (usage - 0xE0), "");
     }
-    return shown;
+    for (const KeyName& k : kKeyNames) {
+        if (k.usage == usage) {
+            return k.shown;
+        }
+    }
+    std::string name = KeyNameOfUsage(usage);
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
 }
 
 const char* const kFireUsage = "fire takes COUNT (0 to 255) and INTERVAL (5 to 255)";
@@ -198,7 +228,7 @@ std::optional<ParsedFunction> ParseKeyFunction(const std::vector<std::string>& w
         f.type = kKeyCombination;
         f.value = combo->first;
         f.value2 = combo->second;
-        f.desc = CombinationText(platform::LowerAscii(words[1]));
+        f.desc = commands::KeyCombinationText(combo->second, ShownKeyName(combo->first));
         return f;
     }
     if (first == "fire") {

@@ -1,6 +1,7 @@
 #include "commands/ButtonFunctions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace whisker::commands {
 
@@ -95,6 +96,22 @@ const ButtonFunctionEntry* FindButtonFunction(int type, int value) {
         return e.type == type && e.value == value;
     });
     return found == entries.end() ? nullptr : &*found;
+}
+
+std::string KeyCombinationText(int modifierMask, const std::string& keyName) {
+    static constexpr const char* kModifierNames[] = {"Ctrl",  "Shift",  "Alt",  "Win",
+                                                     "RCtrl", "RShift", "RAlt", "RWin"};
+    std::string text;
+    auto append = [&text](const std::string& part) { text += (text.empty() ? "" : " + ") + part; };
+    for (std::size_t bit = 0; bit < std::size(kModifierNames); ++bit) {
+        if ((modifierMask & (1 << bit)) != 0) {
+            append(kModifierNames[bit]);
+        }
+    }
+    if (!keyName.empty()) {
+        append(keyName);
+    }
+    return text;
 }
 
 }  // namespace whisker::commands

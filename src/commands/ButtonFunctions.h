@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/KeyTable.h"
@@ -53,5 +54,24 @@ const ButtonFunctionFamily* FamilyOfType(int type);
 const std::vector<ButtonFunctionEntry>& ButtonFunctionEntries();
 // The entry of a stored function, nullptr when none.
 const ButtonFunctionEntry* FindButtonFunction(int type, int value);
+
+// The modifier bits of a key combination: a HID keyboard modifier byte.
+enum CombinationModifier : int {
+    kModifierCtrl = 0x01,
+    kModifierShift = 0x02,
+    kModifierAlt = 0x04,
+    kModifierWin = 0x08,
+    kModifierRightCtrl = 0x10,
+    kModifierRightShift = 0x20,
+    kModifierRightAlt = 0x40,
+    kModifierRightWin = 0x80,
+};
+
+// The text of a key combination, spelt the same by the window and the command line, which
+// store it as the binding's description and show it in their key lists: the modifiers of
+// `modifierMask` in bit order (Ctrl, Shift, Alt, Win, then the right-hand RCtrl, RShift,
+// RAlt, RWin), then `keyName`, joined by " + ": "Ctrl + Shift + A". Either part alone when
+// the other is empty. Scripts read this text, so its form stays put.
+std::string KeyCombinationText(int modifierMask, const std::string& keyName);
 
 }  // namespace whisker::commands

@@ -45,6 +45,12 @@ KeyEventFacts KeyCapture::FactsOf(const QKeyEvent& event) {
     facts.scanCode = event.nativeScanCode();
     facts.keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     facts.released = event.type() == QEvent::KeyRelease;
+    // On X11 and Wayland, Qt's Meta is the Super (Windows) key.
+    const Qt::KeyboardModifiers held = event.modifiers();
+    facts.held.ctrl = held.testFlag(Qt::ControlModifier);
+    facts.held.win = held.testFlag(Qt::MetaModifier);
+    facts.held.alt = held.testFlag(Qt::AltModifier);
+    facts.held.shift = held.testFlag(Qt::ShiftModifier);
     return facts;
 }
 

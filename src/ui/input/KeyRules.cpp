@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace whisker::input {
 
@@ -244,6 +245,13 @@ std::string Utf8(char32_t c) {
     return out;
 }
 
+// An ASCII character that is not a letter: with Shift held, the symbol Shift makes of a
+// key ("!" of the 1 key, "_" of the minus key).
+bool IsShiftedSymbol(int qtKey) {
+    const char32_t c = PrintedCharacter(qtKey);
+    return c != 0 && c < 0x80 && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
+}
+
 std::string NameOf(int code, int qtKey) {
     if (const char* fixed = FindName(kFixedNames, code))
         return fixed;
@@ -320,35 +328,25 @@ bool IsSideModifier(int code) {
 CapturedKey ResolveKey(const KeyEventFacts& facts) {
     CapturedKey key;
     key.released = facts.released;
+    key.held = facts.held;
     key.code = VirtualKeyOfScanCode(facts.scanCode);
     if (key.code == 0)
         key.code = VirtualKeyOfQtKey(facts.qtKey, facts.keypad);
-    if (key.code != 0)
-        key.name = NameOf(key.code, facts.qtKey);
+    if (key.code == 0)
+        return key;
+    key.name = NameOf(key.code, facts.qtKey);
+    if (facts.held.shift && IsShiftedSymbol(facts.qtKey)) {
+        // The key cap under the symbol; the Shift that made it is in `held`.
+        std::string capName = NameOfVirtualKey(key.code);
+        if (!capName.empty())
+            key.name = std::move(capName);
+    }
     return key;
 }
 
-ModifierText ComposeModifiers(const Modifiers& modifiers) {
-    ModifierText result;
-    auto add = [&result](bool on, const char* word, int bit) {
-        if (!on)
-            return;
-        result.mask |= bit;
-        result.text += result.text.empty() ? word : std::string("+ ") + word;
-    };
-    add(modifiers.shift, "Shift", 0x02);
-    add(modifiers.ctrl, "Ctrl", 0x01);
-    add(modifiers.win, "Win", 0x08);
-    add(modifiers.alt, "Alt", 0x04);
-    return result;
-}
-
-std::string CombinationText(const std::string& modifierText, const std::string& keyName) {
-    if (modifierText.empty())
-        return keyName;
-    if (keyName.empty())
-        return modifierText;
-    return modifierText + " + " + keyName;
+int ModifierMask(const Modifiers& modifiers) {
+    return (modifiers.ctrl ? 0x01 : 0) | (modifiers.shift ? 0x02 : 0) | (modifiers.alt ? 0x04 : 0) |
+           (modifiers.win ? 0x08 : 0);
 }
 
 }  // namespace whisker::input

@@ -81,19 +81,37 @@ inline constexpr int kLeftAlt = 0xA4;
 inline constexpr int kRightAlt = 0xA5;
 }  // namespace vk
 
+// The modifiers of a key combination: the combination panel's toggles, or the modifier
+// keys held down while a key was pressed.
+struct Modifiers {
+    bool ctrl = false;
+    bool win = false;
+    bool alt = false;
+    bool shift = false;
+
+    bool Any() const { return ctrl || win || alt || shift; }
+};
+
 // One key event as the capture saw it.
 struct KeyEventFacts {
     int qtKey = 0;          // QKeyEvent::key()
     uint32_t scanCode = 0;  // QKeyEvent::nativeScanCode(): XKB keycode, 0 when unknown
     bool keypad = false;    // Qt::KeypadModifier was set
     bool released = false;  // a release, else a press
+    Modifiers held;         // QKeyEvent::modifiers(): Ctrl, Meta (Win), Alt, Shift
 };
 
 // A captured key. Consumers act only on usable ones.
+//
+// A key pressed with Shift held is named after its key cap, not the symbol Shift makes of
+// it ("1", not "!"), so that the name and `held` together say the whole shortcut. Letters
+// are named in upper case anyway; a character outside ASCII keeps the name the layout
+// gives it, as a US key cap would not be what the user sees.
 struct CapturedKey {
     bool released = false;
     int code = 0;      // virtual-key code; 0 when the key has none
     std::string name;  // UTF-8; empty when the key has no name
+    Modifiers held;    // the modifiers held down while the key went down or up
 
     bool Usable() const { return code != 0 && !name.empty(); }
 };
@@ -112,26 +130,8 @@ std::string NameOfVirtualKey(int code);
 // that holding a modifier while pressing the key does not replace it.
 bool IsSideModifier(int code);
 
-// The modifiers of a key combination, as the combination panel's toggles hold them.
-struct Modifiers {
-    bool ctrl = false;
-    bool win = false;
-    bool alt = false;
-    bool shift = false;
-};
-
-// The modifier part of a combination: its text and its HID modifier byte (Ctrl 0x01,
-// Shift 0x02, Alt 0x04, Win 0x08, the left keys' bits). The text starts with Shift, then
-// Ctrl, Win and Alt, each after the first joined by "+ " ("Shift+ Ctrl"), the form the
-// stored descriptions have always had.
-struct ModifierText {
-    std::string text;
-    int mask = 0;
-};
-ModifierText ComposeModifiers(const Modifiers& modifiers);
-
-// The text of a whole combination: "<modifiers> + <key>", or either part alone when the
-// other is empty.
-std::string CombinationText(const std::string& modifierText, const std::string& keyName);
+// The HID modifier byte of a combination's modifiers (Ctrl 0x01, Shift 0x02, Alt 0x04,
+// Win 0x08: the left keys' bits). Its text is commands::KeyCombinationText's.
+int ModifierMask(const Modifiers& modifiers);
 
 }  // namespace whisker::input

@@ -43,12 +43,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setPen(isEnabled() ? theme::Text() : theme::Disabled());
+        // Without a chosen item the box says why, in the secondary text colour.
+        const bool placeholder = currentIndex() < 0;
+        painter.setPen(!isEnabled() ? theme::Disabled() : (placeholder ? theme::Muted() : theme::Text()));
         painter.setFont(font());
         const QRect textArea =
             rect().adjusted(static_cast<int>(10 * scaleX_), 0, -static_cast<int>(30 * scaleX_), 0);
+        const QString text = placeholder ? placeholderText() : currentText();
         painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(currentText(), Qt::ElideRight, textArea.width()));
+                         fontMetrics().elidedText(text, Qt::ElideRight, textArea.width()));
     }
 
 private:
@@ -179,7 +182,7 @@ void MComboBox::OnScaled() {
 
 QString MComboBox::A11yValue() const {
     const int current = GetCurSel();
-    return current >= 0 ? A11yItemName(current) : QString();
+    return current >= 0 ? A11yItemName(current) : box_->placeholderText();
 }
 
 void MComboBox::A11yAddState(QAccessible::State& state) const {

@@ -35,7 +35,8 @@ public:
     QComboBox* Box() const { return box_; }
 
     // What assistive technology reads (see AccessibleControl).
-    // Its entries are its items; the value is the chosen one.
+    // Its entries are its items; the value is the chosen one, else the box's placeholder
+    // text (what the field shows while no item is chosen).
     QAccessible::Role A11yRole() const override { return QAccessible::ComboBox; }
     CaptionPart A11yCaptionPart() const override { return CaptionPart::Captioned; }
     QString A11yValue() const override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "app/Language.h"
 #include "commandline/KeyFunctions.h"
@@ -74,6 +75,28 @@ TEST(CliParsingTest, KeyCombinations) {
         ASSERT_TRUE(parsed) << c.text;
         EXPECT_EQ(parsed->first, c.usage) << c.text;
         EXPECT_EQ(parsed->second, c.modifiers) << c.text;
+    }
+}
+
+TEST(CliParsingTest, KeyCombinationsAreSpeltAsTheWindowSpellsThem) {
+    // Whatever order and case the user types, the stored text has one form: modifiers in
+    // a fixed order, then the key as the window names it, joined by " + ".
+    const std::pair<const char*, const char*> cases[] = {
+        {"ctrl+shift+a", "Ctrl + Shift + A"},
+        {"SHIFT+ctrl+a", "Ctrl + Shift + A"},
+        {"alt+ctrl+f5", "Ctrl + Alt + F5"},
+        {"super+pageup", "Win + Page Up"},
+        {"ralt+lctrl+esc", "Ctrl + RAlt + Esc"},
+        {"ctrl+minus", "Ctrl + -"},
+        {"ctrl+rshift", "Ctrl + RShift"},
+        {"shift", "Shift"},
+        {"0", "0"},
+    };
+    for (const auto& [typed, shown] : cases) {
+        std::string error;
+        const auto parsed = commandline::ParseKeyFunction({"key", typed}, error);
+        ASSERT_TRUE(parsed) << typed << ": " << error;
+        EXPECT_EQ(parsed->desc, shown) << typed;
     }
 }
 

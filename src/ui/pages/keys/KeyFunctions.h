@@ -45,6 +45,7 @@ enum KeyText : int {
     kTextDisabled = 139,
     kTextOk = 38,
     kTextCustomMacro = 351,
+    kTextNotUsed = 740,  // a function menu that holds none of the button's function
 };
 
 // One item of a function menu: the value it stores and its text (a language text, or a

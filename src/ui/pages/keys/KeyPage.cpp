@@ -1,9 +1,10 @@
 #include "ui/pages/keys/KeyPage.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <functional>
-#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "ui/toolkit/Edits.h"
 #include "ui/toolkit/ItemLists.h"
 #include "ui/toolkit/SelectorControls.h"
+#include "ui/toolkit/Theme.h"
 
 namespace whisker::ui {
 
@@ -34,9 +36,6 @@ constexpr MenuPlace kMenus[] = {
     {76, KeyPage::kIdMacroMenu, keys::kMacroFunction}, {78, KeyPage::kIdSystemMenu, keys::kSystemFunction},
     {80, KeyPage::kIdDpiMenu, keys::kDpiFunction},     {82, KeyPage::kIdSpecialMenu, keys::kSpecialFunction},
 };
-// The item each menu shows while it does not hold the button's function.
-constexpr int kRestingIndex[] = {0, 3, 0, 2, 0, 0};
-
 constexpr int kComboToggles[] = {KeyPage::kIdComboCtrl, KeyPage::kIdComboWin, KeyPage::kIdComboAlt,
                                  KeyPage::kIdComboShift};
 constexpr const char* kComboToggleTexts[] = {"Ctrl", "Win", "Alt", "Shift"};
@@ -142,6 +141,11 @@ void KeyPage::Build() {
     field->SetTextColor(kWhite);
     field->SetAlignment(Qt::AlignCenter);
     field->Editor()->setAlignment(Qt::AlignCenter);
+    // The hint ("Click here, then press a key") in the theme's secondary text, which reads
+    // on the field's dark well; the palette's own would be derived from a light theme.
+    QPalette hintColours = field->Editor()->palette();
+    hintColours.setColor(QPalette::PlaceholderText, DUI::theme::Muted());
+    field->Editor()->setPalette(hintColours);
     // Keys are taken, not typed: no text input, no input method.
     field->SetReadOnly(true);
     for (int i = 0; i < 4; ++i) {
@@ -275,23 +279,20 @@ void KeyPage::SelectIndex(int index) {
 void KeyPage::RefreshEditor(bool hidePanels) {
     if (hidePanels)
         HidePanels();
-    for (std::size_t i = 0; i < std::size(kMenus); ++i) {
-        auto* menu = Get<DUI::MComboBox>(kMenus[i].menu);
-        menu->SetHighlight(false);
-        menu->SetCurSel(menu->GetCount() > kRestingIndex[i] ? kRestingIndex[i] : (menu->GetCount() ? 0 : -1));
+    for (const MenuPlace& place : kMenus) {
+        // Only the menu of the button's function shows a value; the others say so.
+        const KeyPageModel::MenuShown shown = model_.ShownInMenu(selectedKey_, place.type);
+        auto* menu = Get<DUI::MComboBox>(place.menu);
+        menu->SetHighlight(shown.active);
+        menu->Box()->setPlaceholderText(QString::fromStdString(shown.emptyText));
+        if (shown.value == 0 || !menu->SelectData(shown.value))
+            menu->SetCurSel(-1);
     }
     for (int id : {kIdCombination, kIdFireKey, kIdDisable})
         Get<DUI::MButton>(id)->SetCheck(0);
     if (selectedKey_ < 0)
         return;
     const KeyPageModel::Function function = model_.FunctionOf(selectedKey_);
-    for (const MenuPlace& place : kMenus) {
-        if (place.type != function.type)
-            continue;
-        auto* menu = Get<DUI::MComboBox>(place.menu);
-        menu->SetHighlight(true);
-        menu->SelectData(function.value);
-    }
     switch (function.type) {
         case keys::kKeyCombination:
             Get<DUI::MButton>(kIdCombination)->SetCheck(1);
@@ -378,13 +379,24 @@ void KeyPage::DisarmCapture() {
 }
 
 void KeyPage::OnCapturedKey(const input::CapturedKey& key) {
-    // A modifier held for the toggles' sake never replaces the key; neither does a key
-    // the mouse cannot send.
+    // A modifier pressed on its own never replaces the key; neither does a key the mouse
+    // cannot send.
     if (key.released || !key.Usable() || input::IsSideModifier(key.code) || !KeyPageModel::CanSend(key.code))
         return;
     capturedCode_ = key.code;
     capturedName_ = key.name;
     Get<DUI::MEdit>(kIdComboKey)->SetTitle(key.name);
+    // A shortcut pressed whole sets the toggles to the modifiers held for it. A key pressed
+    // alone keeps them, so that a modifier the desktop keeps for itself (Super) can still
+    // be toggled by hand.
+    if (key.held.Any()) {
+        const std::pair<int, bool> held[] = {{kIdComboCtrl, key.held.ctrl},
+                                             {kIdComboWin, key.held.win},
+                                             {kIdComboAlt, key.held.alt},
+                                             {kIdComboShift, key.held.shift}};
+        for (const auto& [id, down] : held)
+            Get<DUI::MButton>(id)->SetCheck(down ? 1 : 0);
+    }
 }
 
 void KeyPage::ClampFireField(int id) {

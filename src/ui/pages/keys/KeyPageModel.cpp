@@ -1,8 +1,11 @@
 #include "ui/pages/keys/KeyPageModel.h"
 
+#include <algorithm>
+
 #include "actions/ButtonActions.h"
 #include "app/Language.h"
 #include "app/TextTable.h"
+#include "commands/ButtonFunctions.h"
 #include "commands/ConversionTables.h"
 #include "storage/SettingsDatabase.h"
 
@@ -70,6 +73,34 @@ KeyPageModel::Function KeyPageModel::FunctionOf(int keyValue) {
     return function;
 }
 
+KeyPageModel::MenuShown KeyPageModel::ShownInMenu(int keyValue, FunctionType menuType) {
+    MenuShown shown;
+    shown.emptyText = GetText(kTextNotUsed);
+    const Function function = FunctionOf(keyValue);
+    if (function.type != menuType)
+        return shown;
+    shown.active = true;
+    if (MenuOffers(menuType, function.value)) {
+        shown.value = function.value;
+    } else {
+        // A function of the family that the menu does not offer (a wheel function from an
+        // imported profile, a macro deleted since): named as the key list names it.
+        shown.emptyText = FunctionText(keyValue);
+    }
+    return shown;
+}
+
+bool KeyPageModel::MenuOffers(FunctionType type, int value) {
+    if (type == kMacroFunction) {
+        const std::vector<MacroChoice> macros = Macros();
+        return std::any_of(macros.begin(), macros.end(),
+                           [value](const MacroChoice& m) { return m.id == value; });
+    }
+    const FunctionMenu* menu = MenuOfType(type);
+    return menu != nullptr && std::any_of(menu->entries.begin(), menu->entries.end(),
+                                          [value](const MenuEntry& entry) { return entry.value == value; });
+}
+
 std::vector<KeyPageModel::MacroChoice> KeyPageModel::Macros() {
     std::vector<MacroChoice> choices;
     SettingsDatabase* store = services_.Store();
@@ -135,12 +166,13 @@ KeyPageModel::Outcome KeyPageModel::AssignCombination(int keyValue, int virtualK
     if (GuardLocked(keyValue))
         return Outcome::kLocked;
     const int usage = commands::UsageOfKey(virtualKey);
-    const input::ModifierText modifierText = input::ComposeModifiers(modifiers);
-    if (usage == 0 && modifierText.mask == 0)
+    const int mask = input::ModifierMask(modifiers);
+    if (usage == 0 && mask == 0)
         return Outcome::kNothing;
-    // The text names the key that is stored, never one the mouse cannot send.
-    const std::string text = input::CombinationText(modifierText.text, usage != 0 ? keyName : std::string());
-    return Bind(keyValue, {kKeyCombination, usage, modifierText.mask, text});
+    // The text names the key that is stored, never one the mouse cannot send; it is spelt
+    // as the command line spells it.
+    const std::string text = commands::KeyCombinationText(mask, usage != 0 ? keyName : std::string());
+    return Bind(keyValue, {kKeyCombination, usage, mask, text});
 }
 
 KeyPageModel::Outcome KeyPageModel::ResetKey(int keyValue) {

@@ -59,6 +59,17 @@ public:
     };
     Function FunctionOf(int keyValue);
 
+    // What a function menu of the editor shows for a button. Only the menu of the button's
+    // function shows a value (and is highlighted); every other menu selects nothing and
+    // says that nothing of its own is chosen, so that no menu suggests a function the
+    // button does not have.
+    struct MenuShown {
+        bool active = false;    // the menu's family is the button's function
+        int value = 0;          // the item to select, by its data; 0: none
+        std::string emptyText;  // what the menu says while none of its items is selected
+    };
+    MenuShown ShownInMenu(int keyValue, FunctionType menuType);
+
     // The macros a button can play, by id, with the names shown for them.
     struct MacroChoice {
         int id = 0;
@@ -103,6 +114,8 @@ private:
             services_, action(actions::ActionContext{*services_.Store(), Profile(), description_, sender}));
     }
     ProfileId Profile() const { return services_.State().profile; }
+    // Whether the menu of `type` has an item for `value`.
+    bool MenuOffers(FunctionType type, int value);
     const KeyDescription* Find(int keyValue) const;
 
     PageServices& services_;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace whisker::input {
@@ -68,15 +69,29 @@ TEST_F(KeyCaptureTest, TakesTheKeysOfTheFocusedFieldWithTheirCodesAndNames) {
         Qt::KeyboardModifiers modifiers;
         int code;
         const char* name;
+        Modifiers held;  // ctrl, win, alt, shift
     };
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     const Case cases[] = {
-        {"right Shift", Qt::Key_Shift, 62, Qt::ShiftModifier, 0xA1, "RShift"},
-        {"keypad 9, Num Lock off", Qt::Key_PageUp, 81, Qt::KeypadModifier, 0x69, "Page Up"},
-        {"keypad 9, Num Lock on", Qt::Key_9, 81, Qt::KeypadModifier, 0x69, "Num 9"},
-        {"keypad Enter", Qt::Key_Enter, 104, Qt::KeypadModifier, 0x6C, "Num Enter"},
-        {"main Enter", Qt::Key_Return, 36, {}, 0x0D, "Enter"},
-        {"right Ctrl", Qt::Key_Control, 105, Qt::ControlModifier, 0xA3, "RCtrl"},
-        {"A with Ctrl held", Qt::Key_A, 38, Qt::ControlModifier, 0x41, "A"},
+        // A modifier key is not a modifier of itself (Qt leaves its own flag out).
+        {"right Shift", Qt::Key_Shift, 62, Qt::ShiftModifier, 0xA1, "RShift", {}},
+        {"keypad 9, Num Lock off", Qt::Key_PageUp, 81, Qt::KeypadModifier, 0x69, "Page Up", {}},
+        {"keypad 9, Num Lock on", Qt::Key_9, 81, Qt::KeypadModifier, 0x69, "Num 9", {}},
+        {"keypad Enter", Qt::Key_Enter, 104, Qt::KeypadModifier, 0x6C, "Num Enter", {}},
+        {"main Enter", Qt::Key_Return, 36, {}, 0x0D, "Enter", {}},
+        {"right Ctrl", Qt::Key_Control, 105, Qt::ControlModifier, 0xA3, "RCtrl", {}},
+        {"A with Ctrl held", Qt::Key_A, 38, Qt::ControlModifier, 0x41, "A", {true, false, false, false}},
+        // The whole shortcut: the key and every modifier held for it.
+        {"Ctrl+Shift+F5", Qt::Key_F5, 71, ctrlShift, 0x74, "F5", {true, false, false, true}},
+        {"Super+Alt+D",
+         Qt::Key_D,
+         40,
+         Qt::MetaModifier | Qt::AltModifier,
+         0x44,
+         "D",
+         {false, true, true, false}},
+        // Shift makes "!" of the 1 key; the key is named by its cap.
+        {"Ctrl+Shift+1", Qt::Key_Exclam, 10, ctrlShift, 0x31, "1", {true, false, false, true}},
     };
     KeyCapture capture(field_, Recorder());
     for (const Case& c : cases) {
@@ -86,6 +101,10 @@ TEST_F(KeyCaptureTest, TakesTheKeysOfTheFocusedFieldWithTheirCodesAndNames) {
         EXPECT_EQ(taken_[0].code, c.code) << c.what;
         EXPECT_EQ(taken_[0].name, c.name) << c.what;
         EXPECT_FALSE(taken_[0].released) << c.what;
+        const Modifiers& held = taken_[0].held;
+        EXPECT_EQ(std::make_tuple(held.ctrl, held.win, held.alt, held.shift),
+                  std::make_tuple(c.held.ctrl, c.held.win, c.held.alt, c.held.shift))
+            << c.what;
     }
     // The field acts on none of them: it types nothing.
     EXPECT_TRUE(field_->text().isEmpty());

@@ -3,10 +3,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -237,12 +240,128 @@ TEST_F(KeyPageTest, CtrlAltAFromTheKeyboard) {
     EXPECT_EQ(row->macro_type, 2);
     EXPECT_EQ(row->macro_value, 4);
     EXPECT_EQ(row->macro_value2, 5);
-    EXPECT_EQ(row->macro_desc, "Ctrl+ Alt + A");
+    EXPECT_EQ(row->macro_desc, "Ctrl + Alt + A");
     EXPECT_EQ(MouseSlot(4), (Slot{0x70, 0x05, 0x04}));
-    EXPECT_EQ(ListText(4), "Ctrl+ Alt + A");
+    EXPECT_EQ(ListText(4), "Ctrl + Alt + A");
     // The panel stays open after storing.
     EXPECT_TRUE(Control<DUI::MControl>(KeyPage::kIdComboOk)->IsVisible());
     EXPECT_TRUE(Control<DUI::MButton>(KeyPage::kIdCombination)->GetCheck());
+}
+
+TEST_F(KeyPageTest, AShortcutPressedWholeIsTakenWithItsModifiers) {
+    SelectKey(4);
+    Click(KeyPage::kIdCombination);
+    QLineEdit* field = FocusKeyField();
+    auto toggles = [&] {
+        std::vector<int> checked;
+        for (int id :
+             {KeyPage::kIdComboCtrl, KeyPage::kIdComboWin, KeyPage::kIdComboAlt, KeyPage::kIdComboShift})
+            checked.push_back(Control<DUI::MButton>(id)->GetCheck());
+        return checked;  // Ctrl, Win, Alt, Shift
+    };
+    // Ctrl and Shift go down first, then F5.
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37, 0, 0);
+    QApplication::sendEvent(field, &ctrl);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, ctrlShift, 50, 0, 0);
+    QApplication::sendEvent(field, &shift);
+    PressKey(field, Qt::Key_F5, 71, ctrlShift);
+    EXPECT_EQ(field->text(), "F5");
+    EXPECT_EQ(toggles(), (std::vector<int>{1, 0, 0, 1}));
+    Click(KeyPage::kIdComboOk);
+    const std::optional<KeyAssignment> row = Row(4);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->macro_value, 0x3E);
+    EXPECT_EQ(row->macro_value2, 0x03);
+    EXPECT_EQ(row->macro_desc, "Ctrl + Shift + F5");
+    EXPECT_EQ(MouseSlot(4), (Slot{0x70, 0x03, 0x3E}));
+    EXPECT_EQ(ListText(4), "Ctrl + Shift + F5");
+
+    // Another shortcut replaces the whole one; a key alone keeps the toggles as they are.
+    PressKey(field, Qt::Key_D, 40, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_EQ(toggles(), (std::vector<int>{0, 1, 1, 0}));
+    PressKey(field, Qt::Key_Exclam, 10, Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), "1");
+    EXPECT_EQ(toggles(), (std::vector<int>{0, 0, 0, 1}));
+    PressKey(field, Qt::Key_F6, 72);
+    EXPECT_EQ(field->text(), "F6");
+    EXPECT_EQ(toggles(), (std::vector<int>{0, 0, 0, 1}));
+}
+
+// The WCAG contrast ratio of two opaque colours.
+double ContrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `over` drawn with its alpha on the opaque `under`.
+QColor Blend(const QColor& over, const QColor& under) {
+    const double alpha = over.alphaF();
+    auto mix = [alpha](double top, double bottom) { return top * alpha + bottom * (1 - alpha); };
+    return QColor::fromRgbF(static_cast<float>(mix(over.redF(), under.redF())),
+                            static_cast<float>(mix(over.greenF(), under.greenF())),
+                            static_cast<float>(mix(over.blueF(), under.blueF())));
+}
+
+TEST_F(KeyPageTest, TheKeyFieldsHintReadsOnTheField) {
+    SelectKey(2);
+    Click(KeyPage::kIdCombination);
+    auto* field = Control<DUI::MEdit>(KeyPage::kIdComboKey);
+    ASSERT_TRUE(field->Editor()->text().isEmpty());
+    EXPECT_EQ(field->Editor()->placeholderText().toStdString(), GetText(162));
+    // The field's own surface, beside the centred hint, as it is drawn.
+    const QImage drawn = field->grab().toImage();
+    const QColor well = drawn.pixelColor(6, drawn.height() / 2);
+    const QColor hint = Blend(field->Editor()->palette().color(QPalette::PlaceholderText), well);
+    EXPECT_GE(ContrastRatio(hint, well), 4.5)
+        << hint.name().toStdString() << " on " << well.name().toStdString();
+}
+
+TEST_F(KeyPageTest, OnlyTheMenuOfTheBoundFunctionShowsAValue) {
+    SelectKey(3);
+    ChooseInMenu(KeyPage::kIdMultimediaMenu, 6);  // Volume Up
+    SelectKey(2);
+    SelectKey(3);
+    auto value = [&](int id) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window_.GetControl(id));
+        return iface ? iface->text(QAccessible::Value).toStdString() : std::string();
+    };
+    for (int id : {KeyPage::kIdMouseMenu, KeyPage::kIdMultimediaMenu, KeyPage::kIdMacroMenu,
+                   KeyPage::kIdSystemMenu, KeyPage::kIdDpiMenu, KeyPage::kIdSpecialMenu}) {
+        auto* menu = Control<DUI::MComboBox>(id);
+        if (id == KeyPage::kIdMultimediaMenu) {
+            EXPECT_TRUE(menu->GetHighlight());
+            EXPECT_EQ(menu->GetItemData(menu->GetCurSel()), 6);
+            EXPECT_EQ(value(id), GetText(117));
+            continue;
+        }
+        // Nothing of theirs is chosen, and they say so to the eye and to a reader alike.
+        EXPECT_FALSE(menu->GetHighlight()) << id;
+        EXPECT_EQ(menu->GetCurSel(), -1) << id;
+        EXPECT_EQ(menu->Box()->placeholderText().toStdString(), GetText(740)) << id;
+        EXPECT_EQ(value(id), GetText(740)) << id;
+    }
+
+    // A function the menu does not offer (wheel up, from an imported profile) is named in
+    // its family's menu; choosing from a menu still works with nothing selected before.
+    KeyAssignment wheel;
+    wheel.profile = host_->Session().State().profile;
+    wheel.key_code = 4;
+    wheel.macro_type = 1;
+    wheel.macro_value = 7;
+    ASSERT_NE(host_->Store().SetKeyAssignment(wheel), 0);
+    SelectKey(4);
+    EXPECT_TRUE(Control<DUI::MComboBox>(KeyPage::kIdMouseMenu)->GetHighlight());
+    EXPECT_EQ(value(KeyPage::kIdMouseMenu), GetText(112));
+    ChooseInMenu(KeyPage::kIdSystemMenu, 3);  // Calculator
+    EXPECT_EQ(Row(4)->macro_type, 8);
+    EXPECT_EQ(value(KeyPage::kIdSystemMenu), GetText(129));
+    EXPECT_EQ(value(KeyPage::kIdMouseMenu), GetText(740));
 }
 
 TEST_F(KeyPageTest, ShiftAloneAndNothingAtAll) {

@@ -155,7 +155,9 @@ TEST_F(KeyPageModelTest, ACombinationStoresUsageMaskAndItsText) {
         const char* text;
     };
     const Case cases[] = {
-        {'A', "A", {true, false, true, false}, 0x04, 0x05, "Ctrl+ Alt + A"},
+        // Spelt as the command line spells a combination.
+        {'A', "A", {true, false, true, false}, 0x04, 0x05, "Ctrl + Alt + A"},
+        {0x74, "F5", {true, true, true, true}, 0x3E, 0x0F, "Ctrl + Shift + Alt + Win + F5"},
         {0, "", {false, false, false, true}, 0x00, 0x02, "Shift"},
         {0x70, "F1", {}, 0x3A, 0x00, "F1"},
         {0x69, "Page Up", {false, true, false, false}, 0x61, 0x08, "Win + Page Up"},
@@ -185,6 +187,42 @@ TEST_F(KeyPageModelTest, NeitherKeyNorModifierStoresNothing) {
     EXPECT_EQ(Row(2)->macro_type, keys::kMultimedia);
     EXPECT_TRUE(services_.writes.empty());
     EXPECT_TRUE(services_.asked.empty());
+}
+
+TEST_F(KeyPageModelTest, OnlyTheMenuOfTheButtonsFunctionShowsAValue) {
+    Bind(3, keys::kMultimedia, 6);     // Volume Up
+    Bind(4, keys::kMouseFunction, 7);  // wheel up: no item of the mouse menu
+    Bind(2, keys::kKeyCombination, 4, 1, "Ctrl + A");
+    const int macro = services_.store.AddMacro("Reload");
+    ASSERT_NE(macro, 0);
+    Bind(0, keys::kMacroFunction, macro, 0, "Reload");
+    Bind(1, keys::kMacroFunction, macro + 1, 0, "Gone");  // deleted since
+    const std::string notUsed = GetText(keys::kTextNotUsed);
+    EXPECT_EQ(notUsed, "Not used");
+    struct Case {
+        int key;
+        keys::FunctionType active;  // 0: no menu
+        int value;
+        std::string emptyText;  // of the active menu
+    };
+    const Case cases[] = {
+        {3, keys::kMultimedia, 6, notUsed},
+        {4, keys::kMouseFunction, 0, GetText(112)},
+        {2, {}, 0, notUsed},
+        {5, keys::kDpiFunction, 3, notUsed},  // no row: the description's own function
+        {0, keys::kMacroFunction, macro, notUsed},
+        {1, keys::kMacroFunction, 0, "Gone"},
+        {-1, {}, 0, notUsed},  // no button selected
+    };
+    for (const Case& c : cases) {
+        for (const keys::FunctionMenu& menu : keys::FunctionMenus()) {
+            const KeyPageModel::MenuShown shown = model_.ShownInMenu(c.key, menu.type);
+            const bool active = menu.type == c.active;
+            EXPECT_EQ(shown.active, active) << c.key << " in menu " << menu.type;
+            EXPECT_EQ(shown.value, active ? c.value : 0) << c.key << " in menu " << menu.type;
+            EXPECT_EQ(shown.emptyText, active ? c.emptyText : notUsed) << c.key << " in menu " << menu.type;
+        }
+    }
 }
 
 TEST_F(KeyPageModelTest, ResetsAskFirstAndBringTheDefaultsBack) {
