@@ -1,28 +1,32 @@
 #pragma once
 
+#include <QRect>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 #include "session/DeviceJob.h"
 #include "ui/toolkit/MDialog.h"
 
-// The notice shown over the main window while settings go to the mouse: "Saving
-// settings…" with a running bar when a write is posted, "Settings saved" when it is done,
-// or "Not saved" with the reason when the mouse refused or never answered. It hides itself
-// a while after the last write; every write restarts that period, so a burst of changes
-// keeps it up until the burst is over. It has no buttons and never takes the focus.
+// The notice shown in a strip of the main window's frame while settings go to the mouse:
+// "Saving settings…" with a running bar when a write is posted, "Settings saved" when it
+// is done, or "Not saved" with the reason when the mouse refused or never answered. It
+// hides itself a while after the last write; every write restarts that period, so a burst
+// of changes keeps it up until the burst is over. It has no buttons, never takes the focus
+// and lets clicks through. It is a part of the main window, not a window over it, so it
+// never covers the control in use; a screen reader meets it as a notification named by
+// its status (the reason is its description) and hears of each change.
 namespace whisker::ui {
 
 class SaveWaitDlg : public DUI::MDialog {
 public:
     static constexpr const char* kWindowName = "SaveWaitDlg";
-    static constexpr int kDesignWidth = 500;
-    static constexpr int kDesignHeight = 200;
+    static constexpr int kDesignWidth = 560;
+    static constexpr int kDesignHeight = 32;
     static constexpr int kDefaultVisibleMs = 2000;
     // A failure stays longer: the user has to read why the change did not reach the mouse.
     static constexpr int kDefaultFailureVisibleMs = 6000;
     // Control ids.
-    static constexpr int kIdLogo = 31;
     static constexpr int kIdStatus = 32;
     static constexpr int kIdBar = 33;
     static constexpr int kIdReason = 34;
@@ -31,14 +35,19 @@ public:
 
     // The periods after the last write (tests shorten them).
     explicit SaveWaitDlg(int visibleMs = kDefaultVisibleMs, int failureVisibleMs = kDefaultFailureVisibleMs);
+    ~SaveWaitDlg() override;
+    SaveWaitDlg(const SaveWaitDlg&) = delete;
+    SaveWaitDlg& operator=(const SaveWaitDlg&) = delete;
 
-    // Makes the window, hidden, over `mainWindow`. False when it exists already.
-    bool Create(DUI::MDialog* mainWindow);
+    // Makes the notice, hidden, in `area` of the main window's design (a strip of its frame
+    // where no control is; empty: along the middle of its bottom edge). It follows the
+    // window's scale. False when it exists already.
+    bool Create(DUI::MDialog* mainWindow, const QRect& area = {});
     // The base's Create stays usable: the typed Create<T>(id, rect) of controls.
     using DUI::MDialog::Create;
 
-    // A write was posted: "Saving settings…" with the running bar, centred on the main
-    // window, hidden again after the period. UI thread only.
+    // A write was posted: "Saving settings…" with the running bar, hidden again after the
+    // period. UI thread only.
     void ShowSaving();
     // A write finished. A success says so; a failure says "Not saved" and why, and stays
     // up until the notice hides: a later success of the same burst does not cover it.
@@ -53,10 +62,13 @@ public:
     int RemainingMs() const;
 
     void InitUI(const QRect& client) override;
+    void OnPaint(QPainter& painter) override;
     void DestroyWindow() override;
 
 private:
     void Present(int periodMs);
+    // Into its area of the main window, as the window is scaled now.
+    void Place();
     void SetTexts(const std::string& status, const std::string& reason);
     void OnHideTimer();
 
@@ -64,6 +76,9 @@ private:
     int failureVisibleMs_;
     Phase phase_ = Phase::kHidden;
     QTimer hideTimer_;
+    DUI::MDialog* mainWindow_ = nullptr;
+    QRect area_;
+    std::unique_ptr<QObject> resizeWatch_;  // places the notice again when the window is resized
 };
 
 }  // namespace whisker::ui

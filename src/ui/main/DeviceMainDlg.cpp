@@ -186,7 +186,7 @@ void DeviceMainDlg::BuildCaption() {
     website->SetFont(12, false);
     website->SetTextColor(0xFF8C95A6u);
     website->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    MText* note = Create<MText>(kIdSwitchNote, QRect(430, 756, 560, 32));
+    MText* note = Create<MText>(kIdSwitchNote, kFooterNoteArea);
     note->SetFont(12, true);
     note->SetTextColor(0xFFF0B848u);
     note->SetAlignment(Qt::AlignCenter);

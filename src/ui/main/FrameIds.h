@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 // Ids of the main window's own controls and the window messages it answers. The pages
 // own the ids from 62 on (each page declares its range).
 namespace whisker::ui {
@@ -72,5 +74,10 @@ enum MainMessage : unsigned {
 // The design base every control is placed on.
 inline constexpr int kDesignWidth = 1300;
 inline constexpr int kDesignHeight = 788;
+
+// The middle of the footer strip, between the version line and the website link: where
+// the window's passing notes go (the switch note, the saving notice), clear of every
+// control a page has.
+inline constexpr QRect kFooterNoteArea{430, 756, 560, 32};
 
 }  // namespace whisker::ui

@@ -83,7 +83,8 @@ void WindowPageServices::OnJobFinished(const session::JobResult& result) {
 SaveWaitDlg& WindowPageServices::Notice() {
     if (!notice_) {
         notice_ = std::make_unique<SaveWaitDlg>();
-        notice_->Create(&window_);
+        // In the footer: it never covers the control the user is working with.
+        notice_->Create(&window_, kFooterNoteArea);
     }
     return *notice_;
 }

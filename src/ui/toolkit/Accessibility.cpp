@@ -312,7 +312,7 @@ public:
         if (Stand_in() || !control_)
             return 0;
         if (control_->A11yHasItems())
-            return control_->A11yItemCount();
+            return control_->A11yItemCount() + (ItemEditor() ? 1 : 0);
         if (SpokenForByInnerWidget())
             return 0;
         return QAccessibleWidget::childCount();
@@ -323,8 +323,12 @@ public:
             return nullptr;
         if (!control_->A11yHasItems())
             return SpokenForByInnerWidget() ? nullptr : QAccessibleWidget::child(index);
-        if (index >= control_->A11yItemCount())
-            return nullptr;
+        if (index >= control_->A11yItemCount()) {
+            QWidget* editor = ItemEditor();
+            return editor && index == control_->A11yItemCount()
+                       ? QAccessible::queryAccessibleInterface(editor)
+                       : nullptr;
+        }
         const auto at = static_cast<std::size_t>(index);
         if (items_.size() <= at)
             items_.resize(at + 1, 0);
@@ -338,6 +342,9 @@ public:
             return -1;
         if (!control_->A11yHasItems())
             return SpokenForByInnerWidget() ? -1 : QAccessibleWidget::indexOfChild(child);
+        QWidget* editor = ItemEditor();
+        if (editor && child->object() == editor)
+            return control_->A11yItemCount();
         const int count = std::min(control_->A11yItemCount(), static_cast<int>(items_.size()));
         for (int index = 0; index < count; ++index) {
             const QAccessible::Id id = items_[static_cast<std::size_t>(index)];
@@ -351,6 +358,8 @@ public:
         if (!control_ || Stand_in())
             return QAccessibleWidget::focusChild();
         if (control_->A11yHasItems()) {
+            if (QWidget* editor = ItemEditor(); editor && editor->hasFocus())
+                return QAccessible::queryAccessibleInterface(editor);
             const int current = control_->A11yCurrentItem();
             if (FocusTarget(control_)->hasFocus() && current >= 0)
                 return child(current);
@@ -429,6 +438,8 @@ private:
 
     // The inner widget that takes the focus answers for the control, so it is no child.
     bool SpokenForByInnerWidget() const { return control_->focusProxy() != nullptr; }
+
+    QWidget* ItemEditor() const { return control_ ? control_->A11yItemEditor() : nullptr; }
 
     std::optional<AccessibleControl::Number> Number() const {
         return control_ ? control_->A11yNumber() : std::nullopt;

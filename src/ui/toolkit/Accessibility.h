@@ -16,7 +16,9 @@ class QWidget;
 //     actions a click or key does (press, toggle, show menu, increase, decrease);
 //   - the items of item controls (tabs, device tiles, list rows, DPI stages, report rates,
 //     mouse buttons, combo box entries), shown as children named by their text, each with
-//     its role, selected state and an action that chooses it as a click would.
+//     its role, selected state and an action that chooses it as a click would;
+//     while an item's value is typed in place, its editor follows them as the focused
+//     child.
 // What every control shares is decided here: the name is the text the user sees (title,
 // else tooltip, else the text that captions it: the MText just before it in the same
 // container, left of or above it), the tooltip becomes the description when the name is

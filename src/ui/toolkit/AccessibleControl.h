@@ -7,6 +7,7 @@
 #include <optional>
 
 class QLineEdit;
+class QWidget;
 
 // What a control tells assistive technology. Every MControl is one; the answers here are
 // those of a plain pane, and each kind overrides what it shows. Accessibility.cpp turns
@@ -72,6 +73,10 @@ public:
     // Chooses the item, or presses its button, as a click does.
     virtual void A11yChooseItem(int /*index*/) {}
     virtual void A11yPressItemMenu(int /*index*/) {}
+    // The field shown over an item while the user types its value in place (a DPI stage),
+    // nullptr when none is: listed after the items, and the focused child while it has
+    // the focus.
+    virtual QWidget* A11yItemEditor() const { return nullptr; }
 };
 
 }  // namespace DUI

@@ -1,5 +1,6 @@
 #include "ui/toolkit/DpiControl.h"
 
+#include <QFocusEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -100,26 +101,76 @@ void DPIControl::BeginEdit(int index) {
     EndEdit();
     editing_ = index;
     if (!editor_) {
-        editor_ = MakeInPlaceEditor(this, 0, [this] { EndEdit(); });
+        editor_ = MakeInPlaceEditor(this, 0, {});
         editor_->setValidator(new QIntValidator(0, 999999, editor_));
         editor_->setAlignment(Qt::AlignCenter);
+        editor_->installEventFilter(this);
     }
+    // Read as the stages are: the control's name.
+    editor_->setAccessibleName(QString::fromStdString(GetTitle()));
+    editStartText_ = QString::number(GetStageValue(index));
     const QRectF stage = StageRect(index);
     ShowInPlaceEditor(editor_,
                       QRectF(stage.left() + 6, stage.top() + stage.height() * 0.52, stage.width() - 12,
                              stage.height() * 0.34)
                           .toRect(),
-                      ScaledFont(0.9), QString::number(GetStageValue(index)));
+                      ScaledFont(0.9), editStartText_);
+    update();
 }
 
 void DPIControl::EndEdit() {
     if (editing_ < 0 || !editor_)
         return;
     const int index = editing_;
-    editing_ = -1;
-    editor_->hide();
-    SetStageValue(index, editor_->text().toInt());
+    const QString typed = editor_->text();
+    CloseEditor();
+    // An edit that changed nothing sends nothing.
+    if (typed == editStartText_)
+        return;
+    SetStageValue(index, typed.toInt());
     Notify(kNotifyKillFocus, index);
+}
+
+void DPIControl::CancelEdit() {
+    if (editing_ < 0 || !editor_)
+        return;
+    CloseEditor();
+}
+
+void DPIControl::CloseEditor() {
+    editing_ = -1;  // first: moving the focus away from the editor ends the edit again
+    if (editor_->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    editor_->hide();
+    update();
+}
+
+bool DPIControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor_ || editing_ < 0)
+        return MControl::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        // Used here, so that neither the stages (Enter edits) nor the window (Escape) see it.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EndEdit();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            CancelEdit();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Tab, a click elsewhere: the focus has already gone where the user sent it. The
+        // editor's own menu, or another window for a while, leave the edit open.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            EndEdit();
+    }
+    return MControl::eventFilter(watched, event);
+}
+
+QWidget* DPIControl::A11yItemEditor() const {
+    return IsEditing() ? editor_ : nullptr;
 }
 
 void DPIControl::OnFocus(int focus) {

@@ -9,9 +9,12 @@
 class QLineEdit;
 
 // "DPIControl": the DPI stages side by side, each a colour dot and a value. Clicking a
-// stage notifies 2 with its index, clicking its dot notifies 9, and a double click edits
-// the value in place: when editing ends the typed number becomes the stage's value and
-// 29 is notified (the page then snaps and clamps it). OnFocus(0) ends the editing.
+// stage notifies 2 with its index, clicking its dot notifies 9, and a double click (or F2,
+// Enter) edits the value in place. Enter, Tab, a click elsewhere or OnFocus(0) end the
+// edit: a typed number that differs from the value becomes the stage's value and 29 is
+// notified, once per edit (the page then snaps and clamps it). Escape drops what was
+// typed. While editing, the editor has the focus and is the control's focused accessible
+// child.
 namespace DUI {
 
 class DPIControl : public MControl {
@@ -33,7 +36,10 @@ public:
     // Where a stage is drawn, in the control's coordinates.
     QRectF GetStageRect(int index) const { return StageRect(index); }
     void BeginEdit(int index);
+    // Takes what was typed (see above) and closes the editor.
     void EndEdit();
+    // Closes the editor; the stage keeps its value and nothing is notified.
+    void CancelEdit();
     bool IsEditing() const { return editing_ >= 0; }
     QLineEdit* InPlaceEditor() const { return editor_; }
     void OnFocus(int focus) override;
@@ -51,12 +57,15 @@ public:
     bool A11yItemHasMenu() const override { return true; }
     void A11yChooseItem(int index) override { Choose(index); }
     void A11yPressItemMenu(int index) override { PressColor(index); }
+    QWidget* A11yItemEditor() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Enter, Escape and the focus leaving the editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Stage {
@@ -66,10 +75,13 @@ private:
     QRectF StageRect(int index) const;
     QRectF DotRect(const QRectF& stage) const;
     int StageAt(const QPointF& point) const;
+    // Hides the editor; the focus it had comes back to the stages.
+    void CloseEditor();
 
     std::vector<Stage> stages_;
     int current_ = -1;
     int editing_ = -1;
+    QString editStartText_;  // what the editor showed when the edit began
     QLineEdit* editor_ = nullptr;
 };
 

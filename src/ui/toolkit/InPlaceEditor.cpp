@@ -16,7 +16,8 @@ QLineEdit* MakeInPlaceEditor(QWidget* owner, int paddingPx, std::function<void()
         style += QStringLiteral(" padding: 0 %1px;").arg(paddingPx);
     }
     editor->setStyleSheet(style + QStringLiteral(" }"));
-    QObject::connect(editor, &QLineEdit::editingFinished, owner, std::move(onFinished));
+    if (onFinished)
+        QObject::connect(editor, &QLineEdit::editingFinished, owner, std::move(onFinished));
     return editor;
 }
 

@@ -13,8 +13,9 @@ class QWidget;
 // its text colour and an accent border.
 namespace DUI {
 
-// Makes the hidden editor, child of `owner`; `onFinished` runs when the user ends the edit
-// (Enter or focus leaving). `paddingPx` is the horizontal inner padding.
+// Makes the hidden editor, child of `owner`; `onFinished`, when given, runs when the user
+// ends the edit (Enter or focus leaving). A control that handles Enter, Escape and the
+// focus leaving itself gives none. `paddingPx` is the horizontal inner padding.
 QLineEdit* MakeInPlaceEditor(QWidget* owner, int paddingPx, std::function<void()> onFinished);
 
 // Places the editor over `where`, fills it with `text` selected, shows it and focuses it.

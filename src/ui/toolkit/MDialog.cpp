@@ -184,7 +184,7 @@ bool MDialog::Create(MDialog* parent, const std::string& windowName, uint32_t st
                      const QRect& rect) {
     if (widget_)
         return false;
-    Qt::WindowFlags flags = Qt::Window;
+    Qt::WindowFlags flags = (style & kWsChild) && parent ? Qt::Widget : Qt::Window;
     if (style & kWsPopup)
         flags |= Qt::FramelessWindowHint;
     if (exStyle & kWsExToolWindow)

@@ -53,7 +53,8 @@ public:
 
     // Makes the window (hidden until shown) and runs OnCreate, then OnInitDialog, whose
     // base builds the controls (InitUI) and places them (UISize). A window with a parent
-    // stays above it and opens on the parent's scale. False when the window exists already.
+    // stays above it and opens on the parent's scale; with kWsChild it is a part of the
+    // parent's window instead, placed by its owner. False when the window exists already.
     bool Create(MDialog* parent, const std::string& windowName, uint32_t style, uint32_t exStyle,
                 const QRect& rect);
     // Shows the window (unless `show` is false) and runs until DoOK, DoCancel or EndModal;

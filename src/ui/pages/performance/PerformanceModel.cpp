@@ -48,11 +48,16 @@ int64_t SteadyMs() {
 
 // A typed whole number, saturated into `low`..`high`; nothing for text that is no number.
 // Digits beyond what 64 bits hold still mean "very large", never some wrapped value.
-std::optional<int64_t> TypedNumber(std::string_view text, int64_t low, int64_t high) {
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
+    return text;
+}
+
+std::optional<int64_t> TypedNumber(std::string_view text, int64_t low, int64_t high) {
+    text = Trimmed(text);
     std::optional<int64_t> number = settings::ParseWholeNumber(text);
     if (!number) {
         const bool negative = !text.empty() && text.front() == '-';
@@ -221,6 +226,10 @@ bool PerformanceModel::TypeStageValue(int index, std::string_view text) {
     const int dpi =
         settings::DpiForStage(view_.sensor_code, *typed).value_or(view_.dpi[static_cast<size_t>(index)]);
     view_.dpi[static_cast<size_t>(index)] = dpi;
+    // Told as the command line tells it, with the number as the user wrote it.
+    const bool adjusted = TypedNumber(text, INT64_MIN, INT64_MAX) != int64_t{dpi};
+    view_.dpi_adjusted =
+        adjusted ? std::optional<DpiAdjustment>({index, std::string(Trimmed(text)), dpi}) : std::nullopt;
     settings::Change change{
         {{config::StageKey(index, config::kStageValue), std::to_string(dpi)}}, JobOf(SettingId::kDpi), {}};
     const bool becomesCurrent = index != view_.current;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,15 @@ struct SensorOptionView {
     int bit = 0;     // in "sensor_flag"
     int label_text = 0;
     bool checked = false;
+};
+
+// A stage value the user typed that the sensor could not take as typed (out of the typed
+// range, between its steps, beyond its limits), and the value stored instead: the nearest
+// one the mouse's encoding keeps.
+struct DpiAdjustment {
+    int stage = 0;
+    std::string typed;  // as typed, without surrounding blanks
+    int dpi = 0;
 };
 
 // Everything the page shows, as the store and the mouse last gave it.
@@ -57,6 +67,9 @@ struct PerformanceView {
     bool lift_off_shown = true;
     bool sensor_shown = true;
     bool response_time_shown = true;
+
+    // Set by each typed stage value that was adjusted, cleared by one that was not.
+    std::optional<DpiAdjustment> dpi_adjusted;
 };
 
 class PerformanceModel {
@@ -77,9 +90,9 @@ public:
     // a different stage is sent and shown on the DPI indicator. True when it was sent.
     bool ChooseStage(int index);
     // The user typed `text` as a stage's value: read as a number, clamped to the typed
-    // range and taken to the sensor's grid, stored and sent. An edited stage that is not
-    // the current one becomes current with the same write. Text that is no number keeps
-    // the stage as it was (false).
+    // range and taken to the sensor's grid, stored and sent; a value that changed on the way
+    // is told in View().dpi_adjusted. An edited stage that is not the current one becomes
+    // current with the same write. Text that is no number keeps the stage as it was (false).
     bool TypeStageValue(int index, std::string_view text);
     // The number of active stages (1 to 6). A current stage beyond the new last one
     // becomes the last one.

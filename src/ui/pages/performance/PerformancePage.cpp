@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "ui/toolkit/Edits.h"
 #include "ui/toolkit/SelectorControls.h"
 #include "ui/toolkit/Sliders.h"
+#include "ui/toolkit/Theme.h"
 
 namespace whisker::ui {
 
@@ -55,6 +58,7 @@ enum : int {
     kTextSeconds = 541,
     kTextStageKeys = 539,
     kTextSliderName = 540,
+    kTextDpiAdjusted = 700,
 };
 
 // Each sensor option's lines in the sensor help: name, description and, for some, a note.
@@ -158,6 +162,12 @@ void PerformancePage::BuildDpiSection() {
     Create<MButton>(kIdDpiReset, QRect(972, 78, 28, 28), MButton::Look::Image)->SetImage("btn_reset.png", 4);
 
     Create<DUI::DPIControl>(kIdStages, QRect(36, 122, 976, 108));
+    // Placed under the stage it speaks of when shown (ShowDpiAdjustment).
+    auto* note = Create<DUI::MText>(kIdStageNote, QRect(36, 231, 320, 20));
+    note->SetFont(12, false);
+    note->SetTextColor(DUI::theme::ToArgb(DUI::theme::Accent()));
+    note->SetAlignment(Qt::AlignCenter);
+    note->SetVisible(false);
     auto* slider = Create<DUI::DPISlider>(kIdSlider, QRect(36, 252, 800, 40));
     slider->SetThumbImage("img_dpi_bar.png");
     slider->SetBarImage("img_area2.png");
@@ -313,6 +323,7 @@ void PerformancePage::RefreshTexts() {
 }
 
 void PerformancePage::OnShown() {
+    ClearDpiAdjustment();
     model_.Load();
     ShowView();
 }
@@ -386,6 +397,37 @@ void PerformancePage::ShowStages() {
     slider->SetPos(v.slider_position);
 }
 
+void PerformancePage::ShowDpiAdjustment() {
+    const std::optional<DpiAdjustment>& adjusted = model_.View().dpi_adjusted;
+    auto* note = Get<DUI::MText>(kIdStageNote);
+    if (!adjusted || note == nullptr) {
+        ClearDpiAdjustment();
+        return;
+    }
+    std::string text = GetText(kTextDpiAdjusted);
+    for (const std::string& value : {adjusted->typed, std::to_string(adjusted->dpi)}) {
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, value);
+    }
+    // Centred under the stage, kept within the stage list.
+    const auto* stages = Get<DUI::DPIControl>(kIdStages);
+    const QRect list = stages->GetRect();
+    const double toDesign = stages->width() > 0 ? static_cast<double>(list.width()) / stages->width() : 1.0;
+    const int centre =
+        list.left() + static_cast<int>(stages->GetStageRect(adjusted->stage).center().x() * toDesign);
+    QRect where = note->GetRect();
+    where.moveLeft(std::clamp(centre - where.width() / 2, list.left(), list.right() + 1 - where.width()));
+    note->SetRect(where);
+    note->SetTitle(text);
+    note->SetVisible(true);
+}
+
+void PerformancePage::ClearDpiAdjustment() {
+    if (auto* note = Get<DUI::MControl>(kIdStageNote))
+        note->SetVisible(false);
+}
+
 void PerformancePage::ShowSensorOptions() {
     if (Get<DUI::MControl>(kIdSensorHelp) == nullptr)
         return;
@@ -430,6 +472,9 @@ void PerformancePage::ShowSleepTimes() {
 int PerformancePage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
     using DUI::kNotifyClick;
     const int index = static_cast<int>(wParam);
+    // A note on a typed value lasts until the stages change in another way.
+    if (id == kIdStages || id == kIdSlider || id == kIdStageCount || id == kIdDpiReset)
+        ClearDpiAdjustment();
     switch (id) {
         case kIdStages:
             if (code == kNotifyClick) {
@@ -442,6 +487,7 @@ int PerformancePage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM)
                                               ? stages->InPlaceEditor()->text().toStdString()
                                               : std::to_string(stages->GetStageValue(index));
                 model_.TypeStageValue(index, typed);
+                ShowDpiAdjustment();
             } else {
                 return 0;
             }

@@ -17,7 +17,7 @@ namespace whisker::ui {
 
 class PerformancePage : public DevicePage {
 public:
-    static constexpr DUI::IdRange kIds{109, 149};
+    static constexpr DUI::IdRange kIds{109, 150};
 
     // Control ids.
     enum : int {
@@ -60,6 +60,7 @@ public:
         kIdSystemCaption = 147,
         kIdSystemIcon = 148,
         kIdMouseSettings = 149,
+        kIdStageNote = 150,  // under the stages: what became of a typed value the sensor adjusted
     };
     static constexpr int kSensorOptionBoxes = 3;
 
@@ -91,6 +92,10 @@ private:
     // The model's view into the controls (never notifies).
     void ShowView();
     void ShowStages();
+    // Tells under the edited stage what the sensor made of a typed value; clears the note
+    // when nothing was adjusted.
+    void ShowDpiAdjustment();
+    void ClearDpiAdjustment();
     void ShowSensorOptions();
     void ShowSleepTimes();
     void OpenStageColour(int index);

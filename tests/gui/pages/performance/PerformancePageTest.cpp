@@ -1,6 +1,7 @@
 // The performance page in the main window over the simulated mouse: what the user does on
 // it lands in the store and in the frames written to the mouse.
 #include <sys/stat.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -23,6 +24,7 @@
 #include "gui/SessionWindowFixture.h"
 #include "platform/Folders.h"
 #include "ui/dialogs/MessageBoxDlg.h"
+#include "ui/dialogs/SavingNotice.h"
 #include "ui/pages/performance/PaletteDlg.h"
 #include "ui/pages/performance/PerformancePage.h"
 #include "ui/toolkit/BasicControls.h"
@@ -110,6 +112,19 @@ protected:
         Stages()->EndEdit();
     }
 
+    // As a user edits a stage: a double click on its value, then typing over it.
+    void OpenAndType(int stage, const char* text) {
+        const QRectF at = Stages()->GetStageRect(stage);
+        QTest::mouseDClick(Stages(), Qt::LeftButton, {},
+                           QPointF(at.center().x(), at.top() + at.height() * 0.7).toPoint());
+        ASSERT_TRUE(Stages()->IsEditing());
+        QLineEdit* editor = Stages()->InPlaceEditor();
+        ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    }
+    DUI::MControl* StageNote() const { return window_.GetControl(Page::kIdStageNote); }
+
     // Runs `act`, which opens the palette dialog modally; `inside` acts on the dialog once it is up.
     static void WithPalette(const std::function<void()>& act,
                             const std::function<void(ui::MousePaletteDlg&)>& inside) {
@@ -138,6 +153,161 @@ TEST_F(PerformancePageTest, TypedStageValuesAreSnappedForTheDemoMouseInStoreAndF
     }
     EXPECT_TRUE(WaitFor([&] { return indicator_.IsWindowVisible() && indicator_.Value() == 24000; }))
         << "the new current stage shows on the DPI indicator";
+}
+
+TEST_F(PerformancePageTest, EnterCommitsAStageEditOnceClosesItAndTellsWhatTheSensorMadeOfIt) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Activate());
+    OpenAndType(1, "12345");
+    ASSERT_TRUE(Idle());
+    const size_t before = Frames(0x03).size();
+    EXPECT_FALSE(StageNote()->IsVisible());
+
+    QTest::keyClick(Stages()->InPlaceEditor(), Qt::Key_Return);
+    EXPECT_FALSE(Stages()->IsEditing()) << "Enter closes the editor";
+    EXPECT_TRUE(Stages()->hasFocus()) << "the focus is back on the stages";
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Frames(0x03).size(), before + 1);
+    EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "12000");
+    EXPECT_EQ(FrameStageDpi(LastFrame(0x03), 1), 12000);
+    // Kept as the mouse can hold it, and said so beside the stage.
+    EXPECT_EQ(Stages()->GetStageValue(1), 12000);
+    EXPECT_TRUE(StageNote()->isVisibleTo(window_.GetSafeHwnd()));
+    EXPECT_EQ(StageNote()->GetTitle(), "12345 became 12000 on this sensor");
+    const QRect stage =
+        Stages()->GetStageRect(1).toRect().translated(Stages()->mapTo(window_.GetSafeHwnd(), QPoint()));
+    const QRect note = StageNote()->geometry().translated(
+        StageNote()->parentWidget()->mapTo(window_.GetSafeHwnd(), QPoint()));
+    EXPECT_TRUE(note.left() <= stage.center().x() && stage.center().x() <= note.right()) << "under its stage";
+
+    // Leaving afterwards sends the same edit no second time.
+    QTest::keyClick(Stages(), Qt::Key_Tab);
+    Control<DUI::MEdit>(Page::kIdResponseTime)->Editor()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Frames(0x03).size(), before + 1);
+
+    // A value the sensor takes as typed needs no note; choosing another stage clears one.
+    OpenAndType(2, "3000");
+    QTest::keyClick(Stages()->InPlaceEditor(), Qt::Key_Enter);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageValue)), "3000");
+    EXPECT_FALSE(StageNote()->IsVisible());
+    OpenAndType(2, "99999");
+    QTest::keyClick(Stages()->InPlaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(StageNote()->GetTitle(), "99999 became 24000 on this sensor");
+    Stages()->Choose(0);
+    EXPECT_FALSE(StageNote()->IsVisible());
+}
+
+TEST_F(PerformancePageTest, EscapeDropsAStageEditAndTheEditorIsTheFocusedAccessibleChildMeanwhile) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Activate());
+    const int value = Stages()->GetStageValue(2);
+    const std::string stored = Stored(config::StageKey(2, config::kStageValue));
+    OpenAndType(2, "5000");
+    ASSERT_TRUE(Idle());
+    const size_t before = Frames(0x03).size();
+
+    // A screen reader following the focus finds the editor, inside the stage list.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Stages());
+    QAccessibleInterface* focused = list->focusChild();
+    ASSERT_NE(focused, nullptr) << "the stage list tells where the focus is";
+    EXPECT_EQ(focused->object(), Stages()->InPlaceEditor());
+    EXPECT_EQ(focused->role(), QAccessible::EditableText);
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_EQ(focused->text(QAccessible::Name), QString::fromStdString(Stages()->GetTitle()));
+    EXPECT_EQ(focused->parent(), list);
+    EXPECT_EQ(list->childCount(), Stages()->GetCount() + 1);
+    EXPECT_EQ(list->child(list->indexOfChild(focused)), focused);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_.GetSafeHwnd());
+    EXPECT_EQ(window->focusChild(), focused);
+
+    QTest::keyClick(Stages()->InPlaceEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(Stages()->IsEditing());
+    EXPECT_TRUE(window_.IsWindowVisible());
+    EXPECT_EQ(Stages()->GetStageValue(2), value);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Frames(0x03).size(), before) << "nothing sent";
+    EXPECT_EQ(Stored(config::StageKey(2, config::kStageValue)), stored);
+    EXPECT_EQ(list->childCount(), Stages()->GetCount());
+    EXPECT_EQ(list->focusChild(), list->child(Stages()->GetCurSel()));
+}
+
+TEST_F(PerformancePageTest, TabOrAClickElsewhereCommitsAStageEditOnce) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Activate());
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Tab", [&] { QTest::keyClick(Stages()->InPlaceEditor(), Qt::Key_Tab); }},
+        {"a click on another field",
+         [&] {
+             auto* field = Control<DUI::MEdit>(Page::kIdResponseTime)->Editor();
+             QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+         }},
+    };
+    int dpi = 3000;
+    for (const auto& way : ways) {
+        dpi += 100;
+        OpenAndType(3, std::to_string(dpi).c_str());
+        ASSERT_TRUE(Idle());
+        const size_t before = Frames(0x03).size();
+        way.leave();
+        EXPECT_FALSE(Stages()->IsEditing()) << way.how;
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Stored(config::StageKey(3, config::kStageValue)), std::to_string(dpi)) << way.how;
+        // Once, and not again when the focus moves on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Frames(0x03).size(), before + 1) << way.how;
+    }
+}
+
+TEST_F(PerformancePageTest, TheSavingNoticeNeverCoversThePageAndAScreenReaderMeetsIt) {
+    ASSERT_TRUE(Open());
+    Stages()->Choose(2);
+    ASSERT_TRUE(Idle());
+    auto* slider = Control<DUI::DPISlider>(Page::kIdSlider);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, y));
+    for (int x = 2; x < slider->width() / 2; x += 8)
+        QTest::mouseMove(slider, QPoint(x, y));
+    ui::SaveWaitDlg* notice = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        notice = window_.Services().SavingNotice();
+        return notice != nullptr && notice->IsWindowVisible();
+    })) << "writes go out while dragging";
+
+    // In window coordinates, at the window's design size and maximised on a wide screen.
+    QWidget* top = window_.GetSafeHwnd();
+    auto onWindow = [&](QWidget* w) { return QRect(w->mapTo(top, QPoint()), w->size()); };
+    for (const QSize size : {top->size(), QSize(1920, 1080)}) {
+        top->resize(size);
+        QTest::qWait(20);
+        const QRect shown = onWindow(notice->GetSafeHwnd());
+        EXPECT_FALSE(shown.intersects(onWindow(slider))) << "the slider being dragged, at " << size.width();
+        for (int id = Page::kIds.first; id <= Page::kIds.last; ++id) {
+            DUI::MControl* control = window_.GetControl(id);
+            if (control != nullptr && control->isVisibleTo(top) && PerformancePage()->Owns(id)) {
+                EXPECT_FALSE(shown.intersects(onWindow(control)))
+                    << "control " << id << " at " << size.width();
+            }
+        }
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 2, y));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(WaitFor([&] { return notice->GetPhase() == ui::SaveWaitDlg::Phase::kSaved; }));
+
+    // Read as a notification inside the window, named by what it says.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(notice->GetSafeHwnd());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Notification);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Settings saved");
+    EXPECT_FALSE(read->state().invisible);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(top);
+    EXPECT_EQ(read->parent(), window);
+    EXPECT_GE(window->indexOfChild(read), 0);
 }
 
 TEST_F(PerformancePageTest, AnotherSensorGetsItsOwnGridAndSlider) {

@@ -125,6 +125,11 @@ TEST_F(PerformanceModelTest, TypedStageValuesAreClampedToTheSensorsGridNeverRefu
             << c.sensor << " " << c.typed;
         EXPECT_EQ(model_.View().dpi[1], c.stored);
         EXPECT_EQ(services_.WriteJobs(), Jobs{kJobWriteDpiStages}) << c.typed;
+        // Each of them changed on the way, and the view says so with the text as typed.
+        ASSERT_TRUE(model_.View().dpi_adjusted.has_value()) << c.typed;
+        EXPECT_EQ(model_.View().dpi_adjusted->stage, 1);
+        EXPECT_EQ(model_.View().dpi_adjusted->typed, c.typed);
+        EXPECT_EQ(model_.View().dpi_adjusted->dpi, c.stored);
     }
 
     // Text that is no number leaves the stage as it was and sends nothing.
@@ -133,6 +138,14 @@ TEST_F(PerformanceModelTest, TypedStageValuesAreClampedToTheSensorsGridNeverRefu
         EXPECT_FALSE(model_.TypeStageValue(1, typed)) << typed;
         EXPECT_EQ(Stored(config::StageKey(1, config::kStageValue)), "8000");
         EXPECT_TRUE(services_.writes.empty());
+    }
+    // A value taken as typed (leading zeros and blanks aside) clears the note.
+    services_.state.sensor_code = kDemoSensor;
+    Loaded();
+    for (const char* typed : {"3000", " 03000 "}) {
+        EXPECT_TRUE(model_.TypeStageValue(1, typed));
+        EXPECT_EQ(model_.View().dpi[1], 3000);
+        EXPECT_FALSE(model_.View().dpi_adjusted.has_value()) << typed;
     }
 }
 
