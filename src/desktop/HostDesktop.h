@@ -1,6 +1,10 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "desktop/BatteryNoticeEvents.h"
 #include "desktop/DesktopNotifier.h"
@@ -28,8 +32,18 @@ public:
     DesktopNotifier& Notifier() { return notifier_; }
 
 private:
+    // The notices go out on a thread of their own: the device worker never waits for the
+    // desktop's notification server.
+    void Post(DesktopNotice notice);
+    void SendNotices();
+
     host::SessionHost& host_;
     DesktopNotifier notifier_;
+    std::mutex noticesMutex_;
+    std::condition_variable noticesWaiting_;
+    std::deque<DesktopNotice> notices_;
+    bool stopping_ = false;
+    std::thread noticeThread_;
     std::unique_ptr<BatteryNoticeEvents> battery_;
     SleepWatcher sleep_;
 };
