@@ -15,7 +15,7 @@ constexpr uint8_t kUrgencyNormal = 1;
 constexpr uint8_t kUrgencyCritical = 2;
 
 struct BusErrorHolder {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     ~BusErrorHolder() { sd_bus_error_free(&error); }
     std::string Text() const {
         return error.message != nullptr ? error.message : (error.name != nullptr ? error.name : "");

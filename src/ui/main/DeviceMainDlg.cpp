@@ -717,11 +717,13 @@ void DeviceMainDlg::OpenTrayMenu() {
     const ProfileId active = session_ ? session_->State().profile : 0;
     if (active != 0) {
         const ProfileDialogModel profiles(services_.Store(), active);
+        constexpr int kFirst = kMsgCommandProfileFirst;
+        constexpr int kEnd = kMsgCommandProfileEnd;
         for (const ProfileItem& item : profiles.Items()) {
-            if (kMsgCommandProfileFirst + static_cast<int>(trayProfiles_.size()) >= kMsgCommandProfileEnd)
+            const int command = kFirst + static_cast<int>(trayProfiles_.size());
+            if (command >= kEnd)
                 break;
-            trayMenu_->AddMenu((item.profile == active ? "✓ " : "    ") + item.shown,
-                               kMsgCommandProfileFirst + static_cast<int>(trayProfiles_.size()));
+            trayMenu_->AddMenu((item.profile == active ? "✓ " : "    ") + item.shown, command);
             trayProfiles_.push_back(item.profile);
         }
         if (!trayProfiles_.empty())

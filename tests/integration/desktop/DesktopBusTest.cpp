@@ -73,7 +73,7 @@ public:
 
     // logind announces sleep (true) or the resume after it (false).
     void PrepareForSleep(bool sleeping) {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{};
         const int r = sd_bus_call_method(system_.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
                                          kMockInterface, "EmitSignal", &error, nullptr, "sssav",
                                          "org.freedesktop.login1.Manager", "PrepareForSleep", "b", 1, "b",
@@ -86,7 +86,7 @@ public:
     std::vector<Notice> Notices() {
         std::vector<Notice> notices;
         sd_bus_message* reply = nullptr;
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{};
         const int r = sd_bus_call_method(session_.get(), "org.freedesktop.Notifications",
                                          "/org/freedesktop/Notifications", kMockInterface, "GetCalls", &error,
                                          &reply, "");
