@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://whisker.invalid/")
-# The shared libraries the executables link (Qt, hidapi, SQLite, ...) become the package's
+# The shared libraries the executables link (Qt, hidapi, SQLite, libsystemd, ...) become the package's
 # dependencies; udev applies the rule.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl and libsodium are opened at run time, the first time an update is looked for

@@ -227,4 +227,17 @@ std::string SessionHost::ProductName(int deviceType) const {
     return std::string();
 }
 
+void SessionHost::OnComputerResumed() {
+    TraceLog(1, "the computer resumed");
+    // Only a host that applies on connect does so here too; a worker is needed to post to.
+    if (!options_.watch_hotplug || !options_.start_worker ||
+        !settings::ReadPreference(settings::PreferenceId::kApplyOnConnect)) {
+        return;
+    }
+    if (!session_->State().device_open) {
+        return;  // the mouse that comes back is written when it connects
+    }
+    session_->PostJob(session::JobRequest::Of(session::kJobWriteProfile));
+}
+
 }  // namespace whisker::host

@@ -105,6 +105,11 @@ public:
     std::string SimulationStateMovedAside() const;
     std::string ProductName(int deviceType) const;
 
+    // The computer woke from sleep (any thread): a mouse may have lost what it held while
+    // its power was off, so the active profile is written to the open mouse, as when a
+    // mouse connects, while the preference "apply-on-connect" is on.
+    void OnComputerResumed();
+
 private:
     void WatchPlugEvents();
 

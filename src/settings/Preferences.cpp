@@ -9,6 +9,9 @@ const std::vector<Preference>& AllPreferences() {
         {PreferenceId::kApplyOnConnect, "apply-on-connect", "apply_on_connect", true,
          "apply my settings when a mouse connects: the active profile is written to a mouse once when it "
          "is connected (or when the program starts with it), instead of reading the mouse's own settings"},
+        {PreferenceId::kBatteryNotices, "battery-notices", "battery_notices", true,
+         "tell me when the battery runs low or is charged: a desktop notification when a wireless mouse's "
+         "battery falls below 15 % and below 5 % (once each per discharge) and when its charge completes"},
     };
     return preferences;
 }

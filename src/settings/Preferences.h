@@ -13,6 +13,7 @@ namespace whisker::settings {
 
 enum class PreferenceId {
     kApplyOnConnect,
+    kBatteryNotices,
 };
 
 struct Preference {

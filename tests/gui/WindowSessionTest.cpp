@@ -82,6 +82,35 @@ TEST_F(WindowSessionTest, OverTheReceiverTheFrameSaysWirelessAndTheLostLinkGoesH
     EXPECT_TRUE(WaitFor([&] { return StateTitle() == GetText(52); }));
 }
 
+TEST_F(WindowSessionTest, TheTrayTellsMouseBatteryAndProfileAndItsMenuSwitchesProfiles) {
+    sim::SimulatedTransport* sim = host_->Simulator();
+    const std::string product = sim->ProductNames().front();
+    UnplugEverything();
+    sim->Plug(product, sim::Connection::kReceiver);
+    ASSERT_TRUE(sim->SetBattery(product, 1, 42));
+    host_->Start();
+    ASSERT_TRUE(WaitFor([&] { return window_.CurrentPage() == ui::kItemKeys; }));
+    const ProfileId first = host_->Session().State().profile;
+    auto tip = [&] { return window_.Tray().GetTip(); };
+    auto shownProfile = [&] { return window_.GetControl(ui::kIdProfile)->GetTitle(); };
+    EXPECT_TRUE(WaitFor([&] { return tip() == product + "\nBattery: 42%\nProfile: " + shownProfile(); }))
+        << tip();
+
+    // The menu lists the profiles, the active one marked, then Exit; one click switches.
+    window_.Tray().SimulateClick(ui::kTrayRightUp);
+    ASSERT_TRUE(WaitFor([&] { return window_.TrayMenu() != nullptr; }));
+    const QList<QAction*> items = window_.TrayMenu()->Menu()->actions();
+    ASSERT_GE(items.size(), 4) << "profiles, a separator and Exit";
+    EXPECT_EQ(items.front()->text().toStdString().rfind("✓ ", 0), 0u)
+        << "the active profile first and marked";
+    EXPECT_EQ(items.back()->text().toStdString(), "Exit");
+    ASSERT_TRUE(window_.TrayMenu()->Choose(ui::kMsgCommandProfileFirst + 1));
+    ASSERT_TRUE(WaitFor([&] { return host_->Session().State().profile != first; })) << "switched";
+    ASSERT_TRUE(host_->Session().WaitIdle(5000));
+    EXPECT_TRUE(WaitFor([&] { return tip() == product + "\nBattery: 42%\nProfile: " + shownProfile(); }))
+        << "the tip follows the switch: " << tip();
+}
+
 TEST_F(WindowSessionTest, OpeningAProductThatIsNotConnectedSaysSo) {
     std::vector<ui::MessageRequest> asked;
     ui::ScopedMessageAnswer answer([&](const ui::MessageRequest& request) {

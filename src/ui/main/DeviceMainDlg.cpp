@@ -16,6 +16,7 @@
 #include "app/AppRegistry.h"
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
+#include "desktop/BatteryNotices.h"
 #include "platform/TraceLog.h"
 #include "platform/Utf8.h"
 #include "storage/ProfileNames.h"
@@ -28,6 +29,7 @@
 #include "ui/pages/macro/MacroPage.h"
 #include "ui/pages/performance/PerformancePage.h"
 #include "ui/pages/profile/ProfileDlg.h"
+#include "ui/pages/profile/ProfileModel.h"
 #include "ui/pages/settings/DeviceInfoPage.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
@@ -386,6 +388,7 @@ void DeviceMainDlg::ShowProfileName() {
     if (store != nullptr && profile != 0)
         name = DisplayProfileName(store->ReadProfileName(profile), Text(kTextProfile));
     button->SetTitle(name.empty() ? Text(kTextProfile) : name);
+    ShowTrayTip();
 }
 
 std::string DeviceMainDlg::ProductName(int deviceType) const {
@@ -465,6 +468,8 @@ void DeviceMainDlg::ShowSessionState(unsigned aspects) {
         if (auto* battery = GetControlAs<DUI::BatteryCtrl>(kIdBattery))
             battery->SetValue(s.battery_level);
     }
+    if (aspects & (session::kStateBattery | session::kStateConnection))
+        ShowTrayTip();
     if (aspects & session::kStateProfile)
         ShowProfileName();
     if (aspects & (session::kStateConnection | session::kStateDeviceList)) {
@@ -707,8 +712,48 @@ void DeviceMainDlg::BringForward() {
 void DeviceMainDlg::OpenTrayMenu() {
     trayMenu_ = std::make_unique<DUI::MenuWnd>();
     trayMenu_->Create(this, QCursor::pos(), DUI::kWmCommand, 120);
+    // The profiles of the open mouse, the active one marked, to switch without the window.
+    trayProfiles_.clear();
+    const ProfileId active = session_ ? session_->State().profile : 0;
+    if (active != 0) {
+        const ProfileDialogModel profiles(services_.Store(), active);
+        constexpr int kFirst = kMsgCommandProfileFirst;
+        constexpr int kEnd = kMsgCommandProfileEnd;
+        for (const ProfileItem& item : profiles.Items()) {
+            const int command = kFirst + static_cast<int>(trayProfiles_.size());
+            if (command >= kEnd)
+                break;
+            trayMenu_->AddMenu((item.profile == active ? "✓ " : "    ") + item.shown, command);
+            trayProfiles_.push_back(item.profile);
+        }
+        if (!trayProfiles_.empty())
+            trayMenu_->AddMenu({}, -1);
+    }
     trayMenu_->AddMenu(Text(kTextExit), kMsgCommandExit);
     trayMenu_->Show();
+}
+
+void DeviceMainDlg::SwitchProfileFromTray(intptr_t command) {
+    const size_t index = static_cast<size_t>(command - kMsgCommandProfileFirst);
+    if (index < trayProfiles_.size())
+        ProfileActions(services_).Select(trayProfiles_[index]);
+}
+
+void DeviceMainDlg::ShowTrayTip() {
+    if (!tray_.IsPresent())
+        return;
+    const session::DeviceState s = session_ ? session_->State() : session::DeviceState();
+    std::string name = s.device_open ? ProductName(s.device_type) : std::string();
+    std::string tip = name.empty() ? DUI::Manager::GetDeviceName() : name;
+    if (s.device_open && s.battery_level > 0) {
+        tip += "\n" + desktop::FillNoticeText(Text(kTextTrayBattery), {}, s.battery_level);
+    }
+    SettingsDatabase* store = services_.Store();
+    if (s.device_open && s.profile != 0 && store != nullptr) {
+        const std::string profile = DisplayProfileName(store->ReadProfileName(s.profile), Text(kTextProfile));
+        tip += "\n" + desktop::FillNoticeText(Text(kTextTrayProfile), profile, 0);
+    }
+    tray_.SetTip(tip);
 }
 
 intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DUI::LPARAM lParam) {
@@ -720,6 +765,8 @@ intptr_t DeviceMainDlg::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DU
                 EndApplication();
             if (command == kMsgCommandAbout)
                 ShowAboutBox();
+            if (command >= kMsgCommandProfileFirst && command < kMsgCommandProfileEnd)
+                SwitchProfileFromTray(command);
             return 0;
         }
         case kMsgTray:

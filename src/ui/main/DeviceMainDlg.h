@@ -127,10 +127,15 @@ private:
     void ShowAboutBox();
     void OpenTrayMenu();
     void AddTrayIcon();
+    // The tray icon's tip: the product, its battery and the active profile.
+    void ShowTrayTip();
+    // A profile chosen in the tray menu: switched to as in the profile dialog.
+    void SwitchProfileFromTray(intptr_t command);
 
     TrayIcon tray_;
     std::function<bool()> trayProbe_ = &TrayIcon::DesktopHasTray;
     std::unique_ptr<DUI::MenuWnd> trayMenu_;
+    std::vector<ProfileId> trayProfiles_;  // the profiles of the tray menu, in its order
     std::function<void()> endHandler_;
     bool endRequested_ = false;
     bool endDeferred_ = false;

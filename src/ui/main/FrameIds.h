@@ -55,8 +55,11 @@ enum PageItem : int {
 enum MainMessage : unsigned {
     kMsgCommandExit = 100,   // WM_COMMAND id: the tray menu's exit
     kMsgCommandAbout = 102,  // WM_COMMAND id: the about box
-    kMsgTray = 1690,         // tray callback, mouse message in lParam
-    kMsgOutside = 1691,      // from outside: with lParam 610 the application ends
+    // WM_COMMAND ids: the tray menu's profiles, the first one and one past the last.
+    kMsgCommandProfileFirst = 200,
+    kMsgCommandProfileEnd = 264,
+    kMsgTray = 1690,     // tray callback, mouse message in lParam
+    kMsgOutside = 1691,  // from outside: with lParam 610 the application ends
     kMsgOutsideQuit = 610,
     kMsgUpdatePrompt = 1692,       // a check found a newer version (wParam: 1 software, 2 firmware)
     kMsgUpdateStatus = 1693,       // the update agent's status changed (wParam: the kind that ended, or 0)

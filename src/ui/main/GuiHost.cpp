@@ -8,6 +8,7 @@
 #include "app/AppFolders.h"
 #include "app/AppIdentity.h"
 #include "commandline/ServedCommand.h"
+#include "desktop/HostDesktop.h"
 #include "host/SessionHost.h"
 #include "ui/dialogs/DpiIndicatorDlg.h"
 #include "ui/main/DeviceMainDlg.h"
@@ -123,6 +124,8 @@ void GuiHost::RunModal(const StartOptions& options, platform::SingleInstance& in
             poster.Post(kMsgSessionChanged, 0, session::kStateProfile);
             return code;
         });
+    // The computer's resume and the battery notices, over the desktop's buses when it has them.
+    desktop::HostDesktop desktopBuses(session);
     session.Start();
 
     // "-hide" leaves the window to the tray icon; a desktop without a tray shows it anyway.

@@ -35,6 +35,8 @@ enum MainText : int {
     kTextFirmwareUpdating = 592,
     kTextFirmwareKeepConnected = 596,
     kTextProductSwitched = 671,  // "%s is no longer connected. Now showing %s."
+    kTextTrayBattery = 807,      // "Battery: %d%%"
+    kTextTrayProfile = 808,      // "Profile: %s"
 };
 
 }  // namespace whisker::ui

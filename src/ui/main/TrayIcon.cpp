@@ -55,6 +55,11 @@ std::string TrayIcon::GetTip() const {
     return icon_ ? icon_->toolTip().toStdString() : std::string();
 }
 
+void TrayIcon::SetTip(const std::string& tip) {
+    if (icon_)
+        icon_->setToolTip(QString::fromStdString(tip));
+}
+
 void TrayIcon::SimulateClick(int mouseMessage) {
     if (icon_ && onClick_)
         onClick_(mouseMessage);

@@ -34,6 +34,7 @@ public:
     void Remove();
     bool IsPresent() const;
     std::string GetTip() const;
+    void SetTip(const std::string& tip);
     // A passing notice beside the icon (the desktop's notification), when the icon shows.
     void ShowNotice(const std::string& title, const std::string& text);
     // Reports a click as the desktop would.

@@ -140,8 +140,11 @@ TEST_F(ApplyOnConnectTest, ThePreferenceTakesOnAndOffOnly) {
         int code;
         const char* out;
     } kCases[] = {
-        {{"config"}, 0, "apply-on-connect: on\n"},
+        {{"config"}, 0, "apply-on-connect: on\nbattery-notices: on\n"},
         {{"config", "apply-on-connect", "off"}, 0, "apply-on-connect: off\n"},
+        {{"config", "battery-notices", "off"}, 0, "battery-notices: off\n"},
+        {{"config"}, 0, "apply-on-connect: off\nbattery-notices: off\n"},
+        {{"config", "battery-notices", "on"}, 0, "battery-notices: on\n"},
         {{"config", "apply-on-connect"}, 0, "apply-on-connect: off\n"},
         {{"config", "apply-on-connect", "maybe"}, 1, ""},
         {{"config", "apply-on-connect", "on"}, 0, "apply-on-connect: on\n"},
@@ -152,7 +155,8 @@ TEST_F(ApplyOnConnectTest, ThePreferenceTakesOnAndOffOnly) {
         EXPECT_EQ(r.code, c.code) << c.args.back();
         EXPECT_EQ(r.out, c.out) << c.args.back();
     }
-    EXPECT_EQ(Run({"--json", "config"}).Json(), nlohmann::json({{"apply-on-connect", true}}));
+    EXPECT_EQ(Run({"--json", "config"}).Json(),
+              nlohmann::json({{"apply-on-connect", true}, {"battery-notices", true}}));
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ bool AppSettingsModel::SetAppliesOnConnect(bool on) {
     return AppliesOnConnect();
 }
 
+bool AppSettingsModel::TellsBattery() const {
+    return settings::ReadPreference(settings::PreferenceId::kBatteryNotices);
+}
+
+bool AppSettingsModel::SetTellsBattery(bool on) {
+    settings::WritePreference(settings::PreferenceId::kBatteryNotices, on);
+    return TellsBattery();
+}
+
 bool AppSettingsModel::StartsWithSession() const {
     return platform::AutostartEnabled(autostart_.id);
 }

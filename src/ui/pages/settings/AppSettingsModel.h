@@ -64,6 +64,10 @@ public:
     // `whiskerctl config apply-on-connect` shows too. Returns what holds afterwards.
     bool AppliesOnConnect() const;
     bool SetAppliesOnConnect(bool on);
+    // Desktop notifications about the battery ("battery-notices"), as
+    // `whiskerctl config battery-notices` shows too. Returns what holds afterwards.
+    bool TellsBattery() const;
+    bool SetTellsBattery(bool on);
 
     // Starting with the session: the autostart entry is the truth. Turning it on writes
     // the entry (with -hide when start minimised is on); off deletes it and turns start

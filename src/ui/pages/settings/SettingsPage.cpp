@@ -57,7 +57,8 @@ void SettingsPage::Build() {
     }
 
     Create<MText>(kIdMouseCaption, Caption(268));
-    Create<CRadioButton>(kIdApplyOnConnect, QRect(kControlLeft, 268, 640, kRowHeight), false);
+    Create<CRadioButton>(kIdApplyOnConnect, QRect(kControlLeft, 268, 330, kRowHeight), false);
+    Create<CRadioButton>(kIdBatteryNotices, QRect(620, 268, 420, kRowHeight), false);
 
     Create<MText>(kIdVersionLine, Caption(328));
     Create<MButton>(kIdCheckUpdate, QRect(kControlLeft, 328, 200, kRowHeight), MButton::Look::Outline);
@@ -96,6 +97,7 @@ void SettingsPage::OnShown() {
     Get<DUI::CRadioButton>(kIdCloseHides)->SetCheck(hides ? 1 : 0);
     Get<DUI::CRadioButton>(kIdCloseEnds)->SetCheck(hides ? 0 : 1);
     Get<DUI::CRadioButton>(kIdApplyOnConnect)->SetCheck(model_.AppliesOnConnect() ? 1 : 0);
+    Get<DUI::CRadioButton>(kIdBatteryNotices)->SetCheck(model_.TellsBattery() ? 1 : 0);
 }
 
 void SettingsPage::ShowStartOptions() {
@@ -142,6 +144,7 @@ void SettingsPage::RefreshTexts() {
     set(kIdCloseEnds, texts::kCloseEnds);
     set(kIdMouseCaption, texts::kMouseCaption);
     set(kIdApplyOnConnect, texts::kApplyOnConnect);
+    set(kIdBatteryNotices, texts::kBatteryNotices);
     set(kIdCheckUpdate, texts::kCheckUpdates);
     set(kIdFactoryReset, texts::kResetButton);
     set(kIdLinksCaption, texts::kLinksCaption);
@@ -193,6 +196,11 @@ int SettingsPage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
         case kIdApplyOnConnect: {
             auto* apply = Get<DUI::CRadioButton>(kIdApplyOnConnect);
             apply->SetCheck(model_.SetAppliesOnConnect(apply->GetCheck() != 0) ? 1 : 0);
+            return 1;
+        }
+        case kIdBatteryNotices: {
+            auto* notices = Get<DUI::CRadioButton>(kIdBatteryNotices);
+            notices->SetCheck(model_.SetTellsBattery(notices->GetCheck() != 0) ? 1 : 0);
             return 1;
         }
         case kIdCheckUpdate:

@@ -17,7 +17,7 @@ inline constexpr unsigned kMsgLanguageChanged = 2022;
 
 class SettingsPage : public DUI::Page {
 public:
-    static constexpr DUI::IdRange kIds{273, 292};
+    static constexpr DUI::IdRange kIds{273, 293};
     static constexpr int kIdReturn = 273;
     static constexpr int kIdVersionLine = 274;
     static constexpr int kIdUpdateStatus = 275;
@@ -34,6 +34,7 @@ public:
     static constexpr int kIdCloseEnds = 287;
     static constexpr int kIdApplyOnConnect = 284;
     static constexpr int kIdMouseCaption = 292;
+    static constexpr int kIdBatteryNotices = 293;
     static constexpr int kIdLinksCaption = 288;
     static constexpr int kIdWebsite = 289;
     static constexpr int kIdFeedback = 290;

@@ -32,6 +32,7 @@ inline constexpr int kCloseMinimizes = 670;  // the same choice where the deskto
 inline constexpr int kCloseEnds = 609;
 inline constexpr int kMouseCaption = 656;
 inline constexpr int kApplyOnConnect = 657;
+inline constexpr int kBatteryNotices = 800;
 inline constexpr int kResetButton = 611;
 inline constexpr int kCheckUpdates = 612;
 inline constexpr int kSoftwareVersion = 614;

@@ -85,17 +85,26 @@ TEST_F(SettingsPageTest, ChoosingHideStoresItAndCloseNoLongerEndsTheProgram) {
     EXPECT_EQ(ApplicationRegistry().QueryValue(ApplicationKeyPath(), kRegExitMode), "0");
 }
 
-TEST_F(SettingsPageTest, ApplyOnConnectIsOnUntilTurnedOffAndTheCommandLineSeesTheSame) {
-    OpenSettings();
-    EXPECT_EQ(Checked(SettingsPage::kIdApplyOnConnect), 1) << "on by default";
-    Click(SettingsPage::kIdApplyOnConnect);
-    EXPECT_EQ(Checked(SettingsPage::kIdApplyOnConnect), 0);
-    EXPECT_FALSE(settings::ReadPreference(settings::PreferenceId::kApplyOnConnect));
-    // Changed elsewhere (whiskerctl config): the page shows it when next opened.
-    ASSERT_TRUE(settings::WritePreference(settings::PreferenceId::kApplyOnConnect, true));
-    window_.OnMessage(SettingsPage::kIdReturn, DUI::kNotifyClick, 0, 0);
-    OpenSettings();
-    EXPECT_EQ(Checked(SettingsPage::kIdApplyOnConnect), 1);
+TEST_F(SettingsPageTest, PreferencesAreOnUntilTurnedOffAndTheCommandLineSeesTheSame) {
+    const struct {
+        int id;
+        settings::PreferenceId preference;
+    } boxes[] = {{SettingsPage::kIdApplyOnConnect, settings::PreferenceId::kApplyOnConnect},
+                 {SettingsPage::kIdBatteryNotices, settings::PreferenceId::kBatteryNotices}};
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.id);
+        OpenSettings();
+        EXPECT_EQ(Checked(box.id), 1) << "on by default";
+        Click(box.id);
+        EXPECT_EQ(Checked(box.id), 0);
+        EXPECT_FALSE(settings::ReadPreference(box.preference));
+        // Changed elsewhere (whiskerctl config): the page shows it when next opened.
+        ASSERT_TRUE(settings::WritePreference(box.preference, true));
+        window_.OnMessage(SettingsPage::kIdReturn, DUI::kNotifyClick, 0, 0);
+        OpenSettings();
+        EXPECT_EQ(Checked(box.id), 1);
+        window_.OnMessage(SettingsPage::kIdReturn, DUI::kNotifyClick, 0, 0);
+    }
 }
 
 TEST_F(SettingsPageTest, StartWithTheSessionWritesDeletesAndWritesAgainTheAutostartEntry) {
@@ -308,11 +317,11 @@ TEST_F(SettingsPageTest, EveryControlIsReachedByTabAndNamed) {
         reached.insert(id);
         EXPECT_TRUE(!SettingsPage::kIds.Holds(id) || !name.empty()) << "control " << id << " has no name";
     }
-    for (int id :
-         {SettingsPage::kIdReturn, SettingsPage::kIdLanguage, SettingsPage::kIdStartWithSession,
-          SettingsPage::kIdStartMinimized, SettingsPage::kIdCloseHides, SettingsPage::kIdCloseEnds,
-          SettingsPage::kIdApplyOnConnect, SettingsPage::kIdCheckUpdate, SettingsPage::kIdFactoryReset,
-          SettingsPage::kIdWebsite, SettingsPage::kIdFeedback, SettingsPage::kIdQuestions})
+    for (int id : {SettingsPage::kIdReturn, SettingsPage::kIdLanguage, SettingsPage::kIdStartWithSession,
+                   SettingsPage::kIdStartMinimized, SettingsPage::kIdCloseHides, SettingsPage::kIdCloseEnds,
+                   SettingsPage::kIdApplyOnConnect, SettingsPage::kIdBatteryNotices,
+                   SettingsPage::kIdCheckUpdate, SettingsPage::kIdFactoryReset, SettingsPage::kIdWebsite,
+                   SettingsPage::kIdFeedback, SettingsPage::kIdQuestions})
         EXPECT_EQ(reached.count(id), 1u) << id;
 
     window_.OnMessage(SettingsPage::kIdReturn, DUI::kNotifyClick, 0, 0);
