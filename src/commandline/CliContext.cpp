@@ -67,7 +67,16 @@ void CliSessionEvents::StoreNotice(const std::string& text, bool settingsLost) {
     if (settingsLost) {
         settingsLost_ = true;
     }
+    {
+        std::lock_guard<std::mutex> lock(toldMutex_);
+        told_.push_back(text);
+    }
     err_ << "whiskerctl: " << Printable(text) << "\n";
+}
+
+bool CliSessionEvents::Told(const std::string& notice) const {
+    std::lock_guard<std::mutex> lock(toldMutex_);
+    return std::find(told_.begin(), told_.end(), notice) != told_.end();
 }
 
 CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err, bool terminal,
@@ -301,13 +310,23 @@ std::string CliContext::SimulatedProductName() {
 }
 
 int CliContext::KeepSimulationState(int exitCode) {
-    if (!own_ || !options_.simulate || own_->SaveSimulation()) {
+    host::SessionHost* host = own_ ? own_.get() : shared_;
+    if (host == nullptr || !options_.simulate) {
         return exitCode;
     }
-    err_ << "whiskerctl: the simulator's state could not be written to "
-         << Printable(Path(options_.state_file))
-         << " (check the free space and the permissions of its folder); the simulated mice will not "
-            "keep this command's changes\n";
+    // Run on its own, whiskerctl writes the state now. A window writes it whenever the mouse
+    // acknowledged a write: its last attempt tells, and one that failed is tried again, in
+    // case the folder can be written again.
+    if (own_ || !host->SimulationNotKept().empty()) {
+        (void)host->SaveSimulation();
+    }
+    const std::string problem = host->SimulationNotKept();
+    if (problem.empty()) {
+        return exitCode;
+    }
+    if (!events_->Told(problem)) {
+        err_ << "whiskerctl: " << Printable(problem) << "\n";
+    }
     return exitCode == kExitOk ? kExitStore : exitCode;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -67,6 +68,8 @@ public:
     void Progress(int textId, int percent) override;
     void MacroRefused(int keyIndex, int macroId, int events) override;
     void StoreNotice(const std::string& text, bool settingsLost) override;
+    // Whether this store notice was printed already.
+    bool Told(const std::string& notice) const;
     int RefusedMacros() const { return refused_; }
     bool SettingsLost() const { return settingsLost_; }
     void SetProgressShown(bool shown) { showProgress_ = shown; }
@@ -79,6 +82,8 @@ private:
     std::atomic<int> refused_{0};
     std::atomic<bool> settingsLost_{false};
     std::atomic<int> lastTenth_{-1};  // of the progress lines printed without a terminal
+    mutable std::mutex toldMutex_;
+    std::vector<std::string> told_;
 };
 
 // The rule of profile and macro names is the settings model's (settings/ExchangeRules.h).
@@ -167,9 +172,10 @@ public:
     // the session selected, else the first of the catalogue.
     std::string SimulatedProductName();
 
-    // Writes the simulator's state file (--simulate=FILE, run on its own) and returns
-    // `exitCode`, or kExitStore with the file named when the command succeeded but its
-    // changes could not be kept: the next run would silently start from the old state.
+    // Writes the simulator's state file (--simulate=FILE, run on its own; served, the
+    // window's simulator keeps it) and returns `exitCode`, or kExitStore with the file named
+    // when the command succeeded but the state could not be kept: the next run would
+    // silently start from the old state.
     int KeepSimulationState(int exitCode);
 
     std::string Config(const std::string& key);

@@ -21,8 +21,10 @@ public:
         if (const int code = c.OpenDevice(); code != kExitOk) {
             return code;
         }
-        // The firmware version comes with the firmware check, as after the program's start.
-        (void)c.Session().Execute(session::JobRequest::Of(session::kJobFirmwareCheck));
+        // The read leaves the firmware version to the firmware check; `info` reads the version
+        // only: a window that serves the command checks online after its own reads, or when
+        // its user asks, not for this.
+        (void)c.Session().Execute(session::JobRequest::ReadFirmwareVersion());
         const session::DeviceState s = c.Session().State();
         const std::optional<link::DeviceRecord> device = c.Manager().CurrentDevice();
         nlohmann::json rates = nlohmann::json::array();

@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commandline/Command.h"
 #include "commandline/Settings.h"
@@ -67,16 +70,8 @@ public:
         } else if (unplug_->parsed()) {
             done = sim->Unplug(product, connection);
             changed = std::string(part) + " unplugged";
-        } else if (replug_->parsed() && receiver_) {
-            done = sim->Plug(product, connection);
-            changed = std::string(part) + " plugged in";
         } else if (replug_->parsed()) {
-            // Plain replug puts back whatever `unplug` took, the cable or the receiver.
-            const bool cable = sim->Plug(product, sim::Connection::kCable);
-            const bool receiver = sim->Plug(product, sim::Connection::kReceiver);
-            done = cable || receiver;
-            changed = cable && receiver ? "cable and receiver plugged in"
-                                        : (cable ? "cable plugged in" : "receiver plugged in");
+            return Replug(c, *sim);
         } else if (link_->parsed()) {
             done = sim->SetLinkUp(product, state_ == "on");
             changed = "radio link " + state_;
@@ -94,6 +89,46 @@ public:
     }
 
 private:
+    // Puts back what `unplug` took: every unplugged cable and receiver (only receivers with
+    // --receiver), of every product or, with --product, of that one. Unplugging names its
+    // product, so the mouse current now may not be the one that is out.
+    int Replug(CliContext& c, sim::SimulatedTransport& sim) const {
+        std::vector<std::string> products = sim.ProductNames();
+        if (c.Options().product != 0) {
+            products = {c.SimulatedProductName()};
+        }
+        std::vector<sim::Connection> parts = {sim::Connection::kCable, sim::Connection::kReceiver};
+        if (receiver_) {
+            parts = {sim::Connection::kReceiver};
+        }
+        std::string text;
+        nlohmann::json json = nlohmann::json::array();
+        bool hasPart = false;
+        for (const std::string& product : products) {
+            std::vector<std::string> plugged;
+            for (const sim::Connection part : parts) {
+                const std::optional<bool> in = sim.Plugged(product, part);
+                hasPart = hasPart || in.has_value();
+                if (in == false && sim.Plug(product, part)) {
+                    plugged.emplace_back(part == sim::Connection::kCable ? "cable" : "receiver");
+                }
+            }
+            if (plugged.empty()) {
+                continue;
+            }
+            const std::string changed =
+                (plugged.size() == 2 ? plugged[0] + " and " + plugged[1] : plugged[0]) + " plugged in";
+            text += (text.empty() ? "" : "\n") + product + ": " + changed;
+            json.push_back({{"product", product}, {"changed", changed}});
+        }
+        if (!hasPart) {  // only --receiver asks for a part a product may lack
+            return c.UsageError(products.size() == 1 ? products.front() + " has no receiver to do that with"
+                                                     : std::string("no simulated product has a receiver"));
+        }
+        c.Print(text.empty() ? "nothing was unplugged" : text, json.dump(2));
+        return kExitOk;
+    }
+
     static int Dump(CliContext& c, const sim::SimulatedTransport& sim, const std::string& product) {
         const std::optional<sim::MouseSettings> s = sim.Settings(product);
         const std::optional<sim::MouseIdentity> id = sim.Identity(product);

@@ -3,7 +3,8 @@
 namespace whisker::commandline {
 
 MouseFirmware ReadMouseFirmware(CliContext& c, const update::UpdateSettings& settings) {
-    (void)c.Session().Execute(session::JobRequest::Of(session::kJobFirmwareCheck));
+    // The version only: the command checks online itself, not through a serving window.
+    (void)c.Session().Execute(session::JobRequest::ReadFirmwareVersion());
     const session::DeviceState state = c.Session().State();
     MouseFirmware mouse;
     mouse.product = c.ProductName(state.device_type);

@@ -1,6 +1,7 @@
 #include "host/SessionHost.h"
 
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -215,7 +216,33 @@ std::string SessionHost::SimulationStateMovedAside() const {
 }
 
 bool SessionHost::SaveSimulation() {
-    return simulation_ && simulation_->Save();
+    if (!simulation_) {
+        return false;
+    }
+    const bool saved = simulation_->Save();
+    std::string notice;
+    {
+        std::lock_guard<std::mutex> lock(simulationMutex_);
+        simulationNotKept_.clear();
+        if (!saved) {
+            simulationNotKept_ = "the simulator's state could not be written to " + world_.state_file +
+                                 " (check the free space and the permissions of its folder); the "
+                                 "simulated mice will not keep their changes";
+            if (!std::exchange(simulationNotKeptTold_, true)) {
+                notice = simulationNotKept_;
+            }
+        }
+    }
+    if (!notice.empty()) {
+        TraceLog(2, "%s", notice.c_str());
+        events_.StoreNotice(notice, false);
+    }
+    return saved;
+}
+
+std::string SessionHost::SimulationNotKept() const {
+    std::lock_guard<std::mutex> lock(simulationMutex_);
+    return simulationNotKept_;
 }
 
 std::string SessionHost::ProductName(int deviceType) const {

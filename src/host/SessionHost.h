@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -99,8 +100,14 @@ public:
     SettingsDatabase& Store() { return store_; }
     // The simulator, or null for the real mice.
     sim::SimulatedTransport* Simulator();
-    // Writes the simulator's state file now (it is written at the end anyway).
+    // Writes the simulator's state file now (it is written at the end anyway); false
+    // without a simulator or when the file could not be written. The first failure is told
+    // through the events' store notice (the window's message, whiskerctl's error stream),
+    // once for the host, as a store that cannot be written is.
     bool SaveSimulation();
+    // Why the simulated mice would not keep their changes: the last write of the state file
+    // failed. Empty when it succeeded or none failed yet.
+    std::string SimulationNotKept() const;
     // Where a simulator state file that could not be read was moved; empty otherwise.
     std::string SimulationStateMovedAside() const;
     std::string ProductName(int deviceType) const;
@@ -129,6 +136,10 @@ private:
     session::SessionEventsHub events_;
     std::unique_ptr<session::DeviceSession> session_;
     std::unique_ptr<link::HotplugMonitor> hotplug_;
+    // Saves come from the worker (after a write the mouse acknowledged) and from commands.
+    mutable std::mutex simulationMutex_;
+    std::string simulationNotKept_;
+    bool simulationNotKeptTold_ = false;
 };
 
 }  // namespace whisker::host

@@ -39,6 +39,12 @@ JobRequest JobRequest::WriteLighting(int lightMode) {
     return r;
 }
 
+JobRequest JobRequest::ReadFirmwareVersion() {
+    JobRequest r = Of(kJobFirmwareCheck);
+    r.check_online = false;
+    return r;
+}
+
 JobRequest JobRequest::FirmwareUpdate(std::vector<uint8_t> image, std::optional<FirmwareTarget> target) {
     JobRequest r = Of(kJobFirmwareUpdate);
     r.firmware_image = std::move(image);

@@ -82,12 +82,16 @@ struct JobRequest {
     // set, the transfer is refused for any other).
     std::vector<uint8_t> firmware_image;
     std::optional<FirmwareTarget> firmware_target;
+    // kJobFirmwareCheck: false reads the mouse's firmware version only, without asking the
+    // update client to check online (a command that prints the version).
+    bool check_online = true;
 
     static JobRequest Of(DeviceJob job);
     static JobRequest SwitchProfile(ProfileId profile);
     static JobRequest OpenDevice(int deviceType);
     static JobRequest WriteKeys(int macroKey);
     static JobRequest WriteLighting(int lightMode);
+    static JobRequest ReadFirmwareVersion();
     static JobRequest FirmwareUpdate(std::vector<uint8_t> image, std::optional<FirmwareTarget> target = {});
 };
 

@@ -68,8 +68,9 @@ public:
     virtual void StopMacroRecording() = 0;
     virtual void UpdatePrompt(int code) = 0;
     virtual void UpdateDialogClosed() = 0;
-    // The settings store recovered from damage (a broken file kept aside, tables restored):
-    // one line for the user, told once, when the database is opened. `settingsLost` when
+    // The settings store recovered from damage (a broken file kept aside, tables restored),
+    // or the simulator's state file could not be written: one line for the user, told once
+    // (when the database is opened, when the state file first failed). `settingsLost` when
     // tables had to be created again with default values.
     virtual void StoreNotice(const std::string& text, bool settingsLost) {
         (void)text;

@@ -45,7 +45,9 @@ void DeviceSession::Dispatch(const JobRequest& request) {
             return;
         case kJobFirmwareCheck:
             ReadFirmwareVersion();
-            RequestUpdate(request.job);
+            if (request.check_online) {
+                RequestUpdate(request.job);
+            }
             return;
         case kJobSoftwareCheck:
         case kJobSoftwareDownload:

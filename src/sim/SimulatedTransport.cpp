@@ -374,6 +374,16 @@ std::optional<InterfaceCounters> SimulatedTransport::Counters(const std::string&
     return d->counters;
 }
 
+std::optional<bool> SimulatedTransport::Plugged(const std::string& product, Connection connection) const {
+    std::optional<bool> plugged;
+    WithProduct(*world_, product, [&](SimProduct& p) {
+        if (const SimUsbDevice* d = p.Device(connection)) {
+            plugged = d->plugged;
+        }
+    });
+    return plugged;
+}
+
 std::optional<MouseSettings> SimulatedTransport::Settings(const std::string& product) const {
     std::optional<MouseSettings> s;
     WithProduct(*world_, product, [&](SimProduct& p) { s = p.mouse.Settings(); });

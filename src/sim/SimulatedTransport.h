@@ -76,6 +76,8 @@ public:
     // The firmware version the mouse reports after a completed transfer.
     bool SetFirmwareAfterUpgrade(const std::string& product, uint16_t version);
 
+    // Whether that connection of the product is plugged in; nothing when it has none.
+    std::optional<bool> Plugged(const std::string& product, Connection connection) const;
     std::optional<InterfaceCounters> Counters(const std::string& product, Connection connection) const;
     std::optional<MouseSettings> Settings(const std::string& product) const;
     std::optional<MouseIdentity> Identity(const std::string& product) const;

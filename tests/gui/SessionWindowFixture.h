@@ -37,6 +37,7 @@ protected:
         options.start_worker = true;
         options.watch_hotplug = true;
         options.trace_hid = TracePath();
+        options.state_file = stateFile_;
         host_ = std::make_unique<host::SessionHost>(options);
         window_.Create(nullptr, "Whisker", 0x96000000u, 0, QRect(0, 0, ui::kDesignWidth, ui::kDesignHeight));
         window_.ShowWindow(DUI::kSwShow);
@@ -132,6 +133,7 @@ protected:
     }
 
     ScopedXdgHome home_;
+    std::string stateFile_;  // --simulate=STATE of the window; a suite sets it before SetUp
     std::unique_ptr<host::SessionHost> host_;
     ui::DeviceMainDlg window_;
     ui::DpiIndicatorDlg indicator_;

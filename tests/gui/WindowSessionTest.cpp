@@ -284,6 +284,36 @@ TEST_F(WindowSessionTest, ADamagedDatabaseAtStartIsToldOnceNamingTheKeptCopy) {
     EXPECT_TRUE(keptCopyExists) << "the message names the file the damaged database was kept as";
 }
 
+// A state file the simulator cannot write, for any user: its name leaves no room for the
+// temporary file written beside it.
+class UnwritableStateWindowTest : public SessionWindowTest {
+protected:
+    UnwritableStateWindowTest() { stateFile_ = home_.Root() + "/" + std::string(250, 's'); }
+};
+
+// The simulated mouse would lose at the end what it acknowledged: the window says so at the
+// first write, once, as it tells a store that cannot be written.
+TEST_F(UnwritableStateWindowTest, AStateFileThatCannotBeWrittenIsToldOnce) {
+    std::vector<ui::MessageRequest> told;
+    ui::ScopedMessageAnswer answer([&](const ui::MessageRequest& request) {
+        told.push_back(request);
+        return ui::kMessageOk;
+    });
+    ASSERT_TRUE(StartWithMouse());
+    ASSERT_TRUE(told.empty());
+    for (int write = 0; write < 2; ++write) {
+        ASSERT_NE(window_.Services().PostWrite(session::JobRequest::Of(session::kJobWriteReportRate)), 0u);
+        ASSERT_TRUE(host_->Session().WaitIdle(5000));
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !told.empty(); })) << "the window said nothing";
+    QTest::qWait(50);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, GetText(576));
+    EXPECT_NE(told[0].message.find("could not be written to " + stateFile_), std::string::npos)
+        << told[0].message;
+}
+
 TEST_F(WindowSessionTest, HiddenStartHasItsTrayIconAndWorkerButShowsNothing) {
     // What "-hide" does: the window is made and runs, but is never shown.
     host_->Events().RemoveListener(events_.get());

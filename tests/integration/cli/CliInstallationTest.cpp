@@ -149,7 +149,9 @@ TEST_F(CliInstallationTest, AStateFileThatCannotBeWrittenIsAStoreFailure) {
                          [&](commandline::CliContext&) { fs::rename(dir / "states", away); });
     fs::rename(away, dir / "states");
     EXPECT_EQ(r.code, commandline::kExitStore) << r.err;
-    EXPECT_THAT(r.err, HasSubstr("the simulator's state could not be written to " + state));
+    const std::string told = "the simulator's state could not be written to " + state;
+    EXPECT_THAT(r.err, HasSubstr(told));
+    EXPECT_EQ(r.err.find(told), r.err.rfind(told)) << "told once";
     EXPECT_EQ(Dump()["report_rate"], 2) << "the simulated mouse kept its old rate";
 }
 

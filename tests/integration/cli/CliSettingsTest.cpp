@@ -88,6 +88,36 @@ TEST_F(CliSettingsTest, AnAbsentRememberedProductIsNamedAndStaysChosen) {
     EXPECT_EQ(Run({"--json", "info"}).Json()["product"], "Whisker M2");
 }
 
+// A plain replug puts back what was unplugged, whichever product is the current one, and
+// names the product it plugged in; --product keeps it to that product's cable and receiver.
+TEST_F(CliSettingsTest, ReplugPutsBackWhatWasUnpluggedAndNamesItsProduct) {
+    ASSERT_EQ(Run({"--product", kCliM2, "info"}).code, 0);  // the M2 is the current mouse
+    ASSERT_EQ(Run({"--product", kCliM1, "sim", "unplug"}).code, 0);
+    ASSERT_EQ(Run({"--product", kCliM1, "sim", "unplug", "--receiver"}).code, 0);
+    ASSERT_EQ(Run({"--json", "devices"}).Json().size(), 1u);
+
+    const Result replugged = Run({"sim", "replug"});
+    ASSERT_EQ(replugged.code, 0) << replugged.err;
+    EXPECT_EQ(replugged.out, "Whisker M1: cable and receiver plugged in\n");
+    EXPECT_EQ(Run({"--json", "devices"}).Json().size(), 3u);
+
+    const Result nothing = Run({"--json", "sim", "replug"});
+    ASSERT_EQ(nothing.code, 0) << nothing.err;
+    EXPECT_EQ(nothing.Json(), nlohmann::json::array());
+    EXPECT_EQ(Run({"sim", "replug"}).out, "nothing was unplugged\n");
+
+    // Both cables out: --product puts back its own only; --receiver only receivers.
+    ASSERT_EQ(Run({"--product", kCliM1, "sim", "unplug"}).code, 0);
+    ASSERT_EQ(Run({"--product", kCliM1, "sim", "unplug", "--receiver"}).code, 0);
+    ASSERT_EQ(Run({"--product", kCliM2, "sim", "unplug"}).code, 0);
+    EXPECT_EQ(Run({"--product", kCliM2, "sim", "replug"}).out, "Whisker M2: cable plugged in\n");
+    EXPECT_EQ(Run({"sim", "replug", "--receiver"}).out, "Whisker M1: receiver plugged in\n");
+    const Result both = Run({"--json", "sim", "replug"});
+    EXPECT_EQ(both.Json(),
+              nlohmann::json::parse(R"([{"product": "Whisker M1", "changed": "cable plugged in"}])"));
+    EXPECT_EQ(Run({"--json", "devices"}).Json().size(), 3u);
+}
+
 // Each friendly setting: typed in the user's terms, stored as the key page or the
 // performance page stores it, and sent by its job.
 TEST_F(CliSettingsTest, SetStoresThenSendsInTheUsersTerms) {

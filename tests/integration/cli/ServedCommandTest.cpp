@@ -11,6 +11,8 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CliFixture.h"
 #include "app/AppIdentity.h"
@@ -113,6 +115,23 @@ private:
     std::function<std::string()> state_;
     mutable std::mutex mutex_;
     std::string kept_;
+};
+
+// The window's update client as the session sees it: which checks it was asked for.
+class RecordedUpdateRequests : public session::UpdateRequests {
+public:
+    void RequestUpdateJob(session::DeviceJob job, bool afterRead) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        asked_.emplace_back(static_cast<int>(job), afterRead);
+    }
+    std::vector<std::pair<int, bool>> Asked() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return asked_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<int, bool>> asked_;
 };
 
 class ServedCommandTest : public CliFixture {
@@ -426,6 +445,48 @@ TEST_F(ServedCommandTest, UnacknowledgedServedWriteGivesExit3) {
     const Result again = Run({"set", "report-rate", "500Hz"});
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(HostMouse().report_rate, 2);
+}
+
+// `info` reads the mouse's firmware version and prints it; the online check stays the
+// window's own (after its reads, or when the user asks), so its device information page
+// shows no check that nobody asked for.
+TEST_F(ServedCommandTest, ServedInfoReadsTheFirmwareVersionWithoutTheWindowsOnlineCheck) {
+    StartWindow();
+    RecordedUpdateRequests updates;
+    host_->Session().SetUpdateRequests(&updates);
+    const Result r = Run({"--json", "info"});
+    host_->Session().SetUpdateRequests(nullptr);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.Json()["firmware_version"], host_->Session().State().firmware_text);
+    EXPECT_FALSE(r.Json()["firmware_version"].get<std::string>().empty());
+    EXPECT_EQ(updates.Asked(), (std::vector<std::pair<int, bool>>{}));
+}
+
+// A state file the window's simulator cannot write (its name leaves no room for the
+// temporary file written beside it, for any user): the simulated mice would lose what
+// served commands change at the window's end, so each says so with exit 5, as on its own,
+// and the window hears it once.
+TEST_F(ServedCommandTest, AStateFileTheWindowCannotWriteIsAStoreFailureOfServedCommands) {
+    state = dir / std::string(250, 's');
+    StartWindow();
+    session::RecordingSessionEvents window;
+    host_->Events().AddListener(&window);
+    const std::string told = "the simulator's state could not be written to " + state;
+
+    const Result set = Run({"set", "report-rate", "500Hz"});
+    EXPECT_EQ(set.code, commandline::kExitStore) << set.err;
+    EXPECT_THAT(set.err, HasSubstr(told));
+    EXPECT_EQ(set.err.find(told), set.err.rfind(told)) << "told once";
+    EXPECT_EQ(HostMouse().report_rate, 2) << "the window's mouse has it while the window runs";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"sim", "press-dpi"},
+                                                 std::vector<std::string>{"set", "report-rate", "1000Hz"}}) {
+        const Result again = Run(args);
+        EXPECT_EQ(again.code, commandline::kExitStore) << args[1];
+        EXPECT_THAT(again.err, HasSubstr(told)) << args[1];
+    }
+    EXPECT_EQ(window.Matching("store-notice").size(), 1u);
+    host_->Events().RemoveListener(&window);
 }
 
 // A window that holds the instance but does not take conversations (still starting):

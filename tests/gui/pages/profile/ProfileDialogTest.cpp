@@ -269,6 +269,49 @@ TEST_F(ProfileDialogTest, AnImportThatAdjustedAValueSaysWhat) {
     EXPECT_NE(told_[0].message.find("1237"), std::string::npos) << told_[0].message;
 }
 
+// A value outside its rule is refused as `whiskerctl profile import` refuses it: the user
+// is shown the attribute and the value, and nothing is stored or sent.
+TEST_F(ProfileDialogTest, AnImportWithAValueOutsideItsRuleIsRefusedNamingItAndStoresNothing) {
+    const struct {
+        const char* stages;  // the Mouse_DPI element's attributes and stages
+        const char* rate;
+        const char* named;  // in the message shown
+    } cases[] = {
+        {R"(dpi_flag="2" dpi_index="0" dpi_count="2"><DPI1 value="99999" color="255"/><DPI2 value="3200" color="0")",
+         "2", "DPI1 value: '99999'"},
+        {R"(dpi_flag="200" dpi_index="0" dpi_count="200"><DPI1 value="800" color="255"/><DPI2 value="3200" color="0")",
+         "2", "dpi_count: '200'"},
+        {R"(dpi_flag="2" dpi_index="0" dpi_count="2"><DPI1 value="800" color="255"/><DPI2 value="3200" color="0")",
+         "77", "report_rate value: '77'"},
+    };
+    const std::string path = Folder() + "/elsewhere.xml";
+    ui::ScopedProfileFileAnswer file([&](ui::ProfileFileDialog, const std::string&) { return path; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        WriteFileBytes(path, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<profile><profileinfo name="x"><keyitems/>
+<Mouse_DPI )") + c.stages + R"(/></Mouse_DPI>
+<Mouse><report_rate value=")" + c.rate +
+                                 R"("/></Mouse></profileinfo></profile>
+)");
+        told_.clear();
+        const ProfileRows rows = RowsOf(*store_, 2);
+        const std::string name = store_->ReadProfileName(2);
+        const std::size_t before = WrittenCommands().size();
+        WithDialog([](ProfileDlg& dialog) {
+            dialog.List()->SetCurSel(1);
+            Press(dialog, ProfileDlg::kIdImport);
+        });
+        ASSERT_EQ(told_.size(), 1u);
+        EXPECT_EQ(told_[0].message.rfind(GetText(621), 0), 0u) << told_[0].message;
+        EXPECT_NE(told_[0].message.find(c.named), std::string::npos) << told_[0].message;
+        EXPECT_EQ(RowsOf(*store_, 2), rows);
+        EXPECT_EQ(store_->ReadProfileName(2), name);
+        EXPECT_EQ(host_->Session().CurrentProfile(), 1);
+        EXPECT_EQ(FramesSince(before), std::vector<int>{});
+    }
+}
+
 TEST_F(ProfileDialogTest, CancelledFileDialogDoesNothing) {
     ui::ScopedProfileFileAnswer file([](ui::ProfileFileDialog, const std::string&) { return std::string(); });
     const std::size_t before = WrittenCommands().size();
