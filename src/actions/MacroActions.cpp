@@ -1,7 +1,9 @@
 #include "actions/MacroActions.h"
 
+#include <set>
 #include <utility>
 
+#include "exchange/MacroExchange.h"
 #include "settings/ExchangeRules.h"
 #include "storage/SettingsDatabase.h"
 
@@ -50,8 +52,11 @@ MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::
     if (result.failure)
         return result;
     int id = 0;
+    std::string unique;
     result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
-        id = ctx.store.AddMacro(name);
+        std::set<std::string> taken = exchange::MacroNames(ctx.store);
+        unique = exchange::TakeMacroName(taken, name);
+        id = ctx.store.AddMacro(unique);
         for (MacroEvent& e : events)
             e.macro_id = id;
         if (id != 0 && !events.empty())
@@ -63,6 +68,10 @@ MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::
     result.failure.Prefix("Macro '" + name + "'");
     result.stored = !result.failure;
     result.id = result.stored ? id : 0;
+    result.name = result.stored ? unique : name;
+    if (result.stored && unique != name)
+        result.adjusted.push_back("there is a macro named '" + name + "' already; this one is named '" +
+                                  unique + "'");
     return result;
 }
 
