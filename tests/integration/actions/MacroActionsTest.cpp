@@ -122,7 +122,8 @@ TEST_F(MacroActionsTest, ATakenNameIsNumberedAlikeInBothFrontEnds) {
             ASSERT_EQ(model.Items().size(), 2u);
             EXPECT_EQ(model.Items()[1].name, "Custom 2 (2)");
         });
-        ExpectSameWorld(cli, page);
+        // The page saves imported events again once brought into its ranges: new row ids.
+        ExpectSameWorld(cli, page, {"t_macrorecord.record_id"});
     }
 }
 
