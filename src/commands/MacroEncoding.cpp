@@ -127,6 +127,7 @@ std::vector<size_t> HeldAtEnd(const std::vector<MacroEvent>& events) {
         }
     }
     std::vector<size_t> presses;
+    presses.reserve(held.size());
     for (const auto& [thing, index] : held) {
         presses.push_back(index);
     }

@@ -837,6 +837,7 @@ bool MacroModel::HeldBack(int macroId) {
         return false;
     }
     std::vector<EventRow> rows;
+    rows.reserve(events.size());
     for (const MacroEvent& e : events)
         rows.push_back({e.desc, e.type, e.value, e.delay_time});
     const std::string names = HeldNames(rows, held);
