@@ -26,7 +26,8 @@ struct MacroResult : ActionResult {
 MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::vector<MacroEvent> events);
 
 // Renames macro `macroId`, and every button that plays it (in every profile) shows the new
-// name, in one transaction. kNotFound when there is no such macro; kInvalidValue when the
+// name, in one transaction. A name another macro has is made unique as CreateMacro makes
+// it (result.name, result.adjusted). kNotFound when there is no such macro; kInvalidValue when the
 // name breaks the name rule; kStore when a write failed, and then the old name stays
 // everywhere. Nothing is sent: the key table carries no names.
 MacroResult RenameMacro(const ActionContext& ctx, int macroId, const std::string& name);

@@ -81,6 +81,15 @@ TEST_F(MacroActionsTest, MacroActions) {
              model.Load();
              EXPECT_TRUE(model.Rename(IndexOf(model, "Greet"), "Hello"));
          }},
+        // A name another macro has is numbered, and its buttons show that.
+        {"rename a bound macro to a taken name",
+         {"macro", "rename", "Other", "Greet"},
+         [](HostPageServices& services) {
+             MacroModel model(services);
+             model.Load();
+             EXPECT_TRUE(model.Rename(IndexOf(model, "Other"), "Greet"));
+             EXPECT_EQ(IndexOf(model, "Greet (2)"), 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

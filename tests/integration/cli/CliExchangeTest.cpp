@@ -121,7 +121,7 @@ TEST_F(CliExchangeTest, MacroEventsFormRoundTripsAndReachesTheMouse) {
     }
 }
 
-TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
+TEST_F(CliExchangeTest, BadMacroEventsAreRefused) {
     Set({"macro", "create", "Reload", "--events", "r down, r up"});
     Set({"macro", "create", "Other"});
     struct Case {
@@ -129,7 +129,6 @@ TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {{"rename", "Other", "Reload"}, "there is a macro named 'Reload' already (id 1)"},
         // The mouse would keep the key or button pressed after the macro.
         {{"create", "X", "--events", "r down, 30ms"},
          "step 1 ('r down') is not released: 'r' would stay held after the macro; end with 'r up'"},
@@ -162,8 +161,8 @@ TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
     EXPECT_EQ(Run({"macro", "rename", "Reload", "Reload"}).code, 0) << "its own name is no clash";
 }
 
-// A new macro with a name the library has takes " (2)", " (3)", ... as an imported one
-// does and the macro page's new ones do, and the command line says so.
+// A new or renamed macro with a name the library has takes " (2)", " (3)", ... as an
+// imported one does and the macro page's do, and the command line says so.
 TEST_F(CliExchangeTest, ACreatedMacroWithATakenNameIsNumberedAndSaysSo) {
     Set({"macro", "create", "Reload", "--events", "r down, r up"});
     const Result second = Run({"macro", "create", "Reload"});
@@ -173,6 +172,13 @@ TEST_F(CliExchangeTest, ACreatedMacroWithATakenNameIsNumberedAndSaysSo) {
                 HasSubstr("there is a macro named 'Reload' already; this one is named 'Reload (2)'"));
     const nlohmann::json third = Run({"--json", "macro", "create", "Reload"}).Json();
     EXPECT_EQ(third["name"], "Reload (3)");
+    // A rename to a taken name alike; a macro's own name is no clash.
+    Set({"macro", "create", "Other"});
+    const Result renamed = Run({"macro", "rename", "Other", "Reload"});
+    EXPECT_EQ(renamed.code, 0) << renamed.err;
+    EXPECT_EQ(renamed.out, "macro 4: Reload (4)\n");
+    EXPECT_THAT(renamed.err, HasSubstr("this one is named 'Reload (4)'"));
+    EXPECT_EQ(Run({"macro", "rename", "Reload (2)", "Reload (2)"}).out, "macro 2: Reload (2)\n");
     EXPECT_EQ(Run({"--json", "macro", "show", "Reload"}).Json()["id"], 1) << "a name finds its one macro";
 }
 

@@ -349,10 +349,10 @@ bool MacroModel::Rename(int index, const std::string& text) {
         Act([&](const actions::ActionContext& ctx) { return actions::RenameMacro(ctx, id, text); });
     if (!renamed.stored)
         return false;
-    item.name = text;
-    item.shown = Translate(text);
+    item.name = renamed.name;  // a name another macro has is numbered
+    item.shown = Translate(renamed.name);
     if (item.id == SelectedId())
-        options_.name = text;
+        options_.name = renamed.name;
     services_.StoreChanged(session::kStateMacros | session::kStateKeys);
     return true;
 }

@@ -192,6 +192,13 @@ TEST_F(MacroModelTest, RenamingStoresTheNameAndTheBindingsShowIt) {
     // A name made in Chinese reads in English.
     ASSERT_TRUE(model_.Rename(0, "自定义 4"));
     EXPECT_EQ(model_.Items()[0].shown, "Custom 4");
+
+    // A name another macro has is numbered, as on the command line.
+    AddMacro();
+    ASSERT_TRUE(model_.Rename(1, "自定义 4"));
+    EXPECT_EQ(model_.Items()[1].name, "自定义 4 (2)");
+    ASSERT_TRUE(Store().GetMacro(model_.Items()[1].id, stored));
+    EXPECT_EQ(stored.name, "自定义 4 (2)");
 }
 
 // A name follows the rule of macro names on the command line too: at most 64 bytes and no
