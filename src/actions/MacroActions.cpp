@@ -1,7 +1,9 @@
 #include "actions/MacroActions.h"
 
+#include <set>
 #include <utility>
 
+#include "exchange/MacroExchange.h"
 #include "settings/ExchangeRules.h"
 #include "storage/SettingsDatabase.h"
 
@@ -21,6 +23,24 @@ Error NameRefusal(const std::string& name) {
     if (const std::string problem = settings::NameProblem("macro", name); !problem.empty())
         return Error(ErrorCode::kInvalidValue, problem);
     return {};
+}
+
+// The name `name` takes in the library without macro `macroId` (0: a new macro), made
+// unique as an import makes it; `adjusted` says so when it changed.
+std::string UniqueName(SettingsDatabase& store, int macroId, const std::string& name,
+                       std::vector<std::string>& adjusted) {
+    std::vector<Macro> library;
+    store.ListMacros(library);
+    std::set<std::string> taken;
+    for (const Macro& m : library) {
+        if (m.macro_id != macroId)
+            taken.insert(m.name);
+    }
+    std::string unique = exchange::TakeMacroName(taken, name);
+    if (unique != name)
+        adjusted.push_back("there is a macro named '" + name + "' already; this one is named '" + unique +
+                           "'");
+    return unique;
 }
 
 Error NoMacro(int macroId) {
@@ -51,7 +71,9 @@ MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::
         return result;
     int id = 0;
     result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
-        id = ctx.store.AddMacro(name);
+        result.adjusted.clear();  // of a try the store refused
+        result.name = UniqueName(ctx.store, 0, name, result.adjusted);
+        id = ctx.store.AddMacro(result.name);
         for (MacroEvent& e : events)
             e.macro_id = id;
         if (id != 0 && !events.empty())
@@ -63,6 +85,10 @@ MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::
     result.failure.Prefix("Macro '" + name + "'");
     result.stored = !result.failure;
     result.id = result.stored ? id : 0;
+    if (!result.stored) {
+        result.name = name;
+        result.adjusted.clear();
+    }
     return result;
 }
 
@@ -74,15 +100,21 @@ MacroResult RenameMacro(const ActionContext& ctx, int macroId, const std::string
     if (result.failure)
         return result;
     result.failure = StoreInOneTransaction(ctx, std::nullopt, [&] {
-        ctx.store.RenameMacro(macroId, name);
+        result.adjusted.clear();
+        result.name = UniqueName(ctx.store, macroId, name, result.adjusted);
+        ctx.store.RenameMacro(macroId, result.name);
         // The key list shows a bound macro by its name.
         ForEachBinding(ctx.store, macroId, [&](ProfileId profile, const KeyAssignment& binding) {
-            ctx.store.SetKeyDescription(profile, binding.key_code, name);
+            ctx.store.SetKeyDescription(profile, binding.key_code, result.name);
         });
         return Error();
     });
     result.failure.Prefix("Macro '" + macro->name + "'");
     result.stored = !result.failure;
+    if (!result.stored) {
+        result.name = macro->name;
+        result.adjusted.clear();
+    }
     return result;
 }
 

@@ -11,21 +11,23 @@
 // a button sends anything.
 namespace whisker::actions {
 
-// An action on one macro, with the macro's id.
+// An action on one macro, with the macro's id and the name it has.
 struct MacroResult : ActionResult {
     int id = 0;
+    std::string name;
 };
 
 // Adds a macro called `name` with `events` (played in the order given; their macro_id is
-// set here) and the default play and delay options, in one transaction. Refused with
+// set here) and the default play and delay options, in one transaction. Names stay unique
+// as an import keeps them (exchange::TakeMacroName): a name another macro has gets " (2)",
+// " (3)", ..., said in result.adjusted, and result.name is the name stored. Refused with
 // kInvalidValue, storing nothing, when the name breaks the name rule (settings::NameProblem);
-// a store failure keeps nothing (kStore). Nothing is sent. Two macros may have one name
-// (the window numbers new ones by count); a front end that finds macros by name checks
-// that itself.
+// a store failure keeps nothing (kStore). Nothing is sent.
 MacroResult CreateMacro(const ActionContext& ctx, const std::string& name, std::vector<MacroEvent> events);
 
 // Renames macro `macroId`, and every button that plays it (in every profile) shows the new
-// name, in one transaction. kNotFound when there is no such macro; kInvalidValue when the
+// name, in one transaction. A name another macro has is made unique as CreateMacro makes
+// it (result.name, result.adjusted). kNotFound when there is no such macro; kInvalidValue when the
 // name breaks the name rule; kStore when a write failed, and then the old name stays
 // everywhere. Nothing is sent: the key table carries no names.
 MacroResult RenameMacro(const ActionContext& ctx, int macroId, const std::string& name);

@@ -57,12 +57,8 @@ public:
             return List(c);
         }
         if (create_->parsed()) {
-            // The command line finds macros by name: a new one takes a name of its own.
-            if (const std::optional<Macro> taken = FindMacroNamed(store, name_)) {
-                return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
-                                    std::to_string(taken->macro_id) +
-                                    "); choose another name or rename that one");
-            }
+            // The command line finds macros by name: a taken name gets " (2)" (then
+            // " (3)", ...), as in the window and in an import, and that is said.
             std::vector<MacroEvent> events;
             if (create_->count("--events") > 0) {
                 std::string error;
@@ -76,8 +72,12 @@ public:
             if (!created.Ok()) {
                 return c.ActionOutcome(created);
             }
-            c.Print("macro " + std::to_string(created.id) + ": " + name_,
-                    nlohmann::json{{"id", created.id}, {"name", name_}}.dump(2));
+            for (const std::string& note : created.adjusted) {
+                c.Err() << "whiskerctl: " << Printable(note) << "\n";
+            }
+            c.Print("macro " + std::to_string(created.id) + ": " + Printable(created.name),
+                    nlohmann::json{{"id", created.id}, {"name", created.name}, {"adjusted", created.adjusted}}
+                        .dump(2));
             return kExitOk;
         }
         if (import_->parsed()) {
@@ -145,17 +145,18 @@ public:
             return kExitOk;
         }
         if (rename_->parsed()) {
-            if (const std::optional<Macro> taken = FindMacroNamed(store, name_);
-                taken && taken->macro_id != macro->macro_id) {
-                return c.UsageError("there is a macro named '" + Printable(name_) + "' already (id " +
-                                    std::to_string(taken->macro_id) + ")");
-            }
+            // A name another macro has gets " (2)", ..., as for a new macro.
             const actions::MacroResult renamed = actions::RenameMacro(c.Actions(), macro->macro_id, name_);
             if (!renamed.Ok()) {
                 return c.ActionOutcome(renamed);
             }
-            c.Print("macro " + std::to_string(macro->macro_id) + ": " + name_,
-                    nlohmann::json{{"id", macro->macro_id}, {"name", name_}}.dump(2));
+            for (const std::string& note : renamed.adjusted) {
+                c.Err() << "whiskerctl: " << Printable(note) << "\n";
+            }
+            c.Print("macro " + std::to_string(macro->macro_id) + ": " + Printable(renamed.name),
+                    nlohmann::json{
+                        {"id", macro->macro_id}, {"name", renamed.name}, {"adjusted", renamed.adjusted}}
+                        .dump(2));
             return kExitOk;
         }
         // Its buttons get their factory function back; the mouse gets the key table again

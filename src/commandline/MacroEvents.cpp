@@ -93,6 +93,28 @@ std::string RowName(std::string name) {
     return name;
 }
 
+// The key or mouse button of a press or release, as the form names it ("r", "mouse-left").
+std::string ThingName(const MacroEvent& e) {
+    if (e.type == kEventKeyDown || e.type == kEventKeyUp) {
+        return KeyText(e.value);
+    }
+    const auto button = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                     [&](const MouseButtonName& b) { return b.value == e.value; });
+    return button != std::end(kButtons) ? std::string(button->name) : "mouse-" + std::to_string(e.value);
+}
+
+// Why the events would leave a key or button held after the macro, naming it and its
+// step; "" when every press has its release.
+std::string HeldProblem(const std::vector<MacroEvent>& events) {
+    const std::vector<size_t> held = commands::HeldAtEnd(events);
+    if (held.empty()) {
+        return {};
+    }
+    const std::string name = ThingName(events[held.front()]);
+    return "step " + std::to_string(held.front() + 1) + " ('" + name + " down') is not released: '" + name +
+           "' would stay held after the macro; end with '" + name + " up'";
+}
+
 }  // namespace
 
 std::optional<std::vector<MacroEvent>> ParseMacroEvents(const std::string& text, std::string& error) {
@@ -144,7 +166,11 @@ std::optional<std::vector<MacroEvent>> ParseMacroEvents(const std::string& text,
         }
         events.push_back(e);
     }
-    if (const std::string problem = commands::MacroProblem(events); !problem.empty()) {
+    std::string problem = commands::MacroProblem(events);
+    if (problem.empty()) {
+        problem = HeldProblem(events);
+    }
+    if (!problem.empty()) {
         error = problem;
         return std::nullopt;
     }
@@ -160,19 +186,13 @@ std::string FormatMacroEvents(const std::vector<MacroEvent>& events) {
                 step = std::to_string(e.value) + "ms";
                 break;
             case kEventKeyDown:
-            case kEventKeyUp:
-                step = KeyText(e.value) + (e.type == kEventKeyDown ? " down" : " up");
-                break;
             case kEventButtonDown:
-            case kEventButtonUp: {
-                const auto button =
-                    std::find_if(std::begin(kButtons), std::end(kButtons),
-                                 [&](const MouseButtonName& b) { return b.value == e.value; });
-                step = (button != std::end(kButtons) ? std::string(button->name)
-                                                     : "mouse-" + std::to_string(e.value)) +
-                       (e.type == kEventButtonDown ? " down" : " up");
+                step = ThingName(e) + " down";
                 break;
-            }
+            case kEventKeyUp:
+            case kEventButtonUp:
+                step = ThingName(e) + " up";
+                break;
             default:
                 step = "event-type-" + std::to_string(e.type);
                 break;

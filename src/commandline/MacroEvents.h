@@ -19,8 +19,10 @@
 namespace whisker::commandline {
 
 // The events of `text` in order (record_index from 0; desc as the macro page shows the
-// row; delay_time numbering the rows from 1). Nothing for text that is not in the form or
-// that the mouse cannot play; `error` then names the step and what is allowed.
+// row; delay_time numbering the rows from 1). Nothing for text that is not in the form,
+// that the mouse cannot play, or that leaves a key or button held after the macro (its
+// last step of it is "down": commands::HeldAtEnd); `error` then names the step and what is
+// allowed.
 std::optional<std::vector<MacroEvent>> ParseMacroEvents(const std::string& text, std::string& error);
 
 // The events in the same form. A key without a name is written as its key code in

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "commands/ConversionTables.h"
 
@@ -43,7 +45,95 @@ std::optional<MacroRecord> RecordOf(const MacroEvent& e) {
     }
 }
 
+bool IsPress(int type) {
+    return type == kEventKeyDown || type == kEventButtonDown;
+}
+
+bool IsRelease(int type) {
+    return type == kEventKeyUp || type == kEventButtonUp;
+}
+
+// The key or button an event presses or releases, as the mouse tells them apart: its
+// kind (plain key, modifier, button) and the code the record carries.
+std::pair<int, int> PressedThing(const MacroEvent& e) {
+    if (e.type == kEventButtonDown || e.type == kEventButtonUp) {
+        return {2, e.value & 0xFF};
+    }
+    if (IsMacroModifierKey(e.value)) {
+        return {1, ModifierBit(e.value)};
+    }
+    const int usage = UsageOfKey(e.value);
+    return {0, usage != 0 ? usage : 0x10000 + e.value};  // a key without one stays itself
+}
+
+// The events sharing their time stamp with a press or a release: the editor's pairs.
+std::vector<int> PairsByTimeStamp(const std::vector<MacroEvent>& events) {
+    std::map<int, std::vector<size_t>> byStamp;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (IsPress(events[i].type) || IsRelease(events[i].type)) {
+            byStamp[events[i].delay_time].push_back(i);
+        }
+    }
+    std::vector<int> partner(events.size(), -1);
+    for (const auto& [stamp, rows] : byStamp) {
+        if (rows.size() != 2) {
+            continue;
+        }
+        const MacroEvent& a = events[rows[0]];
+        const MacroEvent& b = events[rows[1]];
+        const bool keys = (a.type == kEventKeyDown && b.type == kEventKeyUp) ||
+                          (a.type == kEventKeyUp && b.type == kEventKeyDown);
+        const bool buttons = (a.type == kEventButtonDown && b.type == kEventButtonUp) ||
+                             (a.type == kEventButtonUp && b.type == kEventButtonDown);
+        if (keys || buttons) {
+            partner[rows[0]] = static_cast<int>(rows[1]);
+            partner[rows[1]] = static_cast<int>(rows[0]);
+        }
+    }
+    return partner;
+}
+
 }  // namespace
+
+int PairedEvent(const std::vector<MacroEvent>& events, size_t index) {
+    std::vector<int> partner = PairsByTimeStamp(events);
+    // The rest by order: each up event takes the latest open press of its key.
+    std::map<std::pair<int, int>, std::vector<size_t>> open;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const MacroEvent& e = events[i];
+        if (partner[i] >= 0 || (!IsPress(e.type) && !IsRelease(e.type))) {
+            continue;
+        }
+        std::vector<size_t>& presses = open[PressedThing(e)];
+        if (IsPress(e.type)) {
+            presses.push_back(i);
+        } else if (!presses.empty()) {
+            partner[i] = static_cast<int>(presses.back());
+            partner[presses.back()] = static_cast<int>(i);
+            presses.pop_back();
+        }
+    }
+    return index < partner.size() ? partner[index] : -1;
+}
+
+std::vector<size_t> HeldAtEnd(const std::vector<MacroEvent>& events) {
+    std::map<std::pair<int, int>, size_t> held;  // the key and its last press
+    for (size_t i = 0; i < events.size(); ++i) {
+        const MacroEvent& e = events[i];
+        if (IsPress(e.type)) {
+            held[PressedThing(e)] = i;
+        } else if (IsRelease(e.type)) {
+            held.erase(PressedThing(e));
+        }
+    }
+    std::vector<size_t> presses;
+    presses.reserve(held.size());
+    for (const auto& [thing, index] : held) {
+        presses.push_back(index);
+    }
+    std::sort(presses.begin(), presses.end());
+    return presses;
+}
 
 std::string MacroProblem(const std::vector<MacroEvent>& events) {
     size_t played = 0;

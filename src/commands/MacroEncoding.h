@@ -46,6 +46,26 @@ inline constexpr size_t kMaxMacroRecords = (kMaxMacroPackets * link::kPayloadSiz
 // from 1 in the text.
 std::string MacroProblem(const std::vector<MacroEvent>& events);
 
+// Presses and releases. The mouse holds a key or button from a down event until an up
+// event of the same key or button, also after the macro has ended: a macro whose last event
+// of a key is a down event leaves that key held. "The same key" is what the mouse is sent:
+// the HID usage or modifier bit of a key, the value of a button.
+//
+// A press and its release belong together, and an edit of one changes the other:
+//  - A down and an up event that share a time stamp (delay_time), and are the only press
+//    and release rows with it, are a pair wherever they stand: the macro page inserts a
+//    press and its release so, whatever key they hold.
+//  - Any other up event belongs to the latest down event of the same key before it that no
+//    up event has taken yet, as the mouse plays them (recorded rows, the command line's
+//    events and imported ones are paired so).
+// The index of the event paired with `events[index]`, or -1 when it has none (or is no
+// press or release).
+int PairedEvent(const std::vector<MacroEvent>& events, size_t index);
+
+// The down events after which the mouse still holds their key or button when the macro
+// ends (the last event of that key or button is a down event), in event order.
+std::vector<size_t> HeldAtEnd(const std::vector<MacroEvent>& events);
+
 // The frames of command 0x08 for the records of the button at `keyIndex`; nothing when
 // they need more packets than the firmware can count.
 std::optional<std::vector<CommandFrame>> MacroPackets(int keyIndex, const std::vector<MacroRecord>& records);

@@ -219,6 +219,7 @@ std::vector<MacroEvent> EventsIn(XmlDocument& doc, const char* container) {
             e.record_index = IntAttribute(doc, "index");
             e.type = IntAttribute(doc, "type");
             e.value = IntAttribute(doc, "value");
+            e.desc = doc.GetAttribute("desc");
             events.push_back(e);
         }
         doc.LeaveElement();
@@ -237,16 +238,40 @@ std::vector<MacroEvent> EventsOfItem(XmlDocument& doc) {
     return events;
 }
 
-// Whether the mouse can hold each macro of a macro file (commands::MacroProblem), the
-// macro named.
+// The key or button of a press as the file's row names it (the text after the row's
+// arrow and its two blanks, or the whole text), else by its code.
+std::string PressedName(const MacroEvent& e) {
+    const std::size_t blanks = e.desc.find("  ");
+    const std::string name = blanks == std::string::npos ? e.desc : e.desc.substr(blanks + 2);
+    if (!name.empty()) {
+        return settings::Quoted(name);
+    }
+    return (e.type == commands::kEventButtonDown ? "mouse button " : "key code ") + std::to_string(e.value);
+}
+
+// What the mouse cannot play of `events` (commands::MacroProblem), or the first key or
+// button they leave held after the macro (commands::HeldAtEnd).
+std::string EventsProblem(const std::vector<MacroEvent>& events) {
+    if (std::string p = commands::MacroProblem(events); !p.empty()) {
+        return p;
+    }
+    const std::vector<size_t> held = commands::HeldAtEnd(events);
+    if (held.empty()) {
+        return {};
+    }
+    return "event " + std::to_string(held.front() + 1) + " presses " + PressedName(events[held.front()]) +
+           " and no later event releases it: the mouse would keep it held after the macro";
+}
+
+// Whether the mouse can play each macro of a macro file, the macro named.
 std::string PlayableProblem(XmlDocument& doc, bool library) {
     if (!library) {
         const std::string name = doc.GetAttribute("macro_name");
-        const std::string p = commands::MacroProblem(EventsIn(doc, "macroitems"));
+        const std::string p = EventsProblem(EventsIn(doc, "macroitems"));
         return p.empty() ? p : "macro " + settings::Quoted(name) + ": " + p;
     }
     while (doc.FindNext("macro_item")) {
-        if (const std::string p = commands::MacroProblem(EventsOfItem(doc)); !p.empty()) {
+        if (const std::string p = EventsProblem(EventsOfItem(doc)); !p.empty()) {
             return "macro " + settings::Quoted(doc.GetAttribute("macro_name")) + ": " + p;
         }
     }

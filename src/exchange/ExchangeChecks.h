@@ -29,7 +29,8 @@ std::string ProfileValuesProblem(const XmlDocument& doc, bool lightingPageShown,
 
 // A macro file, its cursor on `macroinfo` (one macro) or at the top of the root's
 // children (a library): each macro's name and options and each of its events, then each
-// macro against what the mouse can hold (commands::MacroProblem).
+// macro against what the mouse can hold (commands::MacroProblem) and whether it leaves a
+// key or button held after it ends (commands::HeldAtEnd).
 std::string MacroValuesProblem(const XmlDocument& doc, bool library);
 
 }  // namespace whisker::exchange

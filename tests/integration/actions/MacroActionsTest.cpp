@@ -81,6 +81,15 @@ TEST_F(MacroActionsTest, MacroActions) {
              model.Load();
              EXPECT_TRUE(model.Rename(IndexOf(model, "Greet"), "Hello"));
          }},
+        // A name another macro has is numbered, and its buttons show that.
+        {"rename a bound macro to a taken name",
+         {"macro", "rename", "Other", "Greet"},
+         [](HostPageServices& services) {
+             MacroModel model(services);
+             model.Load();
+             EXPECT_TRUE(model.Rename(IndexOf(model, "Other"), "Greet"));
+             EXPECT_EQ(IndexOf(model, "Greet (2)"), 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,6 +97,42 @@ TEST_F(MacroActionsTest, MacroActions) {
         EXPECT_EQ(cli.exit_code, 0) << cli.err;
         const Snapshot page = ThroughPage(kBoundMacros, c.page);
         ExpectSameWorld(cli, page);
+    }
+}
+
+// A name the library has already gets " (2)" from either front end, whether the macro is
+// new (the page numbers new macros by count, so "Custom 2" comes round again) or imported.
+TEST_F(MacroActionsTest, ATakenNameIsNumberedAlikeInBothFrontEnds) {
+    ScopedTempDir folder;
+    const std::string file = folder.Path() + "/custom.xml";
+    const std::vector<std::vector<std::string>> setup = {
+        {"macro", "create", "Custom 2", "--events", "h down, 20ms, h up"},
+        {"macro", "export", file, "--macro", "Custom 2"},
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> cli;
+        std::function<void(MacroModel&)> page;
+    };
+    const Case cases[] = {
+        {"a new macro", {"macro", "create", "Custom 2"}, [](MacroModel& model) { EXPECT_TRUE(model.Add()); }},
+        {"an imported one",
+         {"macro", "import", file},
+         [&file](MacroModel& model) { EXPECT_TRUE(model.Import(file, false)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Snapshot cli = ThroughCli(setup, c.cli);
+        EXPECT_EQ(cli.exit_code, 0) << cli.err;
+        const Snapshot page = ThroughPage(setup, [&c](HostPageServices& services) {
+            MacroModel model(services);
+            model.Load();
+            c.page(model);
+            ASSERT_EQ(model.Items().size(), 2u);
+            EXPECT_EQ(model.Items()[1].name, "Custom 2 (2)");
+        });
+        // The page saves imported events again once brought into its ranges: new row ids.
+        ExpectSameWorld(cli, page, {"t_macrorecord.record_id"});
     }
 }
 

@@ -147,7 +147,10 @@ TEST_F(CliCommandsTest, ProfileSwitchSendsTheProfilesOwnMacros) {
     WriteFileBytes(dir / "greet.xml", kMacroFile);
     std::string other = kMacroFile;
     other.replace(other.find("Greet"), 5, "Other");
-    other.replace(other.find("value=\"72\""), 10, "value=\"65\"");
+    // A in place of H, pressed and released: a macro holds no key after it ends.
+    for (std::size_t at; (at = other.find("value=\"72\"")) != std::string::npos;) {
+        other.replace(at, 10, "value=\"65\"");
+    }
     WriteFileBytes(dir / "other.xml", other);
     ASSERT_EQ(Run({"macro", "import", dir / "greet.xml"}).code, 0);
     ASSERT_EQ(Run({"macro", "import", dir / "other.xml"}).code, 0);

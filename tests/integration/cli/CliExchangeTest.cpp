@@ -121,7 +121,7 @@ TEST_F(CliExchangeTest, MacroEventsFormRoundTripsAndReachesTheMouse) {
     }
 }
 
-TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
+TEST_F(CliExchangeTest, BadMacroEventsAreRefused) {
     Set({"macro", "create", "Reload", "--events", "r down, r up"});
     Set({"macro", "create", "Other"});
     struct Case {
@@ -129,8 +129,11 @@ TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {{"create", "Reload"}, "there is a macro named 'Reload' already (id 1)"},
-        {{"rename", "Other", "Reload"}, "there is a macro named 'Reload' already (id 1)"},
+        // The mouse would keep the key or button pressed after the macro.
+        {{"create", "X", "--events", "r down, 30ms"},
+         "step 1 ('r down') is not released: 'r' would stay held after the macro; end with 'r up'"},
+        {{"create", "X", "--events", "r up, mouse-left down, r down, r up"}, "'mouse-left' would stay held"},
+        {{"create", "X", "--events", "r down, r up, r down"}, "step 3 ('r down') is not released"},
         {{"create", "X", "--events", "r dwn"}, "step 1 ('r dwn'): write KEY down"},
         {{"create", "X", "--events", "r down,, r up"}, "an empty step"},
         {{"create", "X", "--events", "hyper down"}, "no key 'hyper'"},
@@ -158,12 +161,34 @@ TEST_F(CliExchangeTest, BadMacroEventsAndDuplicateNamesAreRefused) {
     EXPECT_EQ(Run({"macro", "rename", "Reload", "Reload"}).code, 0) << "its own name is no clash";
 }
 
+// A new or renamed macro with a name the library has takes " (2)", " (3)", ... as an
+// imported one does and the macro page's do, and the command line says so.
+TEST_F(CliExchangeTest, ACreatedMacroWithATakenNameIsNumberedAndSaysSo) {
+    Set({"macro", "create", "Reload", "--events", "r down, r up"});
+    const Result second = Run({"macro", "create", "Reload"});
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.out, "macro 2: Reload (2)\n");
+    EXPECT_THAT(second.err,
+                HasSubstr("there is a macro named 'Reload' already; this one is named 'Reload (2)'"));
+    const nlohmann::json third = Run({"--json", "macro", "create", "Reload"}).Json();
+    EXPECT_EQ(third["name"], "Reload (3)");
+    // A rename to a taken name alike; a macro's own name is no clash.
+    Set({"macro", "create", "Other"});
+    const Result renamed = Run({"macro", "rename", "Other", "Reload"});
+    EXPECT_EQ(renamed.code, 0) << renamed.err;
+    EXPECT_EQ(renamed.out, "macro 4: Reload (4)\n");
+    EXPECT_THAT(renamed.err, HasSubstr("this one is named 'Reload (4)'"));
+    EXPECT_EQ(Run({"macro", "rename", "Reload (2)", "Reload (2)"}).out, "macro 2: Reload (2)\n");
+    EXPECT_EQ(Run({"--json", "macro", "show", "Reload"}).Json()["id"], 1) << "a name finds its one macro";
+}
+
 // A macro file whose events the mouse cannot play is refused whole, with the reason.
 TEST_F(CliExchangeTest, MacroImportOfEventsTheMouseCannotPlayFails) {
     const auto file = [](const std::string& items) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<macro>\r\n"
                "<macro_item macro_name=\"Good\" macro_type=\"0\" play_times=\"1\" delay_type=\"1\" "
                "delay_time=\"0\"><record_item><item desc=\"x\" index=\"0\" type=\"2\" value=\"65\" "
+               "timestamp=\"1\"/><item desc=\"x\" index=\"1\" type=\"3\" value=\"65\" "
                "timestamp=\"1\"/></record_item></macro_item>\r\n"
                "<macro_item macro_name=\"Bad\" macro_type=\"0\" play_times=\"1\" delay_type=\"1\" "
                "delay_time=\"0\"><record_item>" +
@@ -178,6 +203,9 @@ TEST_F(CliExchangeTest, MacroImportOfEventsTheMouseCannotPlayFails) {
          "event 1 is key code 7, which the mouse cannot send"},
         {"unknown button", R"(<item type="1" value="5"/><item type="4" value="3"/>)",
          "event 2 is mouse button 3, which the mouse does not have"},
+        // The mouse would keep the key pressed after the macro.
+        {"key left held", R"(<item desc="&#8595;  A" type="2" value="65"/>)",
+         "event 1 presses 'A' and no later event releases it: the mouse would keep it held after the macro"},
         // A type outside the file format's values is refused by the value rules already.
         {"unknown type", R"(<item type="9" value="65"/>)", "type: '9' is not from 1 to 5"},
     };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "commands/KeyTable.h"
@@ -247,6 +248,77 @@ TEST(MacroEncodingTest, DelaysFoldIntoThePreviousRecord) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeMacroForDevice(c.events), c.records) << c.name;
+    }
+}
+
+// Presses, releases and delays with their time stamps, for the pairing.
+std::vector<MacroEvent> Stamped(const std::vector<std::tuple<int, int, int>>& rows) {
+    std::vector<MacroEvent> events;
+    for (const auto& [type, value, stamp] : rows) {
+        events.push_back(Event(type, value));
+        events.back().delay_time = stamp;
+    }
+    return events;
+}
+
+TEST(MacroPairsTest, APressAndItsReleaseArePairedByTheirStampElseByOrder) {
+    constexpr int kDown = kEventKeyDown;
+    constexpr int kUp = kEventKeyUp;
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, int>> rows;
+        std::vector<int> partners;  // of each row
+    };
+    const Case cases[] = {
+        {"recorded: stamps of their own, paired by order",
+         {{kDown, 'A', 7}, {kEventDelay, 20, 8}, {kUp, 'A', 9}},
+         {2, -1, 0}},
+        {"the same key pressed twice: each release takes the latest open press",
+         {{kDown, 'A', 1}, {kDown, 'A', 2}, {kUp, 'A', 3}, {kUp, 'A', 4}},
+         {3, 2, 1, 0}},
+        {"an inserted pair stays one when moved apart, and when its keys differ",
+         {{kUp, 'A', 5}, {kDown, 'B', 6}, {kDown, 'C', 5}, {kUp, 'B', 9}},
+         {2, 3, 0, 1}},
+        {"a stamp three rows share pairs nothing by itself",
+         {{kDown, 'A', 0}, {kUp, 'B', 0}, {kUp, 'A', 0}},
+         {2, -1, 0}},
+        {"a release with no press before it, a key and a button of one value",
+         {{kUp, 'A', 1}, {kDown, 'A', 2}, {kEventButtonDown, 1, 3}, {kUp, 1, 4}},
+         {-1, -1, -1, -1}},
+        {"buttons pair as keys do", {{kEventButtonDown, 4, 1}, {kEventButtonUp, 4, 2}}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MacroEvent> events = Stamped(c.rows);
+        std::vector<int> partners;
+        for (size_t i = 0; i < events.size(); ++i) {
+            partners.push_back(PairedEvent(events, i));
+        }
+        EXPECT_EQ(partners, c.partners) << c.name;
+    }
+}
+
+TEST(MacroPairsTest, AKeyWhoseLastEventIsAPressIsHeldAtTheEnd) {
+    constexpr int kDown = kEventKeyDown;
+    constexpr int kUp = kEventKeyUp;
+    constexpr int kLeftCtrl = 0xA2;
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, int>> rows;
+        std::vector<size_t> held;
+    };
+    const Case cases[] = {
+        {"pressed and released", {{kDown, 'A', 1}, {kEventDelay, 10, 2}, {kUp, 'A', 3}}, {}},
+        {"pressed only", {{kDown, 'A', 1}, {kEventDelay, 10, 2}}, {0}},
+        {"the release of another key", {{kDown, 'A', 1}, {kUp, 'C', 1}}, {0}},
+        {"released before it is pressed", {{kUp, 'A', 1}, {kDown, 'A', 2}}, {1}},
+        {"pressed twice, one release lets go", {{kDown, 'A', 1}, {kDown, 'A', 2}, {kUp, 'A', 3}}, {}},
+        {"a modifier and a button",
+         {{kDown, kLeftCtrl, 1}, {kEventButtonDown, 2, 2}, {kDown, 'A', 3}, {kUp, 'A', 4}},
+         {0, 1}},
+        {"a button released as a key is not released", {{kEventButtonDown, 1, 1}, {kUp, 1, 2}}, {0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HeldAtEnd(Stamped(c.rows)), c.held) << c.name;
     }
 }
 

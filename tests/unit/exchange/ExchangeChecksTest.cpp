@@ -296,6 +296,12 @@ TEST_F(ExchangeChecksTest, AMacroValueOutsideItsRuleRefusesTheWholeFile) {
          "<macro><macro_item macro_name=\"A\"/><macro_item macro_name=\"B\"><record_item><item index=\"0\" "
          "type=\"2\" value=\"7\"/></record_item></macro_item></macro>",
          true, "macro 'B': event 1 is key code 7, which the mouse cannot send"},
+        {"a key left held", single(okInfo, ""), false,
+         "macro 'M': event 1 presses 'A' and no later event releases it: the mouse would keep it held"},
+        {"a button left held",
+         "<macro><macro_item macro_name=\"B\"><record_item><item index=\"0\" type=\"4\" value=\"2\"/>"
+         "</record_item></macro_item></macro>",
+         true, "macro 'B': event 1 presses mouse button 2 and no later event releases it"},
     };
     const std::vector<std::string> before = Snapshot();
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -99,13 +100,25 @@ std::string KeyName(int code) {
     return name;
 }
 
+// The rows as the store keeps them: the events of macro `macroId`, numbered in order.
+std::vector<MacroEvent> EventsOfRows(const std::vector<EventRow>& rows, int macroId) {
+    std::vector<MacroEvent> events;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const EventRow& r = rows[i];
+        events.push_back(
+            {0, macroId, r.type, static_cast<int>(i), r.value, static_cast<int>(r.timeStamp), r.text});
+    }
+    return events;
+}
+
 // What a macro of an exchange file needs before it is kept.
-enum class FileProblem { kNone, kBadEvent, kTooLong, kStoreFailed };
+enum class FileProblem { kNone, kBadEvent, kTooLong, kLeavesHeld, kStoreFailed };
 
 // Brings an imported macro into the page's ranges: its events checked, texts made again
 // and numbered from 0, its options clamped. Its name is the import's (never empty, never
-// one the library had).
-FileProblem NormaliseImported(SettingsDatabase& store, const Macro& macro) {
+// one the library had). A macro that leaves a key held (`held` names them) is refused as
+// the command line's import refuses it.
+FileProblem NormaliseImported(SettingsDatabase& store, const Macro& macro, std::string& held) {
     std::vector<MacroEvent> events;
     store.ListMacroEvents(macro.macro_id, events);
     std::vector<MacroEvent> kept;
@@ -136,6 +149,10 @@ FileProblem NormaliseImported(SettingsDatabase& store, const Macro& macro) {
     }
     if (deviceEvents > kMaxDeviceEvents || static_cast<int>(kept.size()) > kMaxRows)
         return FileProblem::kTooLong;
+    for (std::size_t i : commands::HeldAtEnd(kept))
+        held += (held.empty() ? "" : ", ") + NameInRow(kept[i].desc);
+    if (!held.empty())
+        return FileProblem::kLeavesHeld;
     if (!store.ReplaceMacroEvents(macro.macro_id, kept))
         return FileProblem::kStoreFailed;
 
@@ -283,7 +300,8 @@ void MacroModel::TranslateNames() {
 bool MacroModel::Add() {
     if (Store() == nullptr || recording_)
         return false;
-    // The number only counts the macros; it is not compared with their names.
+    // The number counts the macros; a name another macro has already is made unique by
+    // the action, as on the command line.
     const std::string name = GetText(kTextCustom) + " " + std::to_string(items_.size() + 1);
     const actions::MacroResult added =
         Act([&](const actions::ActionContext& ctx) { return actions::CreateMacro(ctx, name, {}); });
@@ -331,10 +349,10 @@ bool MacroModel::Rename(int index, const std::string& text) {
         Act([&](const actions::ActionContext& ctx) { return actions::RenameMacro(ctx, id, text); });
     if (!renamed.stored)
         return false;
-    item.name = text;
-    item.shown = Translate(text);
+    item.name = renamed.name;  // a name another macro has is numbered
+    item.shown = Translate(renamed.name);
     if (item.id == SelectedId())
-        options_.name = text;
+        options_.name = renamed.name;
     services_.StoreChanged(session::kStateMacros | session::kStateKeys);
     return true;
 }
@@ -412,14 +430,8 @@ bool MacroModel::SaveRows() {
     const int id = SelectedId();
     if (store == nullptr || id <= 0)
         return false;
-    std::vector<MacroEvent> events;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const EventRow& r = rows_[i];
-        events.push_back(
-            {0, id, r.type, static_cast<int>(i), r.value, static_cast<int>(r.timeStamp), r.text});
-    }
     // Old and new events in one transaction: the worker never encodes a half-saved macro.
-    if (!store->ReplaceMacroEvents(id, events)) {
+    if (!store->ReplaceMacroEvents(id, EventsOfRows(rows_, id))) {
         LoadSelected();  // the list shows what the store holds
         return false;
     }
@@ -654,36 +666,6 @@ int MacroModel::Move(int row, int item) {
     return to;
 }
 
-int MacroModel::Partner(int row) const {
-    const int type = rows_[row].type;
-    int opposite = 0;
-    switch (type) {
-        case kEventKeyDown:
-            opposite = kEventKeyUp;
-            break;
-        case kEventKeyUp:
-            opposite = kEventKeyDown;
-            break;
-        case kEventButtonDown:
-            opposite = kEventButtonUp;
-            break;
-        case kEventButtonUp:
-            opposite = kEventButtonDown;
-            break;
-        default:
-            return -1;
-    }
-    int partner = -1;
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        if (i == row || rows_[i].type != opposite || rows_[i].timeStamp != rows_[row].timeStamp)
-            continue;
-        if (partner >= 0)
-            return -1;  // not one pair: only the row itself changes
-        partner = i;
-    }
-    return partner;
-}
-
 int MacroModel::SetDelay(int row, const std::string& text) {
     const int value = ClampDelay(text);
     if (recording_ || !Valid(row) || rows_[row].type != kEventDelay || rows_[row].value == value)
@@ -694,32 +676,43 @@ int MacroModel::SetDelay(int row, const std::string& text) {
     return value;
 }
 
-bool MacroModel::SetKey(int row, int code, const std::string& name) {
-    if (recording_ || !Valid(row) || !IsKey(rows_[row].type) || code <= 0 || code > 0xFF || name.empty())
-        return false;
-    const int partner = Partner(row);
+bool MacroModel::ChangePair(int row, int value, const std::function<std::string(bool down)>& text) {
+    std::vector<EventRow> changed = rows_;
+    const int partner = commands::PairedEvent(EventsOfRows(rows_, 0), static_cast<std::size_t>(row));
     for (int i : {row, partner}) {
         if (i < 0)
             continue;
-        rows_[i].value = code;
-        rows_[i].text = KeyRowText(rows_[i].type == kEventKeyDown, name);
+        changed[i].value = value;
+        changed[i].text = text(changed[i].type == kEventKeyDown || changed[i].type == kEventButtonDown);
     }
+    // A press whose release now names another key (or the other way round) would keep the
+    // key pressed on the mouse after the macro: such a change is not made. A key the macro
+    // left held before may stay so; the page tells of it when the macro would be sent.
+    const std::vector<std::size_t> before = commands::HeldAtEnd(EventsOfRows(rows_, 0));
+    const std::vector<std::size_t> after = commands::HeldAtEnd(EventsOfRows(changed, 0));
+    std::vector<std::size_t> newlyHeld;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(newlyHeld));
+    if (!newlyHeld.empty()) {
+        Tell(kTextKeyHeld, Format(kTextChangeWouldHold, {HeldNames(changed, newlyHeld)}));
+        return false;
+    }
+    rows_ = std::move(changed);
     SaveRows();
     return true;
+}
+
+bool MacroModel::SetKey(int row, int code, const std::string& name) {
+    if (recording_ || !Valid(row) || !IsKey(rows_[row].type) || code <= 0 || code > 0xFF || name.empty())
+        return false;
+    return ChangePair(row, code, [&name](bool down) { return KeyRowText(down, name); });
 }
 
 bool MacroModel::SetButton(int row, int buttonValue) {
     if (recording_ || !Valid(row) || !IsButton(rows_[row].type) || ButtonOfValue(buttonValue) == nullptr)
         return false;
-    const int partner = Partner(row);
-    for (int i : {row, partner}) {
-        if (i < 0)
-            continue;
-        rows_[i].value = buttonValue;
-        rows_[i].text = ButtonRowText(rows_[i].type == kEventButtonDown, buttonValue);
-    }
-    SaveRows();
-    return true;
+    return ChangePair(row, buttonValue,
+                      [buttonValue](bool down) { return ButtonRowText(down, buttonValue); });
 }
 
 // ---- Exchange files --------------------------------------------------------------------
@@ -770,7 +763,8 @@ bool MacroModel::Import(const std::string& path, bool library) {
         if (added.empty())
             return refuse(GetText(kTextNotAMacroFile));
         for (const Macro& macro : added) {
-            switch (NormaliseImported(*store, macro)) {
+            std::string held;
+            switch (NormaliseImported(*store, macro, held)) {
                 case FileProblem::kNone:
                     break;
                 case FileProblem::kBadEvent:
@@ -778,6 +772,8 @@ bool MacroModel::Import(const std::string& path, bool library) {
                 case FileProblem::kTooLong:
                     return refuse(Format(kTextImportTooLong, {macro.name, std::to_string(kMaxDeviceEvents),
                                                               std::to_string(kMaxRows)}));
+                case FileProblem::kLeavesHeld:
+                    return refuse(Format(kTextImportHeld, {macro.name, held}));
                 case FileProblem::kStoreFailed:
                     return refuse(GetText(kTextNotImported));
             }
@@ -825,9 +821,45 @@ std::vector<int> MacroModel::BoundKeys(int macroId) const {
     return keys;
 }
 
+std::string MacroModel::HeldNames(const std::vector<EventRow>& rows, const std::vector<std::size_t>& held) {
+    std::string names;
+    for (std::size_t i : held)
+        names += (names.empty() ? "" : ", ") + NameInRow(rows[i].text);
+    return names;
+}
+
+bool MacroModel::HeldBack(int macroId) {
+    std::vector<MacroEvent> events;
+    Store()->ListMacroEvents(macroId, events);
+    const std::vector<std::size_t> held = commands::HeldAtEnd(events);
+    if (held.empty()) {
+        heldTold_.erase(macroId);
+        return false;
+    }
+    std::vector<EventRow> rows;
+    rows.reserve(events.size());
+    for (const MacroEvent& e : events)
+        rows.push_back({e.desc, e.type, e.value, e.delay_time});
+    const std::string names = HeldNames(rows, held);
+    // Told once for each state, not at every edit on the way to the release.
+    if (heldTold_[macroId] != names) {
+        heldTold_[macroId] = names;
+        Macro macro;
+        Store()->GetMacro(macroId, macro);
+        Tell(kTextKeyHeld, Format(kTextHeldNotSent, {Translate(macro.name), names}));
+    }
+    return true;
+}
+
 void MacroModel::SendToMouse(int macroId, bool events) {
     if (BoundKeys(macroId).empty())
         return;
+    // The mouse would keep the key pressed after playing the macro: its last good copy
+    // stays on the mouse until the macro releases what it presses.
+    if (events && HeldBack(macroId)) {
+        pendingEvents_.erase(macroId);
+        return;
+    }
     (events ? pendingEvents_ : pendingKeyTable_).insert(macroId);
     if (inFlight_.empty())
         PostPending();
@@ -838,6 +870,8 @@ void MacroModel::PostPending() {
     // options changed. The jobs read the store when they run, so they send its last state.
     std::set<int> keys;
     for (int id : pendingEvents_) {
+        if (HeldBack(id))
+            continue;
         for (int key : BoundKeys(id))
             keys.insert(key);
     }

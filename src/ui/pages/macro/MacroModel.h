@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,10 @@ enum MacroText : int {
     kTextImportExport = 380,
     kTextRecordHint = 381,
     kTextFixedDelayField = 382,
+    kTextHeldNotSent = 710,      // "%s" the macro, "%s" the keys: kept, not sent to the mouse
+    kTextChangeWouldHold = 711,  // "%s": the key the change would leave held
+    kTextKeyHeld = 712,          // the title of both
+    kTextImportHeld = 713,       // "%s" the macro, "%s" the keys it leaves held
 };
 
 // One row of the event list: what it shows, its event and value, and its time stamp (an
@@ -201,7 +206,8 @@ public:
     // The names shown again, for a new interface language.
     void TranslateNames();
 
-    // Adds "Custom N" (N one more than the number of macros) and selects it.
+    // Adds "Custom N" (N one more than the number of macros; "Custom N (2)" when that name
+    // is taken) and selects it.
     bool Add();
     // Deletes the selected macro after the user confirms, in one transaction with the
     // bindings that play it: those buttons get their factory function back in every
@@ -257,10 +263,12 @@ public:
     int Move(int row, int item);
     // A delay row's value from the editor's field: clamped, and the value shown.
     int SetDelay(int row, const std::string& text);
-    // A key row gets another key: with its partner (the release of an inserted press or
-    // the press of its release) both change.
+    // A key row gets another key, and the row paired with it (commands::PairedEvent: the
+    // release of its press, the press of its release) the same one. A change that would
+    // leave a key held at the end of the macro that was not held before is refused with a
+    // notice.
     bool SetKey(int row, int code, const std::string& name);
-    // A button row gets another button, with its partner.
+    // A button row gets another button, with its partner, by the same rule.
     bool SetButton(int row, int buttonValue);
 
     // ---- Exchange files ------------------------------------------------------------------
@@ -270,8 +278,8 @@ public:
     // Adds the macros of a file (`library`: every macro of a library file, else the one
     // macro of a macro file) in one transaction, after checking every event: types the
     // mouse plays, key codes within its table, its five buttons, at most kMaxRows rows and
-    // kMaxDeviceEvents events a macro. Delays and options are brought into the page's
-    // ranges and the events numbered again from 0. On any problem nothing is added. The
+    // kMaxDeviceEvents events a macro, no key or button left held at its end. Delays and options are brought
+    // into the page's ranges and the events numbered again from 0. On any problem nothing is added. The
     // notice tells what became of it; the first added macro is selected.
     bool Import(const std::string& path, bool library);
     // Writes the selected macro, or every macro; false (with a notice) when the file could
@@ -307,7 +315,14 @@ private:
     int64_t NextTimeStamp();
     int RecordedDelay(int64_t now) const;
     bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
-    int Partner(int row) const;
+    // Sets the row at `row` and its partner to `value` with `text` (the text of the row's
+    // own direction); refused (false, with a notice) when it would leave a key held.
+    bool ChangePair(int row, int value, const std::function<std::string(bool down)>& text);
+    // The names of the keys and buttons the rows leave held (the rows after their arrows).
+    static std::string HeldNames(const std::vector<EventRow>& rows, const std::vector<std::size_t>& held);
+    // True when `macroId` leaves a key held and so is not sent; the user is told once per
+    // held state.
+    bool HeldBack(int macroId);
     // The buttons of the active profile that play `macroId`.
     std::vector<int> BoundKeys(int macroId) const;
     // A stored change of `macroId` goes to the mouse (see the class comment).
@@ -333,8 +348,9 @@ private:
 
     // Writes to the mouse on their way, and what still has to follow them.
     std::set<uint64_t> inFlight_;
-    std::set<int> pendingEvents_;    // macros whose events changed meanwhile
-    std::set<int> pendingKeyTable_;  // macros whose play options changed meanwhile
+    std::set<int> pendingEvents_;          // macros whose events changed meanwhile
+    std::set<int> pendingKeyTable_;        // macros whose play options changed meanwhile
+    std::map<int, std::string> heldTold_;  // the held keys last told of, by macro
 };
 
 }  // namespace whisker::ui::macro

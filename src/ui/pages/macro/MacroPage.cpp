@@ -477,12 +477,14 @@ void MacroPage::DisarmKeyField(bool apply) {
     const int row = editorRow_;
     if (apply && key.Usable() && model_.SetKey(row, key.code, key.name)) {
         ShowEvents(row);
+        ShowNotices();
         return;
     }
     // Nothing taken: the field shows the row's key again.
     if (row >= 0 && row < static_cast<int>(model_.Rows().size()))
         Get<DUI::MEdit>(kIdValueField)
             ->SetTitle(m::NameInRow(model_.Rows()[static_cast<std::size_t>(row)].text));
+    ShowNotices();  // a change refused: it would leave a key held
 }
 
 void MacroPage::DelayTyped(bool leaving) {
@@ -500,6 +502,7 @@ void MacroPage::DelayTyped(bool leaving) {
         field->SetNumber(value);
     Get<DUI::CRecordList>(kIdEventList)
         ->SetRecordInfo(row, m::DelayText(value), m::kEventDelay, value, model_.Rows()[row].timeStamp);
+    ShowNotices();
 }
 
 void MacroPage::CommitField(int id) {
@@ -632,6 +635,7 @@ void MacroPage::RunMoveItem(int item) {
     const int moved = model_.Move(SelectedRow(), item);
     if (moved >= 0)
         ShowEvents(moved);
+    ShowNotices();
 }
 
 bool MacroPage::OnWindowMessage(unsigned message, DUI::WPARAM, DUI::LPARAM lParam, intptr_t& result) {
@@ -726,11 +730,13 @@ int MacroPage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
             const int row = SelectedRow();
             if (model_.DeleteRow(row))
                 ShowEvents(std::min(row, static_cast<int>(model_.Rows().size()) - 1));
+            ShowNotices();
             return 1;
         }
         case kIdClearAll:
             if (model_.ClearAll())
                 ShowEvents(-1);
+            ShowNotices();
             return 1;
         case kIdRecord:
             if (model_.Recording())
@@ -745,8 +751,10 @@ int MacroPage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
         case kIdButtonBox: {
             const int row = editorRow_;
             const auto value = static_cast<int>(Get<DUI::MComboBox>(kIdButtonBox)->GetItemData(index));
-            if (model_.SetButton(row, value))
-                ShowEvents(row);
+            // Refused, the box shows the row's button again.
+            model_.SetButton(row, value);
+            ShowEvents(row);
+            ShowNotices();
             return 1;
         }
         case kIdTypeBox:

@@ -133,9 +133,10 @@ TEST_F(MacroModelTest, NewMacrosAreNumberedByCountAndDeletionAsksFirst) {
     EXPECT_EQ(model_.DeleteSelected(), MacroModel::Deleted::kDeleted);
     ASSERT_EQ(model_.Items().size(), 2u);
     EXPECT_EQ(model_.Items()[model_.SelectedIndex()].name, "Custom 1");
-    // Counted, not compared with the names: "Custom 3" again.
+    // Counted: "Custom 3" again, which is taken, so it is numbered as an import would be,
+    // and the key page's macro menu never shows one name twice.
     AddMacro();
-    EXPECT_EQ(model_.Items().back().name, "Custom 3");
+    EXPECT_EQ(model_.Items().back().name, "Custom 3 (2)");
     // No button played it: nothing for the mouse.
     EXPECT_TRUE(services_.writes.empty());
 }
@@ -191,6 +192,13 @@ TEST_F(MacroModelTest, RenamingStoresTheNameAndTheBindingsShowIt) {
     // A name made in Chinese reads in English.
     ASSERT_TRUE(model_.Rename(0, "自定义 4"));
     EXPECT_EQ(model_.Items()[0].shown, "Custom 4");
+
+    // A name another macro has is numbered, as on the command line.
+    AddMacro();
+    ASSERT_TRUE(model_.Rename(1, "自定义 4"));
+    EXPECT_EQ(model_.Items()[1].name, "自定义 4 (2)");
+    ASSERT_TRUE(Store().GetMacro(model_.Items()[1].id, stored));
+    EXPECT_EQ(stored.name, "自定义 4 (2)");
 }
 
 // A name follows the rule of macro names on the command line too: at most 64 bytes and no
@@ -412,15 +420,94 @@ TEST_F(MacroModelTest, InsertingPlacesRowsAfterTheSelectedOneAndEditsKeepPairsTo
         EXPECT_EQ(Stored(macro)[0].value, stored) << typed;
     }
     EXPECT_EQ(model_.Rows()[0].text, "1 ms");
+}
 
-    // A recorded key row changes alone.
-    model_.ClearAll();
+// Recorded rows have stamps of their own: a release belongs to the press of its key before
+// it, and the editor changes both, so the mouse never presses one key and lets go another.
+TEST_F(MacroModelTest, EditingARecordedKeyChangesItsPressAndReleaseTogether) {
+    constexpr int kC = 0x43;
+    using E = std::pair<int, int>;
+    const int macro = AddMacro();
     ASSERT_TRUE(model_.StartRecording());
     Type(kA, "A", 20);
+    Type(kB, "B", 20);
     model_.StopRecording();
-    ASSERT_TRUE(model_.SetKey(0, kB, "B"));
-    EXPECT_EQ(Shown()[0], E(2, kB));
-    EXPECT_EQ(Shown()[2], E(3, kA));
+    ASSERT_EQ(Shown(), (std::vector<E>{{2, kA}, {1, 20}, {3, kA}, {1, 20}, {2, kB}, {1, 20}, {3, kB}}));
+    // The release of A becomes C: so does its press.
+    ASSERT_TRUE(model_.SetKey(2, kC, "C"));
+    EXPECT_EQ(StoredEvents(macro),
+              (std::vector<E>{{2, kC}, {1, 20}, {3, kC}, {1, 20}, {2, kB}, {1, 20}, {3, kB}}));
+    EXPECT_EQ(Stored(macro)[0].desc, "\xE2\x86\x93  C");
+    EXPECT_EQ(Stored(macro)[2].desc, "\xE2\x86\x91  C");
+    // The press of B: and its release.
+    ASSERT_TRUE(model_.SetKey(4, kA, "A"));
+    EXPECT_EQ(Shown()[6], E(3, kA));
+    EXPECT_TRUE(model_.TakeNotices().empty());
+}
+
+TEST_F(MacroModelTest, AnEditThatWouldLeaveAKeyHeldIsRefusedSayingWhich) {
+    const int macro = AddMacro();
+    // A pressed twice and released once: the release belongs to the second press, and
+    // changing that pair would leave the first press of A without a release.
+    const std::vector<MacroEvent> events = {
+        {0, macro, 2, 0, kA, 1, "\xE2\x86\x93  A"},
+        {0, macro, 2, 1, kA, 2, "\xE2\x86\x93  A"},
+        {0, macro, 3, 2, kA, 3, "\xE2\x86\x91  A"},
+    };
+    ASSERT_TRUE(Store().ReplaceMacroEvents(macro, events));
+    model_.Load();
+    EXPECT_FALSE(model_.SetKey(2, kB, "B"));
+    EXPECT_EQ(StoredEvents(macro), (std::vector<std::pair<int, int>>{{2, kA}, {2, kA}, {3, kA}}));
+    const std::vector<m::Notice> notices = model_.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, m::kTextKeyHeld);
+    EXPECT_EQ(notices[0].message,
+              "This change would leave A held down when the macro ends, so it was not made.");
+    // The first press has no release of its own, but the mouse lets A go at the release
+    // of the second: alone as B it would stay held.
+    EXPECT_FALSE(model_.SetKey(0, kB, "B"));
+    EXPECT_EQ(model_.TakeNotices().size(), 1u);
+
+    // A press held before may change alone: the macro is no worse for it.
+    ASSERT_TRUE(model_.DeleteRow(2));
+    ASSERT_TRUE(model_.DeleteRow(1));
+    EXPECT_TRUE(model_.SetKey(0, kB, "B"));
+    EXPECT_EQ(StoredEvents(macro), (std::vector<std::pair<int, int>>{{2, kB}}));
+}
+
+// A macro that presses and never releases is kept, but the mouse keeps its last good copy:
+// the user is told once, and the macro goes to the mouse again once it releases its keys.
+TEST_F(MacroModelTest, ABoundMacroThatLeavesAKeyHeldIsNotSentAndTheUserIsTold) {
+    const int macro = AddMacro();
+    Bind(services_.state.profile, 3, macro);
+    ASSERT_TRUE(model_.Insert(m::kInsertKey, -1, kA, "A"));
+    ASSERT_TRUE(model_.Insert(m::kInsertLeftClick, -1));
+    EXPECT_EQ(KeyWrites(), (std::vector<int>{3}));
+    model_.OnJobFinished(1);
+    model_.OnJobFinished(2);  // the second insert's write
+    ASSERT_EQ(services_.writes.size(), 2u);
+    services_.writes.clear();
+    model_.TakeNotices();
+
+    ASSERT_TRUE(model_.DeleteRow(2));  // the release of A
+    ASSERT_TRUE(model_.DeleteRow(5));  // the release of the left button
+    EXPECT_EQ(Stored(macro).size(), 6u);
+    EXPECT_TRUE(services_.writes.empty());
+    std::vector<m::Notice> notices = model_.TakeNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].title, m::kTextKeyHeld);
+    EXPECT_EQ(notices[1].message,
+              "The macro \xE2\x80\x9C"
+              "Custom 1\xE2\x80\x9D would leave A, LB held down when it ends, so it was saved but not "
+              "sent to the mouse. Give every press its release and the macro is sent.");
+    // Further edits while the same keys are held are stored, not sent, and not told again.
+    model_.SetDelay(1, "30");
+    EXPECT_TRUE(services_.writes.empty());
+    EXPECT_TRUE(model_.TakeNotices().empty());
+    // Nothing held any more: the macro goes to the mouse.
+    ASSERT_TRUE(model_.ClearAll());
+    EXPECT_EQ(KeyWrites(), (std::vector<int>{3}));
+    EXPECT_TRUE(model_.TakeNotices().empty());
 }
 
 TEST_F(MacroModelTest, MovingKeepsRecordIndexContiguous) {
@@ -547,6 +634,7 @@ TEST_F(MacroModelTest, ImportChecksTheWholeFileFirstAndKeepsTheLibraryOrder) {
                   "<macro_item macro_name=\"\" macro_type=\"0\" play_times=\"3\" "
                   "delay_type=\"1\" delay_time=\"0\"><record_item>"
                   "<item desc=\"\" index=\"0\" type=\"4\" value=\"16\" timestamp=\"1\"/>"
+                  "<item desc=\"\" index=\"1\" type=\"5\" value=\"16\" timestamp=\"1\"/>"
                   "</record_item></macro_item>\n</macro>\n");
     ASSERT_TRUE(model_.Import(library, true));
     ASSERT_EQ(model_.Items().size(), 4u);
@@ -623,6 +711,13 @@ TEST_F(MacroModelTest, AFileWithAnyProblemImportsNothingAndSaysWhy) {
          false,
          "The macro \xE2\x80\x9C"
          "B3\xE2\x80\x9D in the file holds an event the mouse cannot play. Nothing was imported."},
+        {"a key left held",
+         single("Held",
+                "<item desc=\"\xE2\x86\x93  A\" index=\"0\" type=\"2\" value=\"65\"/>"
+                "<item desc=\"\" index=\"1\" type=\"4\" value=\"2\"/>"),
+         false,
+         "The macro \xE2\x80\x9CHeld\xE2\x80\x9D in the file would leave A, RB held down when it ends. "
+         "Nothing was imported."},
         {"too long", single("Long", events), false,
          "The macro \xE2\x80\x9CLong\xE2\x80\x9D in the file is too long: a macro holds at most " +
              std::to_string(m::kMaxDeviceEvents) + " key and mouse button events and " +
