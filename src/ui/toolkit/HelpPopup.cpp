@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Popups.h"
 #include "ui/toolkit/Theme.h"
 
@@ -23,7 +22,6 @@ constexpr double kFontSize = 13;
 HelpPopup::HelpPopup(QWidget* anchor)
     : QWidget(anchor->window(), Qt::ToolTip | Qt::FramelessWindowHint), anchor_(anchor) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("help"));
 }
@@ -72,7 +70,10 @@ void HelpPopup::hideEvent(QHideEvent* event) {
 void HelpPopup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paint::Panel(painter, rect(), 8 * scale_, theme::Raised(), theme::Border());
+    // Square corners: without a compositor a popup's corners cannot be see-through.
+    painter.fillRect(rect(), theme::Raised());
+    painter.setPen(theme::Border());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setPen(theme::Text());
     painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
 }

@@ -108,7 +108,7 @@ void ReporteCtrl::paintEvent(QPaintEvent*) {
                          QString::fromStdString(item.text));
     }
     if (KeyboardFocus() && current_ >= 0) {
-        paint::FocusRing(painter, ItemRect(current_).adjusted(-2, -2, 2, 2), 9 * ScaleY());
+        paint::FocusRing(painter, ItemRect(current_), 8 * ScaleY());
     }
 }
 
