@@ -303,6 +303,11 @@ def inside(argv):
         if selected != ["Performance"]:
             fail(f"selected tabs: {selected}")
 
+        # Every container on screen is named, and Tab goes through the page's boxes in reading
+        # order, each help button (named shortly, its text the description) after its setting.
+        check_containers_named(pyatspi, app, "the performance page")
+        check_tab_order(pyatspi, app, find, deadline)
+
         # Home shows the tiles and hides the tab strip; choosing a tile selects it.
         choose(find(pyatspi.ROLE_PAGE_TAB, "Home"))
         wait_for("the tiles on screen", lambda: states(tiles[0]).contains(pyatspi.STATE_SHOWING), deadline)
@@ -313,6 +318,7 @@ def inside(argv):
         if states(other).contains(pyatspi.STATE_SELECTED):
             fail(f"{other.name!r} is still selected")
 
+        check_containers_named(pyatspi, app, "the home view")
         # The system buttons by their tooltips.
         for name in ("Settings", "Minimize", "Maximize", "Close"):
             if find(pyatspi.ROLE_PUSH_BUTTON, name) is None:
@@ -329,6 +335,69 @@ def inside(argv):
             end_whisker(whisker, app_process, env)
         processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
+
+
+CONTAINER_ROLES = ("ROLE_LIST", "ROLE_PAGE_TAB_LIST", "ROLE_PANEL", "ROLE_GROUPING")
+
+# The performance page of the simulated M1 from its first control on, as Tab goes.
+PERFORMANCE_ORDER = [
+    "DPI Stages", "Reset DPI", "DPI Settings", "Help: DPI Settings", "DPI of the current stage", "Apply",
+    "Restore the default report rate", "Report Rate", "Help: Report Rate", "1.0mm", "2.0mm",
+    "Help: Lift-off Distance", "Button Response Time",
+]
+
+
+def check_containers_named(pyatspi, app, where):
+    roles = {getattr(pyatspi, role) for role in CONTAINER_ROLES}
+    unnamed = []
+    for node, _ in walk(app):
+        try:
+            showing = node.getState().contains(pyatspi.STATE_SHOWING)
+            if node.getRole() in roles and showing and node.childCount > 0 and not node.name:
+                unnamed.append(node.getRoleName())
+        except Exception:
+            continue
+    if unnamed:
+        fail(f"containers without a name on {where}: {unnamed}")
+    print(f"every container on {where} is named", flush=True)
+
+
+def focused_name(pyatspi, app):
+    for node, _ in walk(app):
+        try:
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node.name
+        except Exception:
+            continue
+    return None
+
+
+def check_tab_order(pyatspi, app, find, deadline):
+    first = wait_for("the stage count box", lambda: find(pyatspi.ROLE_COMBO_BOX, PERFORMANCE_ORDER[0]), deadline)
+    # Without a window manager the window becomes active by a click into it (on the DPI
+    # caption, which does nothing); the keys then go to it.
+    caption = find(pyatspi.ROLE_LABEL, "DPI Settings")
+    box = caption.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+
+    def focus_first():
+        first.queryComponent().grabFocus()  # asked again until the window has become active
+        return focused_name(pyatspi, app) == PERFORMANCE_ORDER[0]
+
+    wait_for("the focus on the stage count", focus_first, deadline, step=0.2)
+    order = [PERFORMANCE_ORDER[0]]
+    tab = 23  # the Tab key's X key code
+    for _ in PERFORMANCE_ORDER[1:]:
+        before = focused_name(pyatspi, app)
+        pyatspi.Registry.generateKeyboardEvent(tab, None, pyatspi.KEY_PRESSRELEASE)
+        order.append(wait_for("the focus to move", lambda: (lambda now: now if now != before else None)(
+            focused_name(pyatspi, app)), deadline))
+    print(f"tab order: {order}", flush=True)
+    if order != PERFORMANCE_ORDER:
+        fail(f"tab order on the performance page is {order}, expected {PERFORMANCE_ORDER}")
+    help_button = find(pyatspi.ROLE_PUSH_BUTTON, "Help: Report Rate")
+    if help_button is None or not help_button.description.startswith("How many times"):
+        fail("the report rate's help is not named shortly with its text as the description")
 
 
 def end_whisker(whisker, app_process, env):

@@ -2,6 +2,9 @@
 // on it with the mouse or the keyboard (never when the program changes it).
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "GuiFixture.h"
 #include "ui/toolkit/BasicControls.h"
@@ -18,6 +21,7 @@
 #include "ui/toolkit/SelectorControls.h"
 #include "ui/toolkit/Sliders.h"
 #include "ui/toolkit/TabCtrl.h"
+#include "ui/toolkit/Theme.h"
 
 namespace whisker::test {
 namespace {
@@ -472,6 +476,79 @@ TEST_F(ControlsTest, MenuOutlivingItsOwnersWindowEndsCleanly) {
     EXPECT_EQ(menu.Menu(), nullptr);
     EXPECT_EQ(menu.GetItemCount(), 0);
 }  // the menu's own end must not delete it again
+
+}  // namespace
+}  // namespace whisker::test
+
+namespace whisker::test {
+namespace {
+
+bool Near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 10 && std::abs(a.green() - b.green()) <= 10 &&
+           std::abs(a.blue() - b.blue()) <= 10;
+}
+
+// The lightness of the brightest pixel inside the control's rounded corners.
+int Brightest(const QImage& image) {
+    int brightest = 0;
+    for (int y = 6; y < image.height() - 6; ++y) {
+        for (int x = 6; x < image.width() - 6; ++x)
+            brightest = std::max(brightest, QColor(image.pixel(x, y)).lightness());
+    }
+    return brightest;
+}
+
+// The ring shows where the keyboard is: two pixels of the accent colour at the edge of the
+// focused control (or item), then a dark line; nothing of it after a mouse click.
+TEST_F(ControlsTest, TheFocusRingIsTwoPixelsOfTheAccentColourAndOnlyForTheKeyboard) {
+    const struct {
+        const char* kind;
+        std::function<QPoint(DUI::MControl*)> edge;  // a point on the ring's outer edge
+        QPoint inwards;                              // one pixel across the ring
+    } cases[] = {
+        {"MButton", [](DUI::MControl* c) { return QPoint(0, c->height() / 2); }, {1, 0}},
+        {"CHelpButton", [](DUI::MControl* c) { return QPoint(0, c->height() / 2); }, {1, 0}},
+        {"CCheckButton", [](DUI::MControl* c) { return QPoint(0, c->height() / 2); }, {1, 0}},
+        // The item's top edge: the selected tab is marked along its left one.
+        {"MTabCtrl",
+         [](DUI::MControl* c) {
+             const QRectF item = static_cast<DUI::MTabCtrl*>(c)->GetItemRect(0);
+             return QPoint(static_cast<int>(item.center().x()), static_cast<int>(item.top()) + 3);
+         },
+         {0, 1}},
+    };
+    dialog_.GetSafeHwnd()->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return dialog_.GetSafeHwnd()->isActiveWindow(); }));
+    int id = 40;
+    for (const auto& c : cases) {
+        auto* control = Make<DUI::MControl>(c.kind, id++, QRect(10, 10, 160, 40), "Go");
+        ASSERT_NE(control, nullptr) << c.kind;
+        if (auto* tabs = dynamic_cast<DUI::MTabCtrl*>(control)) {
+            tabs->SetRect(QRect(10, 10, 190, 200));
+            tabs->AddItem(1, "One", {}, nullptr);
+            tabs->SetCurSel(0);
+        }
+        control->setFocus(Qt::TabFocusReason);
+        const QImage focused = control->grab().toImage();
+        const QPoint edge = c.edge(control);
+        EXPECT_TRUE(Near(focused.pixelColor(edge), DUI::theme::Accent())) << c.kind;
+        EXPECT_TRUE(Near(focused.pixelColor(edge + c.inwards), DUI::theme::Accent())) << c.kind;
+        EXPECT_FALSE(Near(focused.pixelColor(edge + 2 * c.inwards), DUI::theme::Accent())) << c.kind;
+        control->clearFocus();
+        control->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(Near(control->grab().toImage().pixelColor(edge + c.inwards), DUI::theme::Accent()))
+            << c.kind;
+    }
+}
+
+TEST_F(ControlsTest, ADisabledFieldIsDrawnDimmerThanAnEnabledOne) {
+    auto* enabled = Make<DUI::MEdit>("MEdit", 60, QRect(10, 10, 120, 36), "250");
+    auto* disabled = Make<DUI::MEdit>("MEdit", 61, QRect(10, 60, 120, 36), "250");
+    disabled->SetEnabled(false);
+    EXPECT_EQ(disabled->Editor()->palette().color(QPalette::Disabled, QPalette::Text),
+              DUI::theme::Disabled());
+    EXPECT_LT(Brightest(disabled->grab().toImage()), Brightest(enabled->grab().toImage()));
+}
 
 }  // namespace
 }  // namespace whisker::test

@@ -13,6 +13,7 @@
 #include "ui/main/WindowUpdates.h"
 #include "ui/pages/settings/DeviceInfoPage.h"
 #include "ui/pages/settings/SettingsPage.h"
+#include "ui/toolkit/Theme.h"
 #include "update/UpdateAgent.h"
 #include "update/UpdateTexts.h"
 
@@ -187,6 +188,28 @@ TEST_F(UpdateWindowTest, TheSettingsPageFindsTheSoftwareAndOnlyItsFolderIsOpened
     struct stat st {};
     ASSERT_EQ(::stat(package.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0111, 0u);
+}
+
+// A check that fails (nothing served) is told in the theme's error colour on both pages, a
+// found version in the success colour.
+TEST_F(UpdateWindowTest, AFailedCheckIsToldInTheErrorColour) {
+    ASSERT_TRUE(StartWithMouse());
+    ASSERT_TRUE(Settle());
+    const uint32_t error = DUI::theme::ToArgb(DUI::theme::Danger());
+    auto colour = [&](int id) { return window_.GetControl(id)->GetTextColor(); };
+    Click(ui::kIdSettings);
+    Click(ui::SettingsPage::kIdCheckUpdate);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(
+        WaitFor([&] { return Title(ui::SettingsPage::kIdUpdateStatus) != GetText(update::kTextChecking); }));
+    EXPECT_EQ(colour(ui::SettingsPage::kIdUpdateStatus), error) << Title(ui::SettingsPage::kIdUpdateStatus);
+
+    ShowTab(ui::kItemDevice);
+    QApplication::processEvents();
+    Click(ui::DeviceInfoPage::kIdFirmwareUpdate);
+    ASSERT_TRUE(Settle());
+    ASSERT_FALSE(FirmwareStatus().empty());
+    EXPECT_EQ(colour(ui::DeviceInfoPage::kIdFirmwareStatus), error) << FirmwareStatus();
 }
 
 TEST_F(UpdateWindowTest, TheProgressWindowClosesExceptWhileTheMouseIsWritten) {

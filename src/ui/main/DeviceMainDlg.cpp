@@ -283,10 +283,17 @@ void DeviceMainDlg::RefreshTexts() {
         previous->SetTooltip(Text(kTextPrevious));
     if (MControl* next = GetControl(kIdDeviceNext))
         next->SetTooltip(Text(kTextNext));
+    // The strip, the tiles and each page are named for screen readers: a page by its tab.
+    set(kIdTabs, Text(kTextTabStrip));
+    set(kIdDeviceList, Text(kTextDeviceTiles));
     if (auto* tabs = GetControlAs<DUI::MTabCtrl>(kIdTabs)) {
         for (int i = 0; i < tabs->GetItemCount(); ++i)
             tabs->SetItemTitle(i, Text(kTabItems[i].text));
     }
+    for (const TabItem& item : kTabItems)
+        set(item.layout, Text(item.text));
+    set(kIdPageKeyFunction, Text(kTextTabKeys));
+    set(kIdPageSettings, Text(kTextSettingsTip));
     if (auto* list = GetControlAs<DUI::CDeviceList>(kIdDeviceList)) {
         list->SetStateTexts(Text(kTextNotConnected), Text(kTextWired), Text(kTextWireless));
         list->SetVersionCaption(Text(kTextTileVersion));

@@ -34,6 +34,8 @@ enum MainText : int {
     kTextBattery = 622,
     kTextFirmwareUpdating = 592,
     kTextFirmwareKeepConnected = 596,
+    kTextTabStrip = 721,         // the name of the tab strip for screen readers
+    kTextDeviceTiles = 722,      // the name of the tile list
     kTextProductSwitched = 671,  // "%s is no longer connected. Now showing %s."
     kTextTrayBattery = 807,      // "Battery: %d%%"
     kTextTrayProfile = 808,      // "Profile: %s"

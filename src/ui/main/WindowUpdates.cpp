@@ -104,9 +104,11 @@ bool WindowUpdates::OnWindowMessage(unsigned message, DUI::WPARAM wParam, DUI::L
 void WindowUpdates::ShowStatus() {
     const update::UpdateStatus status = agent_.Status();
     if (SettingsPage* settings = window_.Settings())
-        settings->SetUpdateStatus(StatusText(status.software, false));
+        settings->SetUpdateStatus(StatusText(status.software, false),
+                                  status.software.state == CheckState::kFailed);
     if (auto* info = dynamic_cast<DeviceInfoPage*>(window_.PageOfItem(kItemDevice)))
-        info->SetFirmwareStatus(StatusText(status.firmware, true));
+        info->SetFirmwareStatus(StatusText(status.firmware, true),
+                                status.firmware.state == CheckState::kFailed);
     // The answer to a firmware button, once the check it started has ended: a newer
     // version comes as a prompt, anything else as a message.
     if (firmwareAsked_ && !status.busy && status.firmware.state != CheckState::kChecking) {

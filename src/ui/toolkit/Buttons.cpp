@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/toolkit/Accessibility.h"
+#include "ui/toolkit/HelpPopup.h"
 #include "ui/toolkit/MDialog.h"
 #include "ui/toolkit/Painting.h"
 #include "ui/toolkit/Theme.h"
@@ -65,12 +66,7 @@ void ButtonBase::UncheckGroup() {
 void ButtonBase::DrawFocus(QPainter& painter, double radius) const {
     if (!KeyboardFocus())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme::AccentSoft(200), 1.5, Qt::DotLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    painter.restore();
+    paint::FocusRing(painter, rect(), radius);
 }
 
 void ButtonBase::mousePressEvent(QMouseEvent* event) {
@@ -101,6 +97,73 @@ MButton::MButton(MDialog* owner, int id, QWidget* container, Look look)
     : ButtonBase(owner, id, container), look_(look) {
     if (look == Look::Image || look == Look::Help)
         setFocusPolicy(Qt::TabFocus);
+}
+
+MButton::~MButton() = default;
+
+const HelpPopup* MButton::ShownHelp() const {
+    return help_ && help_->isVisible() ? help_.get() : nullptr;
+}
+
+void MButton::ShowHelp(bool pinned) {
+    if (toolTip().isEmpty())
+        return;
+    if (!help_)
+        help_ = std::make_unique<HelpPopup>(this);
+    helpPinned_ = pinned;
+    help_->ShowText(toolTip(), ScaleY());
+}
+
+void MButton::HideHelp() {
+    helpPinned_ = false;
+    if (help_)
+        help_->hide();
+}
+
+bool MButton::event(QEvent* event) {
+    // The help's own popup instead of the platform's tooltip.
+    if (look_ == Look::Help && event->type() == QEvent::ToolTip) {
+        if (!ShownHelp())
+            ShowHelp(false);
+        return true;
+    }
+    return ButtonBase::event(event);
+}
+
+void MButton::OnClicked() {
+    if (look_ == Look::Help) {
+        if (ShownHelp() && helpPinned_) {
+            HideHelp();
+        } else {
+            ShowHelp(true);
+        }
+    }
+    ButtonBase::OnClicked();
+}
+
+void MButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && ShownHelp()) {
+        HideHelp();
+        return;
+    }
+    ButtonBase::keyPressEvent(event);
+}
+
+void MButton::leaveEvent(QEvent* event) {
+    if (!helpPinned_)
+        HideHelp();
+    ButtonBase::leaveEvent(event);
+}
+
+void MButton::focusOutEvent(QFocusEvent* event) {
+    if (helpPinned_)
+        HideHelp();
+    ButtonBase::focusOutEvent(event);
+}
+
+void MButton::hideEvent(QHideEvent* event) {
+    HideHelp();
+    ButtonBase::hideEvent(event);
 }
 
 void MButton::PaintImageOnly(QPainter& painter) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/toolkit/Accessibility.h"
@@ -58,24 +59,42 @@ private:
 
 // "MButton", "MButton2" (a toggle showing its check), "MButton3" (filled accent),
 // "CTextButton" (a link), "CIconButton" (icon and text), "CImageButton" (image only),
-// "CHelpButton" (a "?" whose tooltip is the help text).
+// "CHelpButton" (a "?" whose tooltip is the help text). The help shows in the skin's look
+// (HelpPopup) while the pointer rests on the button; a click, Enter or Space opens or closes
+// it, Escape or leaving the button closes it. Its title names it for screen readers ("Help:
+// Report Rate"); the help text is then read as its description.
+class HelpPopup;
 class MButton : public ButtonBase {
 public:
     static constexpr const char* kClassName = "MButton";
     enum class Look { Outline, Toggle, Filled, Link, Icon, Image, Help };
     MButton(MDialog* owner, int id, QWidget* container, Look look);
+    ~MButton() override;
     Look GetLook() const { return look_; }
     void SetHelpText(const std::string& text) { SetTooltip(text); }
+    // The help popup while it is shown, else null.
+    const HelpPopup* ShownHelp() const;
 
     QAccessible::Role A11yRole() const override;
     void A11yAddState(QAccessible::State& state) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
+    void OnClicked() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void PaintImageOnly(QPainter& painter);
+    void ShowHelp(bool pinned);
+    void HideHelp();
     Look look_;
+    std::unique_ptr<HelpPopup> help_;
+    // Opened by a click or a key: stays when the pointer leaves.
+    bool helpPinned_ = false;
 };
 
 // "CRadioButton": a click checks it and unchecks the others of its group.

@@ -106,8 +106,10 @@ void MComboBox::paintEvent(QPaintEvent*) {
         paint::Glyph(painter, QRectF(width() - side - 8 * ScaleX(), (height() - side) / 2, side, side),
                      "img_btn_next", theme::Muted());
     }
-    if (highlight_ || box_->hasFocus()) {
-        painter.setPen(QPen(highlight_ ? theme::Accent() : theme::AccentSoft(160), 1.5));
+    if (box_->hasFocus()) {
+        paint::FocusRing(painter, rect(), 6 * ScaleY());
+    } else if (highlight_) {
+        painter.setPen(QPen(theme::Accent(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6 * ScaleY(),
                                 6 * ScaleY());

@@ -358,9 +358,7 @@ void CDeviceList::paintEvent(QPaintEvent*) {
         }
     }
     if (KeyboardFocus() && current_ >= 0) {
-        painter.setPen(QPen(theme::AccentSoft(160), 1.5, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(TileRect(current_).adjusted(-4, -4, 4, 4), 16 * ScaleY(), 16 * ScaleY());
+        paint::FocusRing(painter, TileRect(current_).adjusted(-5, -5, 5, 5), 18 * ScaleY());
     }
 }
 

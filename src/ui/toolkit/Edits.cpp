@@ -21,6 +21,7 @@ MEdit::MEdit(MDialog* owner, int id, QWidget* container, bool numbersOnly)
     QPalette colours = editor_->palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, theme::Text());
+    colours.setColor(QPalette::Disabled, QPalette::Text, theme::Disabled());
     colours.setColor(QPalette::Highlight, theme::Accent());
     colours.setColor(QPalette::HighlightedText, theme::OnAccent());
     editor_->setPalette(colours);
@@ -97,10 +98,12 @@ void MEdit::paintEvent(QPaintEvent*) {
     if (HasImage()) {
         const int frame = !isEnabled() ? 3 : (editor_->hasFocus() ? 2 : (underMouse() ? 1 : 0));
         Image().image->Draw(painter, rect(), frame, Image().frames, false, ScaleY());
-        return;
+    } else {
+        paint::Panel(painter, rect(), 6 * ScaleY(), isEnabled() ? theme::Window() : theme::Surface(),
+                     editor_->hasFocus() ? theme::Accent() : theme::Border());
     }
-    paint::Panel(painter, rect(), 6 * ScaleY(), theme::Window(),
-                 editor_->hasFocus() ? theme::Accent() : theme::Border());
+    if (editor_->hasFocus())
+        paint::FocusRing(painter, rect(), 6 * ScaleY());
 }
 
 // ---- Accessibility ----

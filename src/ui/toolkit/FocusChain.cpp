@@ -31,8 +31,63 @@ bool TakesTabFocus(MControl* control) {
 
 using Children = std::map<const QWidget*, std::vector<MControl*>>;
 
+// A shown picture or empty area that controls are drawn on: a box of its own in reading order.
+bool IsPanel(MControl* control, const Children& children) {
+    return control->A11yCaptionPart() == AccessibleControl::CaptionPart::Layout && !children.count(control) &&
+           !TakesTabFocus(control) && control->isVisibleTo(control->window());
+}
+
+double Area(const QRect& rect) {
+    return static_cast<double>(rect.width()) * rect.height();
+}
+
+// The smallest panel other than `self` that holds all of `rect`; panels of the same size nest
+// in the order they were made. Null when none does.
+const Block* PanelAround(const std::vector<Block>& panels, const QRect& rect, const Block* self) {
+    const Block* best = nullptr;
+    for (const Block& panel : panels) {
+        if (&panel == self || !panel.rect.contains(rect))
+            continue;
+        if (self &&
+            (Area(panel.rect) < Area(self->rect) || (Area(panel.rect) == Area(self->rect) && &panel > self)))
+            continue;
+        if (!best || Area(panel.rect) < Area(best->rect))
+            best = &panel;
+    }
+    return best;
+}
+
+// Puts each block into the panel around it, and the panels into theirs; panels with no
+// control on them are left out.
+std::vector<Block> IntoPanels(std::vector<Block> blocks, std::vector<Block> panels) {
+    if (panels.empty())
+        return blocks;
+    std::map<const Block*, std::vector<Block>> held;
+    std::vector<Block> loose;
+    for (Block& block : blocks) {
+        const Block* panel = PanelAround(panels, block.rect, nullptr);
+        (panel ? held[panel] : loose).push_back(std::move(block));
+    }
+    // The smallest panels first, so that each is full before it goes into a bigger one.
+    std::vector<const Block*> bySize;
+    for (const Block& panel : panels)
+        bySize.push_back(&panel);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const Block* a, const Block* b) { return Area(a->rect) < Area(b->rect); });
+    for (const Block* panel : bySize) {
+        auto inside = held.find(panel);
+        if (inside == held.end() || inside->second.empty())
+            continue;
+        Block box{panel->rect, panel->control, std::move(inside->second)};
+        const Block* outer = PanelAround(panels, panel->rect, panel);
+        (outer ? held[outer] : loose).push_back(std::move(box));
+    }
+    return loose;
+}
+
 std::vector<Block> BlocksOf(const std::vector<MControl*>& controls, const Children& children) {
     std::vector<Block> blocks;
+    std::vector<Block> panels;
     for (MControl* control : controls) {
         auto inside = children.find(control);
         if (inside != children.end()) {
@@ -43,9 +98,11 @@ std::vector<Block> BlocksOf(const std::vector<MControl*>& controls, const Childr
                 blocks.push_back(std::move(area));
         } else if (TakesTabFocus(control)) {
             blocks.push_back(Block{control->GetRect(), control, {}});
+        } else if (IsPanel(control, children)) {
+            panels.push_back(Block{control->GetRect(), control, {}});
         }
     }
-    return blocks;
+    return IntoPanels(std::move(blocks), std::move(panels));
 }
 
 // Splits wherever a line across the whole set passes between blocks: horizontal lines
@@ -99,6 +156,21 @@ void Order(std::vector<Block> blocks, std::vector<MControl*>& out) {
         Emit(block, out);
 }
 
+// Moves each control placed after another one right behind it, when both are in the chain.
+void PlaceAfterAnchors(std::vector<MControl*>& chain) {
+    std::vector<MControl*> placed;
+    for (MControl* control : chain) {
+        MControl* anchor = control->GetFocusAfter();
+        if (anchor && anchor != control && std::find(chain.begin(), chain.end(), anchor) != chain.end())
+            placed.push_back(control);
+    }
+    for (MControl* control : placed) {
+        chain.erase(std::find(chain.begin(), chain.end(), control));
+        auto anchor = std::find(chain.begin(), chain.end(), control->GetFocusAfter());
+        chain.insert(anchor + 1, control);
+    }
+}
+
 }  // namespace
 
 std::vector<MControl*> FocusChain(const std::vector<MControl*>& controls) {
@@ -115,6 +187,7 @@ std::vector<MControl*> FocusChain(const std::vector<MControl*>& controls) {
     }
     std::vector<MControl*> chain;
     Order(BlocksOf(top, children), chain);
+    PlaceAfterAnchors(chain);
     return chain;
 }
 

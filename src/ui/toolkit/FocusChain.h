@@ -9,8 +9,11 @@ class QWidget;
 // reading order, worked out from their design rectangles: the controls are split into
 // bands wherever a horizontal line passes between them, a band into columns wherever a
 // vertical line does, and so on; an area or page layout is one block whose own controls
-// follow each other. So the caption's buttons come first, a sidebar before the page beside
-// it, and a page's rows from left to right.
+// follow each other, and so is a panel (a picture or an empty area behind controls): the
+// controls drawn on it follow each other before those of the next panel. So the caption's
+// buttons come first, a sidebar before the page beside it, each box of a page before the
+// box beside it, and a box's rows from left to right. A control placed after another one
+// (MControl::SetFocusAfter) is taken out of that order and comes right after it.
 namespace DUI {
 
 class MControl;

@@ -196,9 +196,7 @@ void ListBase::paintEvent(QPaintEvent*) {
         }
     }
     if (KeyboardFocus() && current_ >= 0) {
-        painter.setPen(QPen(theme::AccentSoft(150), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(RowRect(current_).adjusted(1, 1, -1, -1), 6 * ScaleY(), 6 * ScaleY());
+        paint::FocusRing(painter, RowRect(current_), 6 * ScaleY());
     }
 }
 

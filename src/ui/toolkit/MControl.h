@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
@@ -54,6 +55,11 @@ public:
     int GetFontSize() const { return fontSize_; }
     void SetAlignment(Qt::Alignment alignment);
 
+    // In tab order this control comes right after `control` when both take the focus: a
+    // help button right after the setting it explains, wherever it is drawn.
+    void SetFocusAfter(MControl* control) { focusAfter_ = control; }
+    MControl* GetFocusAfter() const { return focusAfter_.data(); }
+
     // focus 0 ends whatever the control is editing in place.
     virtual void OnFocus(int focus);
     // Animation tick of the dialog's SetMTimer, for controls enrolled with AddMTimer.
@@ -101,6 +107,7 @@ private:
     double scaleX_ = 1.0;
     double scaleY_ = 1.0;
     bool keyboardFocus_ = false;
+    QPointer<MControl> focusAfter_;
 };
 
 // A control that holds others: they are created with it as container and move with it.

@@ -59,6 +59,20 @@ void Panel(QPainter& painter, const QRectF& rect, double radius, const QColor& f
     painter.restore();
 }
 
+void FocusRing(QPainter& painter, const QRectF& rect, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double half = kFocusRingWidth / 2;
+    painter.setPen(QPen(theme::Accent(), kFocusRingWidth));
+    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), radius, radius);
+    const double inner = kFocusRingWidth + 0.5;
+    painter.setPen(QPen(theme::Window(), 1));
+    painter.drawRoundedRect(rect.adjusted(inner, inner, -inner, -inner), std::max(0.0, radius - inner),
+                            std::max(0.0, radius - inner));
+    painter.restore();
+}
+
 bool Glyph(QPainter& painter, const QRectF& rect, const std::string& name, const QColor& colour) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -13,6 +13,12 @@ namespace DUI::paint {
 
 void Panel(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& border);
 
+// The keyboard focus ring round `rect`: a solid line of the accent colour, kFocusRingWidth
+// wide, with a dark line just inside it. A selected item's or an active binding's border is
+// one thinner line, so the two are never taken for each other.
+constexpr double kFocusRingWidth = 2.0;
+void FocusRing(QPainter& painter, const QRectF& rect, double radius);
+
 // True when a glyph exists for this image name and was drawn.
 bool Glyph(QPainter& painter, const QRectF& rect, const std::string& imageName, const QColor& colour);
 

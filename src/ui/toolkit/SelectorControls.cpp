@@ -108,9 +108,7 @@ void ReporteCtrl::paintEvent(QPaintEvent*) {
                          QString::fromStdString(item.text));
     }
     if (KeyboardFocus() && current_ >= 0) {
-        painter.setPen(QPen(theme::AccentSoft(150), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ItemRect(current_).adjusted(2, 2, -2, -2), 6, 6);
+        paint::FocusRing(painter, ItemRect(current_), 8 * ScaleY());
     }
 }
 

@@ -151,9 +151,8 @@ void SliderBase::paintEvent(QPaintEvent*) {
         painter.drawEllipse(thumb.adjusted(1, 1, -1, -1));
     }
     if (KeyboardFocus()) {
-        painter.setPen(QPen(theme::AccentSoft(120), 5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(thumb.adjusted(-2, -2, 2, 2));
+        const QRectF ring = thumb.adjusted(-4, -4, 4, 4);
+        paint::FocusRing(painter, ring, ring.width() / 2);
     }
 }
 

@@ -182,9 +182,7 @@ void MTabCtrl::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(item.title));
     }
     if (KeyboardFocus() && current_ >= 0) {
-        painter.setPen(QPen(theme::AccentSoft(160), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ItemRect(current_).adjusted(1, 4, -1, -4), 8 * ScaleY(), 8 * ScaleY());
+        paint::FocusRing(painter, ItemRect(current_).adjusted(0, 3, 0, -3), 8 * ScaleY());
     }
 }
 

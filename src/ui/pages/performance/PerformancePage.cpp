@@ -59,6 +59,7 @@ enum : int {
     kTextStageKeys = 539,
     kTextSliderName = 540,
     kTextDpiAdjusted = 700,
+    kTextHelpFor = 720,
 };
 
 // Each sensor option's lines in the sensor help: name, description and, for some, a note.
@@ -179,6 +180,7 @@ void PerformancePage::BuildDpiSection() {
             OpenStageColour(stages->GetCurSel());
     });
     Get<DUI::DPIControl>(kIdStages)->installEventFilter(stageKeys_.get());
+    Get<MButton>(kIdDpiHelp)->SetFocusAfter(Get<DUI::MControl>(kIdStages));
 }
 
 void PerformancePage::BuildRateSection() {
@@ -190,6 +192,7 @@ void PerformancePage::BuildRateSection() {
         ->SetImage("img_help.png", 4);
     Create<MButton>(kIdRateReset, QRect(528, kRow1 + 14, 28, 28), MButton::Look::Image)
         ->SetImage("btn_reset.png", 4);
+    Get<MButton>(kIdRateHelp)->SetFocusAfter(Get<DUI::MControl>(kIdRates));
 }
 
 void PerformancePage::BuildLiftOffSection() {
@@ -207,6 +210,7 @@ void PerformancePage::BuildLiftOffSection() {
         radio->SetGroupName("IDC_PER_STC_LOD");
         radio->SetTitle(heights[i]);
     }
+    Get<MButton>(kIdLiftOffHelp)->SetFocusAfter(Get<DUI::MControl>(kIdLiftOffHigh));
 }
 
 void PerformancePage::BuildResponseSection() {
@@ -277,8 +281,19 @@ void PerformancePage::RefreshTexts() {
         if (DUI::MControl* control = Get<DUI::MControl>(id))
             control->SetTooltip(tooltip);
     };
+    // A help button is named after the setting it explains; its help text (the tooltip) is
+    // then read as its description.
+    auto helpName = [this](int id, int settingText) {
+        std::string name = GetText(kTextHelpFor);
+        const size_t at = name.find("%s");
+        if (at != std::string::npos)
+            name.replace(at, 2, GetText(settingText));
+        if (DUI::MControl* control = Get<DUI::MControl>(id))
+            control->SetTitle(name);
+    };
     text(kIdTitle, kTextTitle);
     text(kIdDpiCaption, kTextDpiCaption);
+    helpName(kIdDpiHelp, kTextDpiCaption);
     tip(kIdDpiHelp, GetText(kTextDpiHelp));
     text(kIdStageCountCaption, kTextStageCount);
     // Controls that show no text of their own carry their name as a title for assistive
@@ -294,10 +309,12 @@ void PerformancePage::RefreshTexts() {
     text(kIdRateCaption, kTextRateCaption);
     text(kIdRates, kTextRateCaption);
     tip(kIdRates, GetText(kTextRateHelp));
+    helpName(kIdRateHelp, kTextRateCaption);
     tip(kIdRateHelp, GetText(kTextRateHelp));
     tip(kIdRateReset, GetText(kTextResetRate));
 
     text(kIdLiftOffCaption, kTextLiftOffCaption);
+    helpName(kIdLiftOffHelp, kTextLiftOffCaption);
     tip(kIdLiftOffHelp, GetText(kTextLiftOffHelp));
 
     text(kIdResponseCaption, kTextResponseCaption);
@@ -307,6 +324,7 @@ void PerformancePage::RefreshTexts() {
     text(kIdUnit, kTextMilliseconds);
 
     text(kIdSensorCaption, kTextSensorCaption);
+    helpName(kIdSensorHelp, kTextSensorCaption);
 
     text(kIdPowerCaption, kTextPowerCaption);
     text(kIdSleepCaption, kTextSleepCaption);
@@ -434,12 +452,15 @@ void PerformancePage::ShowSensorOptions() {
     const PerformanceView& v = model_.View();
     // The help names the options offered, each with its description.
     std::string help = GetText(kTextSensorCaption);
+    auto* helpButton = Get<DUI::MControl>(kIdSensorHelp);
+    helpButton->SetFocusAfter(nullptr);
     for (int i = 0; i < kSensorOptionBoxes; ++i) {
         auto* box = Get<DUI::CRadioButton>(kIdFirstSensorOption + i);
         const bool offered = i < static_cast<int>(v.sensor_options.size());
         box->SetVisible(offered && v.sensor_shown);
         if (!offered)
             continue;
+        helpButton->SetFocusAfter(box);
         const SensorOptionView& option = v.sensor_options[static_cast<size_t>(i)];
         box->SetTitle(GetText(option.label_text));
         box->SetCheck(option.checked ? 1 : 0);
@@ -451,7 +472,7 @@ void PerformancePage::ShowSensorOptions() {
                 help += "\n" + GetText(line);
         }
     }
-    Get<DUI::MControl>(kIdSensorHelp)->SetTooltip(help);
+    helpButton->SetTooltip(help);
 }
 
 void PerformancePage::ShowSleepTimes() {

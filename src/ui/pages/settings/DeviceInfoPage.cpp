@@ -6,6 +6,7 @@
 #include "ui/pages/settings/SettingsTexts.h"
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
+#include "ui/toolkit/Theme.h"
 
 namespace whisker::ui {
 
@@ -14,6 +15,10 @@ namespace texts = settings_texts;
 namespace {
 
 constexpr uint32_t kStatusGreen = 0xFF34D399u;
+
+uint32_t StatusColour(bool failed) {
+    return failed ? DUI::theme::ToArgb(DUI::theme::Danger()) : kStatusGreen;
+}
 constexpr unsigned kVersionAspects =
     session::kStateVersions | session::kStateDeviceList | session::kStateConnection;
 
@@ -45,7 +50,7 @@ void DeviceInfoPage::Build() {
     }
     for (int id : {kIdFirmwareStatus, kIdDriverStatus}) {
         auto* status = Create<MText>(id, InPanel(id == kIdFirmwareStatus ? 0 : 1, 110, 60));
-        status->SetTextColor(kStatusGreen);
+        status->SetTextColor(StatusColour(firmwareFailed_));
         status->SetFont(13, false);
         status->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     }
@@ -87,8 +92,13 @@ void DeviceInfoPage::ShowVersions(const session::DeviceState& state) {
     enable(kIdDriverUpdate, lines.driverUpdate);
 }
 
-void DeviceInfoPage::SetFirmwareStatus(const std::string& text) {
+void DeviceInfoPage::SetFirmwareStatus(const std::string& text, bool failed) {
     firmwareStatus_ = text;
+    firmwareFailed_ = failed;
+    for (int id : {kIdFirmwareStatus, kIdDriverStatus}) {
+        if (DUI::MControl* status = Window().GetControl(id))
+            status->SetTextColor(StatusColour(failed));
+    }
     ShowVersions(Services().State());
 }
 

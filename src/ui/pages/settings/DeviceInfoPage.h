@@ -32,8 +32,9 @@ public:
     // The update client's firmware check; until one is installed the update buttons say
     // that no update address is configured.
     void SetFirmwareUpdate(FirmwareUpdateCheck check) { firmwareUpdate_ = std::move(check); }
-    // The update client's word on a version (the text under it).
-    void SetFirmwareStatus(const std::string& text);
+    // The update client's word on a version (the text under it), in the theme's error
+    // colour when the check failed.
+    void SetFirmwareStatus(const std::string& text, bool failed = false);
 
     int OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM lParam) override;
     void Refresh(const session::DeviceState& state, unsigned aspects) override;
@@ -51,6 +52,7 @@ private:
     int resetButtonId_;
     FirmwareUpdateCheck firmwareUpdate_;
     std::string firmwareStatus_;
+    bool firmwareFailed_ = false;
 };
 
 }  // namespace whisker::ui

@@ -10,6 +10,7 @@
 #include "ui/toolkit/BasicControls.h"
 #include "ui/toolkit/Buttons.h"
 #include "ui/toolkit/ComboBoxes.h"
+#include "ui/toolkit/Theme.h"
 
 namespace whisker::ui {
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr const char* kCloseGroup = "IDC_SET_STC_EXITMODE";
 constexpr uint32_t kStatusGreen = 0xFF34D399u;
+
+uint32_t StatusColour(bool failed) {
+    return failed ? DUI::theme::ToArgb(DUI::theme::Danger()) : kStatusGreen;
+}
 
 // Rows of the page: caption column, then the controls.
 constexpr int kCaptionLeft = 40;
@@ -64,7 +69,7 @@ void SettingsPage::Build() {
     Create<MButton>(kIdCheckUpdate, QRect(kControlLeft, 328, 200, kRowHeight), MButton::Look::Outline);
     Create<MButton>(kIdFactoryReset, QRect(500, 328, 200, kRowHeight), MButton::Look::Outline);
     auto* status = Create<MText>(kIdUpdateStatus, QRect(kControlLeft, 372, 700, 28));
-    status->SetTextColor(kStatusGreen);
+    status->SetTextColor(StatusColour(updateFailed_));
     status->SetFont(13, false);
 
     Create<MText>(kIdLinksCaption, Caption(432));
@@ -114,11 +119,14 @@ void SettingsPage::SetVersionLine(const std::string& line) {
         version->SetTitle(line);
 }
 
-void SettingsPage::SetUpdateStatus(const std::string& text) {
+void SettingsPage::SetUpdateStatus(const std::string& text, bool failed) {
     updateStatus_ = text;
+    updateFailed_ = failed;
     updateStatusText_ = 0;
-    if (DUI::MControl* status = Window().GetControl(kIdUpdateStatus))
+    if (DUI::MControl* status = Window().GetControl(kIdUpdateStatus)) {
         status->SetTitle(text);
+        status->SetTextColor(StatusColour(failed));
+    }
 }
 
 void SettingsPage::SetTrayAvailable(bool available) {
@@ -205,8 +213,11 @@ int SettingsPage::OnNotify(int id, int code, DUI::WPARAM wParam, DUI::LPARAM) {
         }
         case kIdCheckUpdate:
             updateStatusText_ = model_.CheckForUpdates();
-            if (updateStatusText_ != 0)
+            if (updateStatusText_ != 0) {
+                // Nothing to check against: said as an error.
                 Window().GetControl(kIdUpdateStatus)->SetTitle(GetText(updateStatusText_));
+                Window().GetControl(kIdUpdateStatus)->SetTextColor(StatusColour(true));
+            }
             return 1;
         case kIdFactoryReset:
             RequestFactoryReset(services_);

@@ -46,8 +46,9 @@ public:
 
     // The software's name and version, as the window's footer shows it.
     void SetVersionLine(const std::string& line);
-    // The update client's word on the software version (the green status line).
-    void SetUpdateStatus(const std::string& text);
+    // The update client's word on the software version: the status line, in the theme's
+    // error colour when the check failed.
+    void SetUpdateStatus(const std::string& text, bool failed = false);
     // Whether the desktop shows a tray: without one the close button minimises instead of
     // hiding (a hidden window could not come back), and its choice says so.
     void SetTrayAvailable(bool available);
@@ -68,6 +69,7 @@ private:
     AppSettingsModel model_;
     std::string versionLine_;
     std::string updateStatus_;  // given by the update client
+    bool updateFailed_ = false;
     int updateStatusText_ = 0;  // or a language text of ours
     bool trayAvailable_ = true;
     std::string websiteUrl_;
