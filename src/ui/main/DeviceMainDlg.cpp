@@ -14,6 +14,7 @@
 #include "WhiskerVersion.h"
 #include "app/AppFolders.h"
 #include "app/AppRegistry.h"
+#include "app/Language.h"
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
@@ -23,6 +24,7 @@
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/MainTexts.h"
+#include "ui/main/QtLanguage.h"
 #include "ui/pages/keys/KeyPage.h"
 #include "ui/pages/lighting/LightingPage.h"
 #include "ui/pages/macro/MacroPage.h"
@@ -300,6 +302,7 @@ void DeviceMainDlg::RefreshTexts() {
     }
     if (QWidget* window = GetSafeHwnd())
         window->setWindowTitle(QString::fromStdString(DUI::Manager::GetDeviceName()));
+    FollowInterfaceLanguage(CurrentLanguage());
 }
 
 void DeviceMainDlg::UISize(const QRect& client) {
