@@ -13,6 +13,7 @@ namespace whisker {
 namespace {
 
 std::atomic<int> g_currentLanguage{kLcidEnglish};
+thread_local int t_threadLanguage = 0;  // 0: the process's language
 
 std::set<int>& SupportedStorage() {
     static std::set<int> languages;
@@ -85,10 +86,17 @@ int FirstInstalledOfList(std::string_view list, const std::set<int>& installed) 
 }  // namespace
 
 int CurrentLanguage() {
-    return g_currentLanguage.load();
+    return t_threadLanguage != 0 ? t_threadLanguage : g_currentLanguage.load();
 }
 void SetCurrentLanguage(int lcid) {
     g_currentLanguage.store(lcid);
+}
+
+ScopedThreadLanguage::ScopedThreadLanguage(int lcid) : previous_(t_threadLanguage) {
+    t_threadLanguage = lcid;
+}
+ScopedThreadLanguage::~ScopedThreadLanguage() {
+    t_threadLanguage = previous_;
 }
 
 const std::set<int>& SupportedLanguages() {

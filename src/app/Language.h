@@ -15,6 +15,20 @@ inline constexpr int kLcidChineseSimplified = 2052;
 int CurrentLanguage();
 void SetCurrentLanguage(int lcid);
 
+// While it lives, CurrentLanguage is `lcid` on the calling thread only, whatever the
+// interface shows: the window serves whiskerctl's commands on threads of their own, and
+// whiskerctl speaks English whichever language the window is in.
+class ScopedThreadLanguage {
+public:
+    explicit ScopedThreadLanguage(int lcid);
+    ~ScopedThreadLanguage();
+    ScopedThreadLanguage(const ScopedThreadLanguage&) = delete;
+    ScopedThreadLanguage& operator=(const ScopedThreadLanguage&) = delete;
+
+private:
+    int previous_;
+};
+
 // The languages the catalogue lists as installed (set once at start-up).
 const std::set<int>& SupportedLanguages();
 void SetSupportedLanguages(const std::set<int>& languages);
