@@ -92,6 +92,23 @@ TEST_F(InterfaceLanguageTest, OnlyTheLanguagesOwnTranslationIsLoaded) {
     EXPECT_FALSE(ui::FollowInterfaceLanguage(9999));
 }
 
+// Qt's Arabic translation says "right to left"; the window, not the translation, decides.
+TEST_F(InterfaceLanguageTest, TheTranslationLeavesTheDirectionToTheWindow) {
+    if (!QFileInfo(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ar.qm").isFile())
+        GTEST_SKIP() << "Qt's Arabic translation is not installed (qt6-translations-l10n)";
+    // None set yet (left to right, as with no translation), and right to left set.
+    const std::pair<Qt::LayoutDirection, Qt::LayoutDirection> cases[] = {
+        {Qt::LayoutDirectionAuto, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}};
+    for (const auto& [set, kept] : cases) {
+        ui::FollowInterfaceLanguage(kLcidEnglish);
+        QGuiApplication::setLayoutDirection(set);
+        SetCurrentLanguage(1025);
+        EXPECT_TRUE(ui::FollowInterfaceLanguage(1025));
+        EXPECT_EQ(QGuiApplication::layoutDirection(), kept);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 // The characters of a UTF-8 text, as code points.
 std::set<char32_t> CodePoints(const QString& text) {
     std::set<char32_t> points;

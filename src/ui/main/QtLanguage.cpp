@@ -59,7 +59,11 @@ bool FollowInterfaceLanguage(int lcid) {
     auto translator = std::make_unique<QTranslator>();
     if (!QFileInfo(path).isFile() || !translator->load(path))
         return false;
+    // The window decides its direction; Qt would take one from the translation
+    // (its "QT_LAYOUT_DIRECTION" text) while none was set.
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     QCoreApplication::installTranslator(translator.get());
+    QGuiApplication::setLayoutDirection(direction);
     installed = std::move(translator);
     return true;
 }
