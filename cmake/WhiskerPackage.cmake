@@ -66,6 +66,12 @@ file(WRITE ${CMAKE_BINARY_DIR}/package/copyright
      " ${WHISKER_LICENSE_BODY}")
 install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/whisker)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+# The window in every interface language: fonts for the scripts of the language packs
+# (Latin, Cyrillic, Vietnamese, Thai and Arabic in fonts-noto-core; Chinese, Japanese and
+# Korean in fonts-noto-cjk) and Qt's own translations of its file dialogs and buttons.
+if(WHISKER_BUILD_GUI)
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", fonts-noto-core, fonts-noto-cjk, qt6-translations-l10n")
+endif()
 set(CPACK_STRIP_FILES ON)
 # Only the programs and their files: no tests, benchmarks or static libraries.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)

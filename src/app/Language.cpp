@@ -13,6 +13,7 @@ namespace whisker {
 namespace {
 
 std::atomic<int> g_currentLanguage{kLcidEnglish};
+thread_local int t_threadLanguage = 0;  // 0: the process's language
 
 std::set<int>& SupportedStorage() {
     static std::set<int> languages;
@@ -53,36 +54,49 @@ bool IsTraditionalChinese(std::string_view rest) {
            lower.rfind("hant", 0) == 0;
 }
 
-// The first non-empty entry of the variables gettext consults, in its order of priority.
-std::string EnvironmentLocale() {
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value == nullptr) {
-            continue;
+// The locale names a C library treats as the untranslated messages. glibc reads "POSIX" as
+// "C"; "C.UTF-8" is a locale of its own.
+bool IsPlainCLocale(std::string_view locale) {
+    return locale == "C" || locale == "POSIX";
+}
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// The first language of a LANGUAGE list that is installed, in the list's order; 0 when none
+// is, or when the list reaches "C", which stands for the untranslated (English) texts.
+int FirstInstalledOfList(std::string_view list, const std::set<int>& installed) {
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        const std::string entry(list.substr(0, colon));
+        if (IsPlainCLocale(entry)) {
+            return 0;
         }
-        std::string_view list(value);
-        while (!list.empty()) {
-            const std::size_t colon = list.find(':');
-            const std::string_view entry = list.substr(0, colon);
-            if (!entry.empty()) {
-                return std::string(entry);
-            }
-            if (colon == std::string_view::npos) {
-                break;
-            }
-            list.remove_prefix(colon + 1);
+        const int lcid = LcidFromLocaleName(entry);
+        if (installed.count(lcid) != 0) {
+            return lcid;
         }
+        list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
     }
-    return {};
+    return 0;
 }
 
 }  // namespace
 
 int CurrentLanguage() {
-    return g_currentLanguage.load();
+    return t_threadLanguage != 0 ? t_threadLanguage : g_currentLanguage.load();
 }
 void SetCurrentLanguage(int lcid) {
     g_currentLanguage.store(lcid);
+}
+
+ScopedThreadLanguage::ScopedThreadLanguage(int lcid) : previous_(t_threadLanguage) {
+    t_threadLanguage = lcid;
+}
+ScopedThreadLanguage::~ScopedThreadLanguage() {
+    t_threadLanguage = previous_;
 }
 
 const std::set<int>& SupportedLanguages() {
@@ -114,8 +128,37 @@ int LcidFromLocaleName(const std::string& locale) {
     return 0;
 }
 
+LocaleEnvironment ReadLocaleEnvironment() {
+    return {Variable("LANGUAGE"), Variable("LC_ALL"), Variable("LC_MESSAGES"), Variable("LANG")};
+}
+
+int DesktopLanguage(const LocaleEnvironment& environment, const std::set<int>& installed) {
+    // The C library's messages locale: the first of LC_ALL, LC_MESSAGES and LANG that is set
+    // and not empty, and "C" when none is.
+    std::string locale = "C";
+    for (const std::string* value : {&environment.lc_all, &environment.lc_messages, &environment.lang}) {
+        if (!value->empty()) {
+            locale = *value;
+            break;
+        }
+    }
+    // gettext ignores LANGUAGE while that locale is "C", so that programs keep their
+    // untranslated texts there; otherwise LANGUAGE alone decides, entry by entry, and a list
+    // with no installed language gives the untranslated texts. Whisker follows the same
+    // rule from the variables themselves, without asking whether the C library has that
+    // locale generated: the packs bring their own texts.
+    if (IsPlainCLocale(locale)) {
+        return 0;
+    }
+    if (!environment.language.empty()) {
+        return FirstInstalledOfList(environment.language, installed);
+    }
+    const int lcid = LcidFromLocaleName(locale);
+    return installed.count(lcid) != 0 ? lcid : 0;
+}
+
 int UserDefaultUiLanguage() {
-    return LcidFromLocaleName(EnvironmentLocale());
+    return DesktopLanguage(ReadLocaleEnvironment(), SupportedLanguages());
 }
 
 void SetStoredLanguage(int lcid) {
@@ -137,7 +180,7 @@ int SelectLanguage() {
     int language = candidate;
     if (candidate == 0) {
         const int userLanguage = UserDefaultUiLanguage();
-        language = SupportedLanguages().count(userLanguage) != 0 ? userLanguage : kLcidEnglish;
+        language = userLanguage != 0 ? userLanguage : kLcidEnglish;
         SetStoredLanguage(language);
     }
     if (SupportedLanguages().count(language) == 0) {

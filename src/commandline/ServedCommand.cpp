@@ -5,6 +5,7 @@
 #include <streambuf>
 
 #include "app/AppIdentity.h"
+#include "app/Language.h"
 #include "commandline/CliContext.h"
 #include "commandline/Whiskerctl.h"
 #include "host/SessionHost.h"
@@ -149,6 +150,9 @@ int ServeCommand(const std::string& body, host::SessionHost& host, platform::Rep
     // The window may still be reading the mouse (its first read after the start, a re-read
     // after a plug event): the command starts from what that read leaves in the store.
     (void)host.Session().WaitIdle(30000);
+    // The window's language is not the command line's: scripts read the same words
+    // whether the window serves the command or not.
+    const ScopedThreadLanguage english(kLcidEnglish);
     const int code =
         RunWhiskerctlOn(host, request->arguments, request->working_folder, out, err, request->terminal);
     out.flush();

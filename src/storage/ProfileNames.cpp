@@ -6,13 +6,45 @@ namespace whisker {
 
 namespace {
 
-// The words text 61 has in the shipped languages, in comparison order. The Polish entry
-// starts with a blank, and names are compared with it as it stands.
+// The words that begin default profile names, in comparison order. The language packs'
+// own words come first, so that a longer word is not taken for a shorter one it starts
+// with ("Profilo" for "Profil", "設定檔" for "設定"). The words earlier versions named
+// profiles with follow, unchanged, so those names still follow the language; among them
+// the Turkish entry is the language's own name, and the Polish one starts with a blank
+// and is compared as it stands.
 const char* const kDefaultWords[] = {
-    "Profile",       "配置",          "設定",         "لتكوين",         "Konfiguration",
-    "Configuración", "Configuration", "Beállítások",  "Configurazione", "構成",
-    "설정",          " Ustawienia",   "Конфигурация", "การตั้งค่า",        "Türkçe",
-    "Pengaturan",    "Конфігурація",  "Cấu hình",     "Profil",         "Configuração",
+    // Text 61 of the current packs, where it differs from the words below.
+    "ملف التعريف",
+    "設定檔",
+    "Perfil",
+    "Profilo",
+    "プロファイル",
+    "프로필",
+    "Профиль",
+    "โปรไฟล์",
+    "Профіль",
+    "Hồ sơ",
+    // The words of earlier versions.
+    "Profile",
+    "配置",
+    "設定",
+    "لتكوين",
+    "Konfiguration",
+    "Configuración",
+    "Configuration",
+    "Beállítások",
+    "Configurazione",
+    "構成",
+    "설정",
+    " Ustawienia",
+    "Конфигурация",
+    "การตั้งค่า",
+    "Türkçe",
+    "Pengaturan",
+    "Конфігурація",
+    "Cấu hình",
+    "Profil",
+    "Configuração",
 };
 
 }  // namespace

@@ -227,6 +227,21 @@ TEST_F(ServedProcessTest, TwoClientsAtOnceLoseNoWriteAndTheWindowKeepsTheLast) {
 
 // The window runs in a folder of its own; a relative file name given to whiskerctl is the
 // client's, and the window writes and reads it there.
+// Scripts read the same words whether the window serves the command or not, whichever
+// language the window shows.
+TEST_F(ServedProcessTest, ServedCommandsSpeakEnglishWhateverTheWindowShows) {
+    fs::create_directories(home_.ConfigHome() + "/Whisker");
+    WriteFileBytes(home_.ConfigHome() + "/Whisker/registry.ini", "[SOFTWARE\\Whisker]\nLCID=2052\n");
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
+    const Outcome buttons = Ctl("button list");
+    EXPECT_EQ(buttons.code, 0) << buttons.out;
+    EXPECT_THAT(buttons.out, ::testing::HasSubstr("Left")) << buttons.out;
+    EXPECT_THAT(buttons.out, ::testing::Not(::testing::HasSubstr("左键"))) << buttons.out;
+    // The window named the profiles in Chinese; the command line shows them in English.
+    EXPECT_THAT(Ctl("profile list").out, ::testing::HasSubstr("1  Profile 1\n"));
+    ASSERT_NO_FATAL_FAILURE(QuitWindow());
+}
+
 TEST_F(ServedProcessTest, RelativeFileNamesAreTheClients) {
     ASSERT_NO_FATAL_FAILURE(StartWindow());
     const Outcome exported = Ctl("profile export 1 out.xml");

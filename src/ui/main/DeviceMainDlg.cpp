@@ -14,6 +14,7 @@
 #include "WhiskerVersion.h"
 #include "app/AppFolders.h"
 #include "app/AppRegistry.h"
+#include "app/Language.h"
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "desktop/BatteryNotices.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/main/FrameIds.h"
 #include "ui/main/MainTexts.h"
+#include "ui/main/QtLanguage.h"
 #include "ui/pages/keys/KeyPage.h"
 #include "ui/pages/lighting/LightingPage.h"
 #include "ui/pages/macro/MacroPage.h"
@@ -309,6 +311,7 @@ void DeviceMainDlg::RefreshTexts() {
     }
     if (QWidget* window = GetSafeHwnd())
         window->setWindowTitle(QString::fromStdString(DUI::Manager::GetDeviceName()));
+    FollowInterfaceLanguage(CurrentLanguage());
 }
 
 void DeviceMainDlg::UISize(const QRect& client) {

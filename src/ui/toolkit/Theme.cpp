@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "app/Language.h"
 #include "ui/toolkit/Manager.h"
 
 namespace DUI::theme {
@@ -40,17 +41,37 @@ uint32_t ToColorRef(const QColor& colour) {
 
 QFont MakeFont(const std::string& family, double pixelSize, bool bold) {
     QFont font;
-    // Latin text first, then a CJK family so that Chinese texts never fall back to a
-    // bitmap font; a family the system lacks is skipped by Qt's matching.
-    QStringList families;
     const std::string& chosen = family.empty() ? Manager::GetFontName() : family;
-    families << QString::fromStdString(chosen) << QStringLiteral("Open Sans")
-             << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Sans");
-    font.setFamilies(families);
+    font.setFamilies(QStringList{QString::fromStdString(chosen), QStringLiteral("Open Sans")} +
+                     ScriptFamilies(whisker::CurrentLanguage()));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
+}
+
+QStringList ScriptFamilies(int lcid) {
+    // Han characters take different shapes in Chinese, Japanese and Korean, so the
+    // language's own CJK family goes before the others.
+    QString own;
+    switch (lcid) {
+        case 1028:
+            own = QStringLiteral("Noto Sans CJK TC");
+            break;
+        case 1041:
+            own = QStringLiteral("Noto Sans CJK JP");
+            break;
+        case 1042:
+            own = QStringLiteral("Noto Sans CJK KR");
+            break;
+        default:
+            own = QStringLiteral("Noto Sans CJK SC");
+            break;
+    }
+    QStringList families{QStringLiteral("Noto Sans"), own, QStringLiteral("Noto Sans CJK SC"),
+                         QStringLiteral("Noto Sans Thai"), QStringLiteral("Noto Sans Arabic")};
+    families.removeDuplicates();
+    return families;
 }
 
 }  // namespace DUI::theme

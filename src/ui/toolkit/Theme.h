@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,15 @@ QColor FromColorRef(uint32_t colorRef);
 uint32_t ToColorRef(const QColor& colour);
 
 // The font of a control: the family (or the toolkit's default), a pixel size already scaled.
+// Characters that family lacks come from Open Sans, then from ScriptFamilies of the
+// interface language, so that no language's text (nor a name typed in another script)
+// shows empty boxes; a family the system lacks is skipped, and fontconfig's own fallback
+// still follows.
 QFont MakeFont(const std::string& family, double pixelSize, bool bold);
+
+// The families that write the scripts of the interface languages (Latin, Cyrillic and
+// Vietnamese, CJK, Thai, Arabic; packaged as fonts-noto-core and fonts-noto-cjk), with the
+// CJK family of the language `lcid` first among the CJK ones.
+QStringList ScriptFamilies(int lcid);
 
 }  // namespace DUI::theme

@@ -87,34 +87,78 @@ TEST(LocaleNames, MapToLanguageIdentifiers) {
         const char* locale;
         int lcid;
     } cases[] = {
-        {"de_DE.UTF-8", 1031},
-        {"de_AT", 1031},
-        {"en_GB.UTF-8", 1033},
-        {"zh_CN.UTF-8", 2052},
-        {"zh_TW.UTF-8", 1028},
-        {"zh_HK", 1028},
-        {"zh-Hant", 1028},
-        {"zh", 2052},
-        {"pt_BR.UTF-8", 2070},
-        {"uk_UA", 1058},
-        {"ms_MY", 1086},
-        {"sr@latin", 0},
-        {"C", 0},
-        {"POSIX", 0},
-        {"", 0},
+        {"zh_CN.UTF-8", 2052}, {"zh_SG", 2052},       {"zh", 2052},
+        {"zh_TW.UTF-8", 1028}, {"zh_HK", 1028},       {"zh_MO.UTF-8", 1028},
+        {"zh-Hant", 1028},     {"ar_EG.UTF-8", 1025}, {"de_DE.UTF-8", 1031},
+        {"de_AT", 1031},       {"en_GB.UTF-8", 1033}, {"en_US", 1033},
+        {"es_ES.UTF-8", 1034}, {"es_MX", 1034},       {"fr_CA", 1036},
+        {"hu_HU.UTF-8", 1038}, {"it_IT", 1040},       {"ja_JP.UTF-8", 1041},
+        {"ko_KR.eucKR", 1042}, {"pl_PL", 1045},       {"ru_RU.UTF-8", 1049},
+        {"th_TH", 1054},       {"tr_TR.UTF-8", 1055}, {"id_ID", 1057},
+        {"uk_UA", 1058},       {"vi_VN.UTF-8", 1066}, {"ms_MY", 1086},
+        {"ms", 1086},          {"pt_BR.UTF-8", 2070}, {"pt_PT@euro", 2070},
+        {"sr@latin", 0},       {"nb_NO", 0},          {"C", 0},
+        {"POSIX", 0},          {"C.UTF-8", 0},        {"", 0},
     };
+    std::set<int> mapped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         EXPECT_EQ(LcidFromLocaleName(c.locale), c.lcid);
+        mapped.insert(c.lcid);
+    }
+    std::size_t count = 0;
+    const LanguageName* offered = OfferedLanguages(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(mapped.count(offered[i].lcid), 1u) << "no locale above names " << offered[i].name;
     }
 }
 
-TEST(LocaleNames, LanguageListComesFirstThenLcAll) {
-    ScopedEnv language("LANGUAGE", ":fr_FR:de_DE");
-    ScopedEnv all("LC_ALL", "ja_JP.UTF-8");
-    EXPECT_EQ(UserDefaultUiLanguage(), 1036);
-    ScopedEnv noLanguage("LANGUAGE", std::nullopt);
-    EXPECT_EQ(UserDefaultUiLanguage(), 1041);
+// The order of the C library's gettext: LANGUAGE (a priority list, ignored while the
+// messages locale is C), then the first of LC_ALL, LC_MESSAGES and LANG that is set.
+TEST(LocaleNames, TheDesktopsLanguageIsReadInTheCLibrarysOrder) {
+    const std::set<int> everything = {2052, 1028, 1025, 1031, 1033, 1034, 1036, 1038, 1040, 1041,
+                                      1042, 1045, 1049, 1054, 1055, 1057, 1058, 1066, 1086, 2070};
+    const std::set<int> englishAndChinese = {kLcidEnglish, kLcidChineseSimplified};
+    const struct {
+        const char* language;
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const std::set<int>* installed;
+        int expected;  // 0: English, the untranslated texts
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", &everything, 1031},
+        {nullptr, nullptr, nullptr, "zh_TW.UTF-8", &everything, 1028},
+        {nullptr, "ja_JP.UTF-8", "fr_FR", "de_DE", &everything, 1041},
+        {nullptr, nullptr, "fr_FR.UTF-8", "de_DE", &everything, 1036},
+        {nullptr, "", "ko_KR.UTF-8", "de_DE", &everything, 1042},  // empty counts as unset
+        {"fr_FR:de_DE", "ja_JP.UTF-8", nullptr, nullptr, &everything, 1036},
+        {":ru", nullptr, nullptr, "de_DE.UTF-8", &everything, 1049},
+        {"eo:pt_BR:de", nullptr, nullptr, "de_DE.UTF-8", &everything, 2070},
+        {"de:zh_CN", nullptr, nullptr, "de_DE.UTF-8", &englishAndChinese, 2052},
+        {"eo", nullptr, nullptr, "de_DE.UTF-8", &everything, 0},  // no listed language installed
+        {"C:de", nullptr, nullptr, "fr_FR.UTF-8", &everything, 0},
+        {"de", nullptr, nullptr, "C", &everything, 0},      // C locale: LANGUAGE ignored
+        {"de", nullptr, nullptr, nullptr, &everything, 0},  // no locale is the C locale
+        {"de", "POSIX", nullptr, "fr_FR.UTF-8", &everything, 0},
+        {"de", nullptr, nullptr, "C.UTF-8", &everything, 1031},  // a locale of its own
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", &englishAndChinese, 0},
+        {nullptr, nullptr, nullptr, "sr_RS@latin", &everything, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "LANGUAGE=" << (c.language ? c.language : "-") << " LC_ALL=" << (c.all ? c.all : "-")
+                     << " LC_MESSAGES=" << (c.messages ? c.messages : "-")
+                     << " LANG=" << (c.lang ? c.lang : "-"));
+        auto value = [](const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; };
+        ScopedEnv language("LANGUAGE", value(c.language));
+        ScopedEnv all("LC_ALL", value(c.all));
+        ScopedEnv messages("LC_MESSAGES", value(c.messages));
+        ScopedEnv lang("LANG", value(c.lang));
+        SetSupportedLanguages(*c.installed);
+        EXPECT_EQ(UserDefaultUiLanguage(), c.expected);
+    }
+    SetSupportedLanguages({});
 }
 
 }  // namespace

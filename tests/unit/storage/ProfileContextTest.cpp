@@ -6,7 +6,10 @@
 #include "StoreFixture.h"
 #include "app/AppFolders.h"
 #include "app/Language.h"
+#include "app/TextTable.h"
 #include "descriptions/ConfigKeys.h"
+#include "descriptions/ProductCatalogue.h"
+#include "platform/IniFile.h"
 #include "storage/ProductSelection.h"
 #include "storage/ProfileNames.h"
 
@@ -100,6 +103,10 @@ TEST(DisplayProfileName, DefaultWordsOfEveryLanguageBecomeTheCurrentWord) {
         {"Ustawienia 1", "Profile", "Ustawienia 1"},  // the Polish word starts with a blank
         {"การตั้งค่า 2", "設定", "設定 2"},
         {"Cấu hình 1", "Profile", "Profile 1"},
+        {"Türkçe 2", "Profil", "Profil 2"},     // the earlier Turkish word still matches
+        {"Profilo 2", "Profile", "Profile 2"},  // not "Profil" and a stray "o"
+        {"設定檔 3", "Profile", "Profile 3"},   // not "設定" and a stray "檔"
+        {"設定 3", "Profile", "Profile 3"},
         {"My Profile", "Profile", "My Profile"},  // the word later in the name is not a default name
         {"Profiles", "Profile", "Profile s"},
         {"Profile", "Profil", "Profil"},
@@ -109,6 +116,25 @@ TEST(DisplayProfileName, DefaultWordsOfEveryLanguageBecomeTheCurrentWord) {
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(DisplayProfileName(c.stored, c.word), c.shown) << c.stored << " / " << c.word;
+    }
+}
+
+// A profile named in any shipped language reads in the words of any other.
+TEST(DisplayProfileName, NamesMadeWithEveryPacksWordFollowTheLanguage) {
+    std::vector<std::string> words;
+    for (int lcid : ReadCatalogueIdentity(ShareDir()).languages) {
+        const std::string pack = ShareDir() + "language/" + std::to_string(lcid) + ".lan";
+        const std::string word =
+            platform::IniFile::Load(pack).Value(kTextSection, std::to_string(kProfileWordTextId));
+        ASSERT_FALSE(word.empty()) << pack;
+        words.push_back(word);
+    }
+    ASSERT_EQ(words.size(), 20u);
+    for (const std::string& made : words) {
+        for (const std::string& shown : words) {
+            EXPECT_EQ(DisplayProfileName(InitialProfileName(made, 2), shown), shown + " 2")
+                << made << " / " << shown;
+        }
     }
 }
 

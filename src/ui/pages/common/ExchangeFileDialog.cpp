@@ -12,8 +12,10 @@ std::string AskForExchangeFile(DUI::MDialog* parent, const ExchangeFileRequest& 
                                QString& lastFolder) {
     if (lastFolder.isEmpty())
         lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The pattern in brackets is what Qt filters by; the name before it is for the user.
+    const QString filter = QString::fromStdString(request.fileType) + QStringLiteral(" (*.xml)");
     QFileDialog dialog(parent ? parent->GetSafeHwnd() : nullptr, QString::fromStdString(request.title),
-                       lastFolder, request.filter);
+                       lastFolder, filter);
     dialog.setAcceptMode(request.exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.exporting ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("xml"));

@@ -14,7 +14,7 @@ namespace whisker::ui {
 
 struct ExchangeFileRequest {
     std::string title;          // the dialog's caption
-    QString filter;             // e.g. "Profile (*.xml)"
+    std::string fileType;       // the files' name in the filter, a language text ("Profile files")
     bool exporting = false;     // saving a file rather than opening one
     std::string suggestedName;  // saving only
 };

@@ -53,6 +53,7 @@ inline constexpr int kMaxRepeat = 255;  // the key table carries the count in on
 enum MacroText : int {
     kTextImport = 26,
     kTextExport = 27,
+    kTextMacroFiles = 761,  // the file dialogs' name of macro files
     kTextDelete = 30,
     kTextInsert = 39,
     kTextKey = 103,

@@ -33,7 +33,6 @@ constexpr const char* kDelayGroup = "IDC_MACRO_STC_DELAYSET";
 constexpr const char* kPlayGroup = "IDC_MACRO_RADIO_LOOP1";
 constexpr const char* kRecordIcon = "icon\\icon_rec.png";
 constexpr const char* kStopIcon = "icon\\icon_stop_rec.png";
-constexpr const char* kFileFilter = "Macro (*.xml)";
 
 // Menu widths on the design base.
 constexpr int kLibraryMenuWidth = 150;
@@ -848,7 +847,7 @@ std::string ChooseMacroFile(DUI::MDialog* parent, MacroFileDialog kind, const st
         return FileAnswer()(kind, suggestedName);
     const bool exporting = kind == MacroFileDialog::kExport;
     const ExchangeFileRequest request{GetText(exporting ? m::kTextExport : m::kTextImport),
-                                      QString::fromLatin1(kFileFilter), exporting, suggestedName};
+                                      GetText(m::kTextMacroFiles), exporting, suggestedName};
     return AskForExchangeFile(parent, request, LastFolder());
 }
 

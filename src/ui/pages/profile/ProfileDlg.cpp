@@ -25,7 +25,6 @@ namespace texts = settings_texts;
 namespace {
 
 constexpr int kDesignGapAboveButton = 5;
-constexpr const char* kFileFilter = "Profile (*.xml)";
 
 ProfileFileAnswer& FileAnswer() {
     static ProfileFileAnswer answer;
@@ -298,7 +297,7 @@ std::string ChooseProfileFile(DUI::MDialog* parent, ProfileFileDialog kind,
         return FileAnswer()(kind, suggestedName);
     const bool exporting = kind == ProfileFileDialog::kExport;
     const ExchangeFileRequest request{GetText(exporting ? texts::kExport : texts::kImport),
-                                      QString::fromLatin1(kFileFilter), exporting, suggestedName};
+                                      GetText(texts::kProfileFiles), exporting, suggestedName};
     return AskForExchangeFile(parent, request, LastFolder());
 }
 

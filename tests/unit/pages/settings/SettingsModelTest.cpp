@@ -8,6 +8,7 @@
 
 #include "app/AppRegistry.h"
 #include "app/Language.h"
+#include "descriptions/ProductCatalogue.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "support/FakePageServices.h"
@@ -126,6 +127,25 @@ TEST_F(SettingsModelTest, OnlyInstalledLanguagesAreOfferedInTheFixedOrder) {
     EXPECT_EQ(model_.Language(), kLcidChineseSimplified);
     EXPECT_EQ(Registry(kRegLanguage), "2052");
     EXPECT_TRUE(model_.ChooseLanguage(kLcidChineseSimplified)) << "the same language again is still a choice";
+}
+
+TEST_F(SettingsModelTest, TheShippedInstallationOffersEveryLanguageByItsOwnName) {
+    const std::pair<int, const char*> kExpected[] = {
+        {2052, "简体中文"},         {1028, "繁體中文"},        {1025, "اللغة العربية"},
+        {1031, "Deutsch"},          {1033, "English"},         {1034, "Español"},
+        {1036, "Français"},         {1038, "Magyar"},          {1040, "Italiano"},
+        {1041, "日本語にほんご"},   {1042, "한국어"},          {1045, "Polski"},
+        {1049, "Русский язык"},     {1054, "ภาษาไทย"},         {1055, "Türkçe"},
+        {1057, "Bahasa Indonesia"}, {1058, "Українська мова"}, {1066, "Tiếng Việt"},
+        {1086, "Bahasa Melayu"},    {2070, "Português"},
+    };
+    SetSupportedLanguages(ReadCatalogueIdentity(ShareDir()).languages);
+    const std::vector<ui::OfferedLanguage> offered = ui::InstalledLanguages();
+    ASSERT_EQ(offered.size(), std::size(kExpected));
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        EXPECT_EQ(offered[i].lcid, kExpected[i].first) << "place " << i;
+        EXPECT_EQ(offered[i].name, kExpected[i].second) << offered[i].lcid;
+    }
 }
 
 TEST(SettingsLinksTest, OnlyWebAddressesAreOpened) {
