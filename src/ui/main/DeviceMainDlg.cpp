@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 #include "WhiskerVersion.h"
 #include "app/AppFolders.h"
 #include "app/AppRegistry.h"
+#include "app/Language.h"
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
 #include "platform/TraceLog.h"
@@ -259,6 +261,10 @@ void DeviceMainDlg::BuildHome() {
 }
 
 void DeviceMainDlg::RefreshTexts() {
+    // The direction first: every window of the application mirrors (and places its
+    // controls again) before the new texts go in.
+    QGuiApplication::setLayoutDirection(IsRightToLeftLanguage(CurrentLanguage()) ? Qt::RightToLeft
+                                                                                 : Qt::LeftToRight);
     auto set = [this](int id, const std::string& text) {
         if (MControl* control = GetControl(id))
             control->SetTitle(text);

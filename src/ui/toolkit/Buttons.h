@@ -69,12 +69,17 @@ public:
 
     QAccessible::Role A11yRole() const override;
     void A11yAddState(QAccessible::State& state) const override;
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void PaintImageOnly(QPainter& painter);
+    bool DrawsTitle() const;
+    // Where the title goes; an icon button keeps the icon's side free.
+    QRectF TitleRoom() const;
+    QRectF IconBox() const;
     Look look_;
 };
 
@@ -90,12 +95,15 @@ public:
     QAccessible::Role A11yRole() const override;
     void A11yAddState(QAccessible::State& state) const override { AddCheckState(state); }
     QStringList A11yActions() const override;
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void OnClicked() override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QRectF MarkRect() const;
+    QRectF TitleRoom() const;
     bool radio_;
 };
 
