@@ -48,14 +48,26 @@ TEST_F(RightToLeftWindowTest, ArabicMirrorsThePageAboutItsCentreButNotTheMouse) 
     EXPECT_EQ(listRtl.top(), list.top());
     EXPECT_NEAR(InWindow(ui::kIdTabs).left() - window.left(), window.right() - tabs.right(), 1);
 
-    // The picture of the mouse draws the same whichever way the window reads.
-    DUI::MControl* mouse = window_.GetControl(ui::KeyPage::kIdMousePicture);
-    const QImage mirroredWindow = mouse->grab().toImage();
-    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    EXPECT_TRUE(mouse->grab().toImage() == mirroredWindow);
+    // A window of other proportions (maximised) keeps the mirrored design in its middle:
+    // the page is as far from the content's right edge as its design is from the left.
+    window_.MoveWindow(QRect(0, 0, 1366, 768));
+    ASSERT_TRUE(WaitFor([&] { return window_.GetContentRect().left() > 0; }));
+    const QRect content = window_.GetContentRect();
+    const int pageLeft = window_.GetControl(ui::kIdPageKeys)->GetRect().left();
+    EXPECT_NEAR(content.right() - InWindow(ui::kIdPageKeys).right(), window_.GetScale() * pageLeft, 1);
+    window_.MoveWindow(QRect(0, 0, ui::kDesignWidth, ui::kDesignHeight));
+    ASSERT_TRUE(WaitFor([&] { return window_.GetContentRect().left() == 0; }));
 
     ChooseLanguage(kLcidEnglish);
     EXPECT_EQ(InWindow(ui::KeyPage::kIdKeyList), list);
+
+    // The picture of the mouse, with its labels, draws the same whichever way the window
+    // reads (English labels: the same text either way).
+    DUI::MControl* mouse = window_.GetControl(ui::KeyPage::kIdMousePicture);
+    const QImage leftToRight = mouse->grab().toImage();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    ASSERT_TRUE(window_.IsRightToLeft());
+    EXPECT_TRUE(mouse->grab().toImage() == leftToRight);
 }
 
 }  // namespace

@@ -41,11 +41,16 @@ std::string IdsOf(const std::multimap<std::string, int>& ids, const std::string&
     return found.empty() ? "none" : found;
 }
 
-// "<lcid> <control> <part>" lines: texts known not to fit yet, each a decision of its own.
+// "<lcid> <control> <part>" lines, each with a note: texts known not to fit yet, each a
+// decision of its own.
 std::set<std::string> KnownExceptions() {
     std::set<std::string> known;
     std::ifstream in(TestDataDir() + "text_fit_exceptions.txt");
     for (std::string line; std::getline(in, line);) {
+        // What follows " #" is a note: the text and how far it is off.
+        line = line.substr(0, line.find(" #"));
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         if (!line.empty() && line[0] != '#')
             known.insert(line);
     }
@@ -88,11 +93,11 @@ protected:
                     continue;
                 const std::string key = std::to_string(lcid) + " " + name + " " + room.part;
                 if (known_.count(key)) {
-                    ++knownMisfits_;
+                    knownMisfits_.insert(key);
                     continue;
                 }
-                misfits_.push_back(key + " (text " + IdsOf(ids_, room.text.toStdString()) + ") \"" +
-                                   room.text.toStdString() + "\" " + misfit);
+                misfits_.insert(key + " (text " + IdsOf(ids_, room.text.toStdString()) + ") \"" +
+                                room.text.toStdString() + "\" " + misfit);
             }
         }
     }
@@ -143,8 +148,8 @@ protected:
 
     std::multimap<std::string, int> ids_;
     std::set<std::string> known_ = KnownExceptions();
-    std::vector<std::string> misfits_;
-    int knownMisfits_ = 0;
+    std::set<std::string> misfits_;  // a control is measured on every page visit
+    std::set<std::string> knownMisfits_;
 };
 
 TEST_F(TextFitTest, EveryTextFitsItsControlInEveryShippedLanguage) {
@@ -163,7 +168,7 @@ TEST_F(TextFitTest, EveryTextFitsItsControlInEveryShippedLanguage) {
     std::ostringstream report;
     for (const std::string& misfit : misfits_)
         report << misfit << "\n";
-    EXPECT_TRUE(misfits_.empty()) << misfits_.size() << " texts do not fit (" << knownMisfits_
+    EXPECT_TRUE(misfits_.empty()) << misfits_.size() << " texts do not fit (" << knownMisfits_.size()
                                   << " known exceptions left aside):\n"
                                   << report.str();
 }
