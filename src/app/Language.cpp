@@ -111,6 +111,11 @@ const LanguageName* OfferedLanguages(std::size_t* count) {
     return kOfferedLanguages;
 }
 
+bool IsRightToLeftLanguage(int lcid) {
+    constexpr int kLcidArabic = 1025;
+    return lcid == kLcidArabic;
+}
+
 int LcidFromLocaleName(const std::string& locale) {
     // language[_territory][.codeset][@modifier], also language-territory as in LANGUAGE
     const std::size_t end = locale.find_first_of("_-.@");

@@ -40,6 +40,9 @@ struct LanguageName {
 };
 const LanguageName* OfferedLanguages(std::size_t* count);
 
+// Whether the language is written right to left (Arabic): the window then mirrors.
+bool IsRightToLeftLanguage(int lcid);
+
 // The LCID of a POSIX locale name such as "de_DE.UTF-8" or "zh_TW"; 0 when the
 // language is not one Whisker knows.
 int LcidFromLocaleName(const std::string& locale);

@@ -78,7 +78,7 @@ void DpiIndicatorDlg::InitUI(const QRect& client) {
     value->SetTextColor(DUI::Manager::m_select_color);
     value->SetAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
-    DUI::MControl* unit = CreateControl("MText", kIdUnit, QRect(170, 50, 100, 26), "DPI");
+    DUI::MControl* unit = CreateControl("MText", kIdUnit, QRect(170, 49, 100, 28), "DPI");
     unit->SetFont(kUnitFontSize, false);
     unit->SetTextColor(kUnitColour);
     unit->SetAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -112,7 +112,7 @@ void DpiIndicatorDlg::Show(int dpi) {
         const QFontMetrics metrics(DUI::theme::MakeFont({}, kValueFontSize, true));
         const int after = kValueLeft + metrics.horizontalAdvance(QString::fromStdString(text)) + kUnitGap;
         if (DUI::MControl* unit = GetControl(kIdUnit))
-            unit->SetRect(QRect(after, 50, kWidth - 40 - after, 26));
+            unit->SetRect(QRect(after, 49, kWidth - 40 - after, 28));
     }
     if (auto* bar = GetControlAs<DUI::MProgress>(kIdBar))
         bar->SetPos(dpi);

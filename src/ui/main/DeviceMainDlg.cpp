@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -263,6 +264,10 @@ void DeviceMainDlg::BuildHome() {
 }
 
 void DeviceMainDlg::RefreshTexts() {
+    // The direction first: every window of the application mirrors (and places its
+    // controls again) before the new texts go in.
+    QGuiApplication::setLayoutDirection(IsRightToLeftLanguage(CurrentLanguage()) ? Qt::RightToLeft
+                                                                                 : Qt::LeftToRight);
     auto set = [this](int id, const std::string& text) {
         if (MControl* control = GetControl(id))
             control->SetTitle(text);

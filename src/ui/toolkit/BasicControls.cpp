@@ -14,12 +14,23 @@ void MText::paintEvent(QPaintEvent*) {
     painter.setPen(TextQColor());
     const QString text = QString::fromStdString(GetTitle());
     // Wrap only text that does not fit on one line, and then start at the top.
-    const bool wraps = painter.fontMetrics().horizontalAdvance(text) > width() &&
-                       height() >= painter.fontMetrics().height() * 2;
+    const bool wraps = Wraps(painter.fontMetrics(), text);
     Qt::Alignment alignment = Alignment();
     if (wraps && (alignment & Qt::AlignVCenter))
         alignment = (alignment & ~Qt::AlignVCenter) | Qt::AlignTop;
     painter.drawText(rect(), static_cast<int>(alignment) | (wraps ? Qt::TextWordWrap : 0), text);
+}
+
+bool MText::Wraps(const QFontMetrics& metrics, const QString& text) const {
+    return metrics.horizontalAdvance(text) > width() && height() >= metrics.height() * 2;
+}
+
+std::vector<MControl::TextRoom> MText::TextRooms() const {
+    const QString text = QString::fromStdString(GetTitle());
+    if (text.isEmpty())
+        return {};
+    const QFont font = ScaledFont();
+    return {TextRoom{"title", text, rect(), font, Wraps(QFontMetrics(font), text)}};
 }
 
 void MPicture::paintEvent(QPaintEvent*) {

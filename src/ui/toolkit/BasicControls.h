@@ -17,9 +17,14 @@ public:
     // What assistive technology reads (see AccessibleControl).
     QAccessible::Role A11yRole() const override { return QAccessible::StaticText; }
     CaptionPart A11yCaptionPart() const override { return CaptionPart::Caption; }
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    // Text that does not fit on one line wraps when the control has room for two.
+    bool Wraps(const QFontMetrics& metrics, const QString& text) const;
 };
 
 // "MPicture": a skin image stretched over the control.

@@ -181,6 +181,35 @@ void MButton::PaintImageOnly(QPainter& painter) {
     paint::Glyph(painter, box, name, colour);
 }
 
+bool MButton::DrawsTitle() const {
+    return !(look_ == Look::Image || look_ == Look::Help);
+}
+
+QRectF MButton::IconBox() const {
+    const QRectF box = rect();
+    const double side = box.height() * 0.6;
+    return VisualRect(QRectF(box.right() - side - 6 * ScaleX(), box.center().y() - side / 2, side, side));
+}
+
+QRectF MButton::TitleRoom() const {
+    const QRectF box = rect();
+    switch (look_) {
+        case Look::Link:
+            return box;
+        case Look::Icon:
+            return VisualRect(box.adjusted(12 * ScaleX(), 0, -box.height() * 0.6 - 8 * ScaleX(), 0));
+        default:
+            return box.adjusted(6, 0, -6, 0);
+    }
+}
+
+std::vector<MControl::TextRoom> MButton::TextRooms() const {
+    const QString title = QString::fromStdString(GetTitle());
+    if (!DrawsTitle() || title.isEmpty())
+        return {};
+    return {TextRoom{"title", title, TitleRoom(), ScaledFont()}};
+}
+
 void MButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -202,20 +231,18 @@ void MButton::paintEvent(QPaintEvent*) {
             break;
         case Look::Link:
             painter.setPen(Hovered() ? theme::Accent() : TextQColor());
-            painter.drawText(box, static_cast<int>(Alignment()), title);
+            painter.drawText(TitleRoom(), static_cast<int>(Alignment()), title);
             break;
         case Look::Icon: {
             paint::Panel(painter, box, radius, Hovered() ? theme::Hover() : theme::Raised(), theme::Border());
-            const double side = box.height() * 0.6;
-            const QRectF iconBox(box.right() - side - 6 * ScaleX(), box.center().y() - side / 2, side, side);
+            const QRectF iconBox = IconBox();
             if (!Icon().Empty()) {
                 Icon().image->Draw(painter, iconBox, StateFrame(), Icon().frames, true);
             } else {
                 paint::Glyph(painter, iconBox, Icon().name, theme::Accent());
             }
             painter.setPen(TextQColor());
-            painter.drawText(box.adjusted(12 * ScaleX(), 0, -side - 8 * ScaleX(), 0),
-                             Qt::AlignLeft | Qt::AlignVCenter, title);
+            painter.drawText(TitleRoom(), Qt::AlignLeft | Qt::AlignVCenter, title);
             break;
         }
         case Look::Filled:
@@ -234,7 +261,7 @@ void MButton::paintEvent(QPaintEvent*) {
             }
             const bool dark = (GetCheck() || look_ == Look::Filled) && isEnabled() && !HasImage();
             painter.setPen(dark ? theme::OnAccent() : TextQColor());
-            painter.drawText(box.adjusted(6, 0, -6, 0), static_cast<int>(Alignment()), title);
+            painter.drawText(TitleRoom(), static_cast<int>(Alignment()), title);
             break;
         }
     }
@@ -251,11 +278,28 @@ void CRadioButton::OnClicked() {
     Notify(kNotifyClick);
 }
 
+QRectF CRadioButton::MarkRect() const {
+    const double side = std::min<double>(height() - 4, 18 * ScaleY());
+    return VisualRect(QRectF(2, (height() - side) / 2, side, side));
+}
+
+QRectF CRadioButton::TitleRoom() const {
+    const double textLeft = 2 + MarkRect().width() + 8 * ScaleX();
+    return VisualRect(QRectF(textLeft, 0, width() - textLeft, height()));
+}
+
+std::vector<MControl::TextRoom> CRadioButton::TextRooms() const {
+    const QString title = QString::fromStdString(GetTitle());
+    if (title.isEmpty())
+        return {};
+    return {TextRoom{"title", title, TitleRoom(), ScaledFont()}};
+}
+
 void CRadioButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min<double>(height() - 4, 18 * ScaleY());
-    const QRectF mark(2, (height() - side) / 2, side, side);
+    const QRectF mark = MarkRect();
+    const double side = mark.width();
     if (HasImage()) {
         // Eight frames: the four states unchecked, then the four states checked.
         int state = !isEnabled() ? 3 : (Pressed() ? 2 : (Hovered() ? 1 : 0));
@@ -291,8 +335,7 @@ void CRadioButton::paintEvent(QPaintEvent*) {
     }
     painter.setFont(ScaledFont());
     painter.setPen(TextQColor());
-    painter.drawText(QRectF(mark.right() + 8 * ScaleX(), 0, width() - mark.right() - 8 * ScaleX(), height()),
-                     static_cast<int>(Alignment()), QString::fromStdString(GetTitle()));
+    painter.drawText(TitleRoom(), static_cast<int>(Alignment()), QString::fromStdString(GetTitle()));
     DrawFocus(painter, 4);
 }
 

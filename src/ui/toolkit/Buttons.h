@@ -77,6 +77,7 @@ public:
 
     QAccessible::Role A11yRole() const override;
     void A11yAddState(QAccessible::State& state) const override;
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -91,6 +92,10 @@ private:
     void PaintImageOnly(QPainter& painter);
     void ShowHelp(bool pinned);
     void HideHelp();
+    bool DrawsTitle() const;
+    // Where the title goes; an icon button keeps the icon's side free.
+    QRectF TitleRoom() const;
+    QRectF IconBox() const;
     Look look_;
     std::unique_ptr<HelpPopup> help_;
     // Opened by a click or a key: stays when the pointer leaves.
@@ -109,12 +114,15 @@ public:
     QAccessible::Role A11yRole() const override;
     void A11yAddState(QAccessible::State& state) const override { AddCheckState(state); }
     QStringList A11yActions() const override;
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void OnClicked() override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QRectF MarkRect() const;
+    QRectF TitleRoom() const;
     bool radio_;
 };
 

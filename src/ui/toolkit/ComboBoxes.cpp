@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include "ui/toolkit/Painting.h"
 
@@ -12,6 +13,13 @@
 namespace DUI {
 
 namespace {
+
+// Where the field shows the chosen entry: clear of the arrow.
+QRect TextArea(const QWidget& box, double scaleX) {
+    const QRect inside =
+        box.rect().adjusted(static_cast<int>(10 * scaleX), 0, -static_cast<int>(30 * scaleX), 0);
+    return QStyle::visualRect(box.layoutDirection(), box.rect(), inside);
+}
 
 // The inner box of MComboBox. The field around it is drawn by MComboBox, so the box
 // paints only its current text. Its popup list gets the skin's colours when it first
@@ -47,8 +55,7 @@ protected:
         const bool placeholder = currentIndex() < 0;
         painter.setPen(!isEnabled() ? theme::Disabled() : (placeholder ? theme::Muted() : theme::Text()));
         painter.setFont(font());
-        const QRect textArea =
-            rect().adjusted(static_cast<int>(10 * scaleX_), 0, -static_cast<int>(30 * scaleX_), 0);
+        const QRect textArea = TextArea(*this, scaleX_);
         const QString text = placeholder ? placeholderText() : currentText();
         painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(text, Qt::ElideRight, textArea.width()));
@@ -103,7 +110,8 @@ void MComboBox::paintEvent(QPaintEvent*) {
         paint::Panel(painter, rect(), 6 * ScaleY(), frame == 1 ? theme::Hover() : theme::Raised(),
                      theme::Border());
         const double side = height() * 0.5;
-        paint::Glyph(painter, QRectF(width() - side - 8 * ScaleX(), (height() - side) / 2, side, side),
+        paint::Glyph(painter,
+                     VisualRect(QRectF(width() - side - 8 * ScaleX(), (height() - side) / 2, side, side)),
                      "img_btn_next", theme::Muted());
     }
     if (box_->hasFocus()) {
@@ -178,6 +186,15 @@ void MComboBox::OnScaled() {
     box_->setGeometry(rect());
     box_->setFont(ScaledFont());
     static_cast<SkinnedComboBox*>(box_)->SetScale(ScaleX());
+}
+
+std::vector<MControl::TextRoom> MComboBox::TextRooms() const {
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < box_->count(); ++i) {
+        rooms.push_back(TextRoom{"entry " + std::to_string(i), box_->itemText(i), TextArea(*box_, ScaleX()),
+                                 ScaledFont()});
+    }
+    return rooms;
 }
 
 // ---- Accessibility ----

@@ -48,6 +48,8 @@ public:
     int A11yCurrentItem() const override { return GetCurSel(); }
     QString A11yItemName(int index) const override { return QString::fromStdString(GetItemText(index)); }
     void A11yChooseItem(int index) override { Choose(index); }
+    // Every entry, in the field that shows the chosen one.
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void OnScaled() override;

@@ -82,8 +82,9 @@ void BatteryCtrl::paintEvent(QPaintEvent*) {
     }
     painter.setFont(ScaledFont());
     painter.setPen(TextQColor());
+    // A gauge with its number, like the pictures of the mouse, keeps its orientation.
     painter.drawText(QRectF(body.right() + 8 * ScaleX(), 0, width() - body.right(), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1%").arg(value_));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, QStringLiteral("%1%").arg(value_));
 }
 
 CDeviceState::CDeviceState(MDialog* owner, int id, QWidget* container) : MControl(owner, id, container) {}
@@ -91,6 +92,19 @@ CDeviceState::CDeviceState(MDialog* owner, int id, QWidget* container) : MContro
 void CDeviceState::SetOnline(bool online) {
     online_ = online;
     update();
+}
+
+QRectF CDeviceState::TitleRoom() const {
+    // Right of the status dot and its halo.
+    const double textLeft = 14 * ScaleX() + 8 * ScaleY() * 1.5 + 6 * ScaleX();
+    return VisualRect(QRectF(textLeft, 0, width() - textLeft, height()));
+}
+
+std::vector<MControl::TextRoom> CDeviceState::TextRooms() const {
+    const QString title = QString::fromStdString(GetTitle());
+    if (title.isEmpty())
+        return {};
+    return {TextRoom{"title", title, TitleRoom(), ScaledFont()}};
 }
 
 void CDeviceState::paintEvent(QPaintEvent*) {
@@ -102,7 +116,7 @@ void CDeviceState::paintEvent(QPaintEvent*) {
         paint::Panel(painter, rect(), 8 * ScaleY(), theme::Raised(), theme::Border());
     }
     const double dot = 8 * ScaleY();
-    const QPointF centre(14 * ScaleX() + dot / 2, height() / 2.0);
+    const QPointF centre(VisualX(14 * ScaleX() + dot / 2), height() / 2.0);
     painter.setPen(Qt::NoPen);
     if (online_) {
         painter.setBrush(theme::AccentSoft(70));
@@ -112,8 +126,7 @@ void CDeviceState::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, dot / 2, dot / 2);
     painter.setFont(ScaledFont());
     painter.setPen(TextQColor());
-    painter.drawText(QRectF(centre.x() + dot + 6 * ScaleX(), 0, width(), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(GetTitle()));
+    painter.drawText(TitleRoom(), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(GetTitle()));
 }
 
 CDeviceList::CDeviceList(MDialog* owner, int id, QWidget* container) : MControl(owner, id, container) {

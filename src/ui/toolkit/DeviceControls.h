@@ -48,11 +48,13 @@ public:
 
     // What assistive technology reads (see AccessibleControl).
     QAccessible::Role A11yRole() const override { return QAccessible::StaticText; }
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QRectF TitleRoom() const;
     bool online_ = false;
 };
 

@@ -71,8 +71,20 @@ bool ItemList::SetCurData(intptr_t itemData) {
 
 void ItemList::PaintRow(QPainter& painter, const QRectF& box, int index, bool selected) {
     painter.setPen(selected ? theme::Text() : TextQColor());
-    painter.drawText(box.adjusted(14 * ScaleX(), 0, -44 * ScaleX(), 0), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(TextRoomIn(box), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(GetItemText(index)));
+}
+
+QRectF ItemList::TextRoomIn(const QRectF& box) const {
+    // Clear of the more button's side.
+    return VisualRect(box.adjusted(14 * ScaleX(), 0, -44 * ScaleX(), 0));
+}
+
+std::vector<MControl::TextRoom> ItemList::TextRooms() const {
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < GetItemCount(); ++i)
+        rooms.push_back(TextRoom{"row " + std::to_string(i), RowText(i), TextRoomIn(RowBox()), ScaledFont()});
+    return rooms;
 }
 
 int MouseKeyCtrl::AddKey(const std::string& name, const std::string& function, intptr_t keyValue) {
@@ -93,8 +105,17 @@ std::string MouseKeyCtrl::GetItemFunction(int index) const {
     return At(index) ? At(index)->detail : std::string();
 }
 
+QRectF MouseKeyCtrl::TextRoomIn(const QRectF& box) const {
+    return box.adjusted(14 * ScaleX(), 0, -14 * ScaleX(), 0);
+}
+
+QString MouseKeyCtrl::RowText(int index) const {
+    return QString::fromStdString(GetItemText(index)) + QStringLiteral("    ") +
+           QString::fromStdString(GetItemFunction(index));
+}
+
 void MouseKeyCtrl::PaintRow(QPainter& painter, const QRectF& box, int index, bool selected) {
-    const QRectF inner = box.adjusted(14 * ScaleX(), 0, -14 * ScaleX(), 0);
+    const QRectF inner = TextRoomIn(box);
     painter.setPen(selected ? theme::Text() : theme::Muted());
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(GetItemText(index)));
     painter.setPen(selected ? theme::Accent() : theme::Text());

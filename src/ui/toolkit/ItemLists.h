@@ -26,6 +26,7 @@ public:
     bool SetCurData(intptr_t itemData);
 
     QString A11yItemName(int index) const override { return QString::fromStdString(GetItemText(index)); }
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     struct Item {
@@ -38,6 +39,11 @@ protected:
     void PaintRow(QPainter& painter, const QRectF& box, int index, bool selected) override;
     std::string EditText(int index) const override { return GetItemText(index); }
     void CommitEdit(int index, const std::string& text) override { ModifyItemString(index, text); }
+    // The box of any row, drawn inside its row rectangle.
+    QRectF RowBox() const { return QRectF(0, 0, width(), RowHeight()).adjusted(2, 2, -2, -2); }
+    // The text of a row and the room it has in the row's box.
+    virtual QString RowText(int index) const { return QString::fromStdString(GetItemText(index)); }
+    virtual QRectF TextRoomIn(const QRectF& box) const;
 
 private:
     std::vector<Item> items_;
@@ -82,6 +88,9 @@ public:
 
 protected:
     void PaintRow(QPainter& painter, const QRectF& box, int index, bool selected) override;
+    // Name and function share the row: both must fit side by side, a gap apart.
+    QString RowText(int index) const override;
+    QRectF TextRoomIn(const QRectF& box) const override;
 };
 
 }  // namespace DUI

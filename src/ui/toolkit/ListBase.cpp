@@ -66,7 +66,7 @@ QRectF ListBase::RowRect(int index) const {
 
 QRectF ListBase::MoreRect(const QRectF& row) const {
     const double side = row.height() * 0.6;
-    return QRectF(row.right() - side - 8 * ScaleX(), row.center().y() - side / 2, side, side);
+    return VisualRect(QRectF(row.right() - side - 8 * ScaleX(), row.center().y() - side / 2, side, side));
 }
 
 int ListBase::RowAt(const QPoint& point) const {

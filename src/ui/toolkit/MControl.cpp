@@ -88,11 +88,12 @@ void MControl::ApplyScale(double scaleX, double scaleY) {
     scaleY_ = scaleY;
     // Round the edges, not the size, so that neighbours never overlap or leave a gap.
     auto edge = [](int value, double scale) { return static_cast<int>(std::lround(value * scale)); };
-    QRect placed(QPoint(edge(design_.left(), scaleX), edge(design_.top(), scaleY)),
-                 QPoint(edge(design_.left() + design_.width(), scaleX) - 1,
-                        edge(design_.top() + design_.height(), scaleY) - 1));
+    const QRect design = LaidOutRect();
+    QRect placed(QPoint(edge(design.left(), scaleX), edge(design.top(), scaleY)),
+                 QPoint(edge(design.left() + design.width(), scaleX) - 1,
+                        edge(design.top() + design.height(), scaleY) - 1));
     if (auto* container = dynamic_cast<MControl*>(parentWidget())) {
-        const QRect outer = container->GetRect();
+        const QRect outer = container->LaidOutRect();
         placed.translate(-edge(outer.left(), scaleX), -edge(outer.top(), scaleY));
     } else if (owner_) {
         // On the dialog itself: where the scaled design rectangle sits in the client area.
@@ -100,6 +101,19 @@ void MControl::ApplyScale(double scaleX, double scaleY) {
     }
     setGeometry(placed);
     OnScaled();
+}
+
+QRect MControl::LaidOutRect() const {
+    if (owner_ == nullptr || !owner_->IsRightToLeft())
+        return design_;
+    const int width = owner_->GetDesignSize().width();
+    return QRect(width - design_.left() - design_.width(), design_.top(), design_.width(), design_.height());
+}
+
+QRectF MControl::VisualRect(const QRectF& rect) const {
+    if (!IsRightToLeft())
+        return rect;
+    return QRectF(width() - rect.left() - rect.width(), rect.top(), rect.width(), rect.height());
 }
 
 void MControl::focusInEvent(QFocusEvent* event) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/toolkit/AccessibleControl.h"
 #include "ui/toolkit/Messages.h"
@@ -59,6 +61,17 @@ public:
     // help button right after the setting it explains, wherever it is drawn.
     void SetFocusAfter(MControl* control) { focusAfter_ = control; }
     MControl* GetFocusAfter() const { return focusAfter_.data(); }
+    // A text the control draws, the room it has for it (in the control's coordinates) and
+    // the font it is drawn in: what the check that every translation fits measures.
+    struct TextRoom {
+        std::string part;  // which of the control's texts: "title", "item 2", ...
+        QString text;
+        QRectF room;
+        QFont font;
+        bool wraps = false;  // may take more than one line
+    };
+    // Each kind that draws text says where; kinds that draw none answer nothing.
+    virtual std::vector<TextRoom> TextRooms() const { return {}; }
 
     // focus 0 ends whatever the control is editing in place.
     virtual void OnFocus(int focus);
@@ -67,6 +80,9 @@ public:
 
     // Places the control for the dialog's horizontal and vertical scale.
     void ApplyScale(double scaleX, double scaleY);
+    // The design rectangle as laid out: mirrored about the dialog's vertical centre line
+    // when the dialog reads right to left, so the whole window mirrors at once.
+    QRect LaidOutRect() const;
     // The dialog is going away: notifications stop here.
     void Detach() { owner_ = nullptr; }
 
@@ -80,6 +96,13 @@ protected:
     QColor TextQColor() const;
     Qt::Alignment Alignment() const { return alignment_; }
     const ImageSet& Image() const { return image_; }
+    // Right to left: a kind that places parts side by side inside its rectangle (icon and
+    // text, text and arrow, a slider's low end) puts them through VisualRect, which mirrors
+    // a rectangle of the control's own coordinates. Pictures of the mouse and numbers are
+    // never mirrored. Text alignment flips by itself (the painter takes the direction).
+    bool IsRightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
+    QRectF VisualRect(const QRectF& rect) const;
+    double VisualX(double x) const { return IsRightToLeft() ? width() - x : x; }
     bool HasImage() const { return !image_.Empty(); }
     bool IsBold() const { return bold_; }
 

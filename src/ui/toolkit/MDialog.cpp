@@ -117,6 +117,8 @@ protected:
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
             dialog_->OnNcActivate(event->type() == QEvent::WindowActivate);
         }
+        if (event->type() == QEvent::LayoutDirectionChange && dialog_->UIReady())
+            dialog_->UISize(dialog_->GetClientRect());
         return QWidget::event(event);
     }
     void paintEvent(QPaintEvent*) override {
@@ -532,6 +534,10 @@ void MDialog::PlaceControls() {
     for (MControl* control : order_)
         control->ApplyScale(scaleX_, scaleY_);
     widget_->update();
+}
+
+bool MDialog::IsRightToLeft() const {
+    return widget_ != nullptr && widget_->layoutDirection() == Qt::RightToLeft;
 }
 
 MDialog* MDialog::FindWindow(const std::string& windowName) {

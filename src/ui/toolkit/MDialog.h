@@ -143,6 +143,10 @@ public:
     QRect GetContentRect() const { return content_; }
     // Places every control for the current client size (what the base UISize does).
     void PlaceControls();
+    // The window reads right to left (its widget's layout direction, which follows the
+    // application's): every control's rectangle is mirrored about the design's vertical
+    // centre line, and a change of direction places the controls again.
+    bool IsRightToLeft() const;
 
     // Makes this dialog a popup of its owner: Popups::EndAll closes it (posting WM_CLOSE,
     // so a modal one ends as cancelled) or hides it. Listed until the window is destroyed.

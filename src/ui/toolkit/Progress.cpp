@@ -52,6 +52,12 @@ void MProgress::OnMTimer() {
 void MProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A bar holds no text: right to left it fills (and sweeps) from the right, mirrored whole.
+    if (IsRightToLeft()) {
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+        painter.setLayoutDirection(Qt::LeftToRight);
+    }
     const QRectF track(0, height() / 2.0 - 3 * ScaleY(), width(), 6 * ScaleY());
     const double radius = track.height() / 2;
     const bool skinned = HasImage() && Image().frames >= 2;

@@ -100,9 +100,9 @@ void CRecordList::PaintRow(QPainter& painter, const QRectF& box, int index, bool
     const RecordItem& row = rows_[static_cast<std::size_t>(index)];
     const QRectF inner = box.adjusted(14 * ScaleX(), 0, -48 * ScaleX(), 0);
     painter.setPen(theme::Muted());
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QString::number(index + 1));
+    painter.drawText(VisualRect(inner), Qt::AlignLeft | Qt::AlignVCenter, QString::number(index + 1));
     painter.setPen(selected ? theme::Text() : TextQColor());
-    painter.drawText(inner.adjusted(40 * ScaleX(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(VisualRect(inner.adjusted(40 * ScaleX(), 0, 0, 0)), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(row.text));
 }
 

@@ -189,6 +189,25 @@ void MouseCtrl::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+QRectF MouseCtrl::LabelRect(int index) const {
+    const Key& key = keys_[static_cast<std::size_t>(index)];
+    const QPointF centre = KeyRect(index).center();
+    const double w = 120 * ScaleX();
+    return key.direction == 0 ? QRectF(centre.x() - 12 * ScaleX() - w, centre.y() - 10, w, 20)
+                              : QRectF(centre.x() + 12 * ScaleX(), centre.y() - 10, w, 20);
+}
+
+std::vector<MControl::TextRoom> MouseCtrl::TextRooms() const {
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < GetCount(); ++i) {
+        const std::string& label = keys_[static_cast<std::size_t>(i)].label;
+        if (!label.empty())
+            rooms.push_back(TextRoom{"label " + std::to_string(i), QString::fromStdString(label),
+                                     LabelRect(i), ScaledFont()});
+    }
+    return rooms;
+}
+
 void MouseCtrl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -209,12 +228,10 @@ void MouseCtrl::paintEvent(QPaintEvent*) {
         painter.drawEllipse(spot.center(), 7 * ScaleY(), 7 * ScaleY());
         if (!key.label.empty()) {
             painter.setPen(selected ? theme::Accent() : theme::Muted());
-            const double w = 120 * ScaleX();
-            const QRectF label =
-                key.direction == 0
-                    ? QRectF(spot.center().x() - 12 * ScaleX() - w, spot.center().y() - 10, w, 20)
-                    : QRectF(spot.center().x() + 12 * ScaleX(), spot.center().y() - 10, w, 20);
-            const Qt::Alignment side = key.direction == 0 ? Qt::AlignRight : Qt::AlignLeft;
+            const QRectF label = LabelRect(i);
+            // Absolute: the labels point at the picture's buttons, which are never mirrored.
+            const Qt::Alignment side =
+                (key.direction == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
             painter.drawText(label, static_cast<int>(side | Qt::AlignVCenter),
                              QString::fromStdString(key.label));
         }

@@ -92,12 +92,15 @@ public:
     QString A11yItemName(int index) const override { return QString::fromStdString(GetKeyLabel(index)); }
     QRectF A11yItemRect(int index) const override { return KeyRect(index); }
     void A11yChooseItem(int index) override { Choose(index); }
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Where a key's label goes: beside its marker, on the side the description gives.
+    QRectF LabelRect(int index) const;
     struct Key {
         intptr_t value;
         QRect rect;

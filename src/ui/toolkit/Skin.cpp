@@ -283,6 +283,17 @@ void SkinImage::Draw(QPainter& painter, const QRectF& target, int frame, int fra
         }
         return;
     }
+    if (painter.layoutDirection() == Qt::RightToLeft) {
+        // A surface (a field with its arrow, a row with its mark, the sidebar with its edge)
+        // mirrors with a window that reads right to left; the pictures above never do.
+        painter.save();
+        painter.translate(target.left() + target.right(), 0);
+        painter.scale(-1, 1);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        Draw(painter, target, frame, frames, keepAspect, uiScale);
+        painter.restore();
+        return;
+    }
     // 9-slice: corners keep their size (with the interface's scale), edges stretch one way,
     // the middle both. Margins that would not fit shrink together.
     const SkinManifestEntry& m = manifest_;

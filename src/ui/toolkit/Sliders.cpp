@@ -51,7 +51,7 @@ int SliderBase::PosAt(double x) const {
     const QRectF track = Track();
     if (track.width() <= 0 || max_ == min_)
         return min_;
-    const double fraction = std::clamp((x - track.left()) / track.width(), 0.0, 1.0);
+    const double fraction = std::clamp((VisualX(x) - track.left()) / track.width(), 0.0, 1.0);
     return min_ + static_cast<int>(std::lround(fraction * (max_ - min_)));
 }
 
@@ -95,6 +95,9 @@ void SliderBase::keyPressEvent(QKeyEvent* event) {
         step = -1;
     if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up)
         step = 1;
+    // Right to left the low end is on the right: the arrow keys follow the thumb.
+    if (IsRightToLeft() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right))
+        step = -step;
     if (step == 0) {
         MControl::keyPressEvent(event);
         return;
@@ -121,6 +124,12 @@ void SliderBase::keyReleaseEvent(QKeyEvent* event) {
 void SliderBase::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A slider holds no text: right to left it is drawn mirrored as a whole.
+    if (IsRightToLeft()) {
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+        painter.setLayoutDirection(Qt::LeftToRight);
+    }
     const QRectF track = Track();
     const double fraction = max_ == min_ ? 0.0 : static_cast<double>(pos_ - min_) / (max_ - min_);
     const double thumbX = track.left() + track.width() * fraction;

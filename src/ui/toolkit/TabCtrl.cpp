@@ -88,8 +88,8 @@ QRectF MTabCtrl::ItemRect(int index) const {
     int row = 0;
     for (int i = 0; i < index; ++i)
         row += items_[static_cast<std::size_t>(i)].visible ? 1 : 0;
-    return QRectF(0, row * itemHeight_ * ScaleY(), std::min<double>(width(), itemWidth_ * ScaleX()),
-                  itemHeight_ * ScaleY());
+    return VisualRect(QRectF(0, row * itemHeight_ * ScaleY(),
+                             std::min<double>(width(), itemWidth_ * ScaleX()), itemHeight_ * ScaleY()));
 }
 
 int MTabCtrl::IndexAt(const QPoint& point) const {
@@ -143,6 +143,30 @@ void MTabCtrl::keyPressEvent(QKeyEvent* event) {
     MControl::keyPressEvent(event);
 }
 
+QRectF MTabCtrl::IconBox(const QRectF& box) const {
+    const double side = 26 * ScaleY();
+    const QRectF left(box.left() + 22 * ScaleX(), box.center().y() - side / 2, side, side);
+    return IsRightToLeft() ? QRectF(box.right() - (left.right() - box.left()), left.top(), side, side) : left;
+}
+
+QRectF MTabCtrl::TitleBox(const QRectF& box) const {
+    const double indent = 22 * ScaleX() + 26 * ScaleY() + 14 * ScaleX();
+    return IsRightToLeft() ? box.adjusted(0, 0, -indent, 0) : box.adjusted(indent, 0, 0, 0);
+}
+
+std::vector<MControl::TextRoom> MTabCtrl::TextRooms() const {
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const Item& item = items_[static_cast<std::size_t>(i)];
+        if (item.visible && !item.title.empty()) {
+            const QRectF box = ItemRect(i).adjusted(0, 3 * ScaleY(), 0, -3 * ScaleY());
+            rooms.push_back(TextRoom{"item " + std::to_string(i), QString::fromStdString(item.title),
+                                     TitleBox(box), ScaledFont()});
+        }
+    }
+    return rooms;
+}
+
 void MTabCtrl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -163,13 +187,14 @@ void MTabCtrl::paintEvent(QPaintEvent*) {
             if (selected) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(theme::Accent());
+                // On the item's leading edge.
+                const double bar = 3.5 * ScaleX();
+                const double barLeft = IsRightToLeft() ? box.right() - bar : box.left();
                 painter.drawRoundedRect(
-                    QRectF(box.left(), box.top() + box.height() * 0.25, 3.5 * ScaleX(), box.height() * 0.5),
-                    2, 2);
+                    QRectF(barLeft, box.top() + box.height() * 0.25, bar, box.height() * 0.5), 2, 2);
             }
         }
-        const double side = 26 * ScaleY();
-        const QRectF iconBox(box.left() + 22 * ScaleX(), box.center().y() - side / 2, side, side);
+        const QRectF iconBox = IconBox(box);
         const QColor colour = selected ? theme::Accent() : (i == hover_ ? theme::Text() : theme::Muted());
         if (!item.icon.Empty()) {
             item.icon.image->Draw(painter, iconBox, selected ? 2 : (i == hover_ ? 1 : 0), item.icon.frames,
@@ -178,8 +203,7 @@ void MTabCtrl::paintEvent(QPaintEvent*) {
             paint::Glyph(painter, iconBox, item.icon.name, colour);
         }
         painter.setPen(selected ? theme::Text() : colour);
-        painter.drawText(QRectF(iconBox.right() + 14 * ScaleX(), box.top(), box.width(), box.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(item.title));
+        painter.drawText(TitleBox(box), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(item.title));
     }
     if (KeyboardFocus() && current_ >= 0) {
         paint::FocusRing(painter, ItemRect(current_).adjusted(0, 3, 0, -3), 8 * ScaleY());

@@ -45,6 +45,7 @@ public:
     QRectF A11yItemRect(int index) const override { return GetItemRect(index); }
     bool A11yItemHidden(int index) const override { return !IsItemVisible(index); }
     void A11yChooseItem(int index) override { Choose(index); }
+    std::vector<TextRoom> TextRooms() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -63,6 +64,9 @@ private:
     };
     int IndexAt(const QPoint& point) const;
     QRectF ItemRect(int index) const;
+    // An item's icon and its title beside it, in the item's box.
+    QRectF IconBox(const QRectF& box) const;
+    QRectF TitleBox(const QRectF& box) const;
     int StepVisible(int from, int step) const;
 
     std::vector<Item> items_;

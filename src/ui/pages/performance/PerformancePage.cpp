@@ -1,11 +1,14 @@
 #include "ui/pages/performance/PerformancePage.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -119,6 +122,26 @@ protected:
 private:
     std::function<void()> openColour_;
 };
+
+// A section caption as wide as its text, up to `roomRight` (design base), with its help
+// button just after it: a longer translation pushes the button along instead of running
+// under it.
+void FitCaption(const DUI::MDialog& window, DUI::MControl* caption, DUI::MControl* help, int roomRight) {
+    if (caption == nullptr || help == nullptr)
+        return;
+    const std::vector<DUI::MControl::TextRoom> rooms = caption->TextRooms();
+    if (rooms.empty())
+        return;
+    const double advance = QFontMetricsF(rooms.front().font).horizontalAdvance(rooms.front().text) /
+                           std::max(0.01, window.GetScale());
+    const QRect place = caption->GetRect();
+    const QRect helpPlace = help->GetRect();
+    constexpr int kGap = 4;
+    const int width = std::min(static_cast<int>(std::ceil(advance)) + 2,
+                               roomRight - kGap - helpPlace.width() - place.left());
+    caption->SetRect(QRect(place.left(), place.top(), width, place.height()));
+    help->SetRect(QRect(place.left() + width + kGap, helpPlace.top(), helpPlace.width(), helpPlace.height()));
+}
 
 }  // namespace
 
@@ -325,6 +348,25 @@ void PerformancePage::RefreshTexts() {
 
     text(kIdSensorCaption, kTextSensorCaption);
     helpName(kIdSensorHelp, kTextSensorCaption);
+    // The captions with a help button grow with their text, up to what sits beside them.
+    auto right = [this](int id, int inset) {
+        DUI::MControl* control = Get<DUI::MControl>(id);
+        return control ? control->GetRect().right() + 1 - inset : 0;
+    };
+    auto left = [this](int id) {
+        DUI::MControl* control = Get<DUI::MControl>(id);
+        return control ? control->GetRect().left() : 0;
+    };
+    const std::pair<int, int> captions[] = {{kIdDpiCaption, kIdDpiHelp},
+                                            {kIdRateCaption, kIdRateHelp},
+                                            {kIdLiftOffCaption, kIdLiftOffHelp},
+                                            {kIdSensorCaption, kIdSensorHelp}};
+    const int roomRight[] = {left(kIdStageCountCaption) - 8, left(kIdRateReset) - 8,
+                             right(kIdLiftOffPanel, 8), right(kIdSensorPanel, 8)};
+    for (std::size_t i = 0; i < std::size(captions); ++i) {
+        FitCaption(Window(), Get<DUI::MControl>(captions[i].first), Get<DUI::MControl>(captions[i].second),
+                   roomRight[i]);
+    }
 
     text(kIdPowerCaption, kTextPowerCaption);
     text(kIdSleepCaption, kTextSleepCaption);
