@@ -105,8 +105,8 @@ TEST_F(FocusOrderTest, TabGoesThroughEachBoxOfEveryPageInReadingOrder) {
         {0,
          ui::kIdPageSettings,
          {"Previous", "Language", "Launch at login", "Minimize to the taskbar", "Exit Whisker",
-          "Apply my settings when a mouse connects", "Check for Updates", "Factory Reset", "Official Website",
-          "Feedback", "FAQ"}},
+          "Apply my settings when a mouse connects", "Tell me when the battery runs low or is charged",
+          "Check for Updates", "Factory Reset", "Official Website", "Feedback", "FAQ"}},
     };
     for (const auto& p : pages) {
         Show(p.item);

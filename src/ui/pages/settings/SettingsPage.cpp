@@ -62,17 +62,18 @@ void SettingsPage::Build() {
     }
 
     Create<MText>(kIdMouseCaption, Caption(268));
-    Create<CRadioButton>(kIdApplyOnConnect, QRect(kControlLeft, 268, 330, kRowHeight), false);
-    Create<CRadioButton>(kIdBatteryNotices, QRect(620, 268, 420, kRowHeight), false);
+    // One preference per row: their sentences are long in most languages.
+    Create<CRadioButton>(kIdApplyOnConnect, QRect(kControlLeft, 268, 760, kRowHeight), false);
+    Create<CRadioButton>(kIdBatteryNotices, QRect(kControlLeft, 304, 760, kRowHeight), false);
 
-    Create<MText>(kIdVersionLine, Caption(328));
-    Create<MButton>(kIdCheckUpdate, QRect(kControlLeft, 328, 200, kRowHeight), MButton::Look::Outline);
-    Create<MButton>(kIdFactoryReset, QRect(500, 328, 200, kRowHeight), MButton::Look::Outline);
-    auto* status = Create<MText>(kIdUpdateStatus, QRect(kControlLeft, 372, 700, 28));
+    Create<MText>(kIdVersionLine, Caption(364));
+    Create<MButton>(kIdCheckUpdate, QRect(kControlLeft, 364, 200, kRowHeight), MButton::Look::Outline);
+    Create<MButton>(kIdFactoryReset, QRect(500, 364, 200, kRowHeight), MButton::Look::Outline);
+    auto* status = Create<MText>(kIdUpdateStatus, QRect(kControlLeft, 408, 700, 28));
     status->SetTextColor(StatusColour(updateFailed_));
     status->SetFont(13, false);
 
-    Create<MText>(kIdLinksCaption, Caption(432));
+    Create<MText>(kIdLinksCaption, Caption(468));
     const CatalogueContents catalogue = ReadCatalogue(GetModuleFolder());
     if (catalogue.software) {
         websiteUrl_ = catalogue.software->website_url;
@@ -83,7 +84,7 @@ void SettingsPage::Build() {
     for (const auto& [id, url] : {std::pair<int, const std::string*>{kIdWebsite, &websiteUrl_},
                                   {kIdFeedback, &feedbackUrl_},
                                   {kIdQuestions, &questionsUrl_}}) {
-        auto* link = Create<MButton>(id, QRect(left, 432, 200, kRowHeight), MButton::Look::Link);
+        auto* link = Create<MButton>(id, QRect(left, 468, 200, kRowHeight), MButton::Look::Link);
         link->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         link->SetEnabled(IsOpenableLink(*url));
         left += 220;
