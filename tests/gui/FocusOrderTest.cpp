@@ -96,7 +96,7 @@ TEST_F(FocusOrderTest, TabGoesThroughEachBoxOfEveryPageInReadingOrder) {
           "Help: Sensor Settings", "Sleep Time", "Wake on motion", "Lights off while moving"}},
         {ui::kItemMacro,
          ui::kIdPageMacro,
-         {"Macro List", "New Macro", "Import / Export", "Macro Events", "Start Recording"}},
+         {"Import / Export", "Macro List", "New Macro", "Macro Events", "Start Recording"}},
         {ui::kItemLighting,
          ui::kIdPageLighting,
          {"Flow", "Breathing", "Steady", "Neon", "Rainbow Wave", "Off", "Restore the default lighting",

@@ -1,5 +1,6 @@
 // Every text of every page and dialog, in every shipped language, fits the room its
 // control gives it: measured with the control's own font and rectangle (TextRooms).
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <fstream>
@@ -75,6 +76,27 @@ std::string Misfit(const DUI::MControl::TextRoom& room) {
     return out.str();
 }
 
+// A text cut to its room passes when the cut ends in an ellipsis and fits, and the control
+// shows the whole text as its tooltip while that text is the one drawn (checked on the
+// control's own box by choosing the entry there, which tells the page nothing).
+bool CutWithWholeTextTip(const DUI::MControl& control, const DUI::MControl::TextRoom& room) {
+    DUI::MControl::TextRoom cut = room;
+    cut.text = control.DrawnCut(room);
+    if (!cut.text.endsWith(QChar(0x2026)))
+        return false;
+    auto* box = control.findChild<QComboBox*>();
+    if (!Misfit(cut).empty() || box == nullptr)
+        return false;
+    const int index = box->findText(room.text, Qt::MatchExactly);
+    if (index < 0)
+        return false;
+    const int chosen = box->currentIndex();
+    box->setCurrentIndex(index);
+    const bool wholeTip = box->toolTip() == room.text;
+    box->setCurrentIndex(chosen);
+    return wholeTip;
+}
+
 class TextFitTest : public SessionWindowTest {
 protected:
     void TearDown() override {
@@ -89,7 +111,7 @@ protected:
             const std::string name = control->objectName().toStdString();
             for (const DUI::MControl::TextRoom& room : control->TextRooms()) {
                 const std::string misfit = Misfit(room);
-                if (misfit.empty())
+                if (misfit.empty() || CutWithWholeTextTip(*control, room))
                     continue;
                 const std::string key = std::to_string(lcid) + " " + name + " " + room.part;
                 if (known_.count(key)) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 
 #include "ui/toolkit/Painting.h"
@@ -32,7 +33,19 @@ public:
     // The text keeps clear of the field's left edge and of the arrow in its right 30 units.
     void SetScale(double scaleX) {
         scaleX_ = scaleX;
+        UpdateWholeTextTip();
         update();
+    }
+
+    // An entry as the field draws it: cut with an ellipsis when it is wider than the field.
+    QString Shown(const QString& text) const {
+        return fontMetrics().elidedText(text, Qt::ElideRight, TextArea(*this, scaleX_).width());
+    }
+
+    // A chosen entry the field cuts shows its whole text as the tooltip.
+    void UpdateWholeTextTip() {
+        const QString text = currentText();
+        setToolTip(currentIndex() >= 0 && Shown(text) != text ? text : QString());
     }
 
     void showPopup() override {
@@ -57,8 +70,18 @@ protected:
         painter.setFont(font());
         const QRect textArea = TextArea(*this, scaleX_);
         const QString text = placeholder ? placeholderText() : currentText();
-        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(text, Qt::ElideRight, textArea.width()));
+        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, Shown(text));
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QComboBox::resizeEvent(event);
+        UpdateWholeTextTip();
+    }
+
+    void changeEvent(QEvent* event) override {
+        QComboBox::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            UpdateWholeTextTip();
     }
 
 private:
@@ -75,6 +98,8 @@ MComboBox::MComboBox(MDialog* owner, int id, QWidget* container, bool highlighta
     setFocusProxy(box_);
     QObject::connect(box_, QOverload<int>::of(&QComboBox::activated), this,
                      [this](int index) { Notify(kNotifyClick, index); });
+    QObject::connect(box_, QOverload<int>::of(&QComboBox::currentIndexChanged), box_,
+                     [box = static_cast<SkinnedComboBox*>(box_)] { box->UpdateWholeTextTip(); });
     // The field is drawn by this control (skin image or code); the inner box only shows
     // the text and runs the popup list.
     box_->setAttribute(Qt::WA_Hover);
@@ -195,6 +220,11 @@ std::vector<MControl::TextRoom> MComboBox::TextRooms() const {
                                  ScaledFont()});
     }
     return rooms;
+}
+
+QString MComboBox::DrawnCut(const TextRoom& room) const {
+    const QString shown = static_cast<const SkinnedComboBox*>(box_)->Shown(room.text);
+    return shown != room.text ? shown : QString();
 }
 
 // ---- Accessibility ----

@@ -50,6 +50,7 @@ public:
     void A11yChooseItem(int index) override { Choose(index); }
     // Every entry, in the field that shows the chosen one.
     std::vector<TextRoom> TextRooms() const override;
+    QString DrawnCut(const TextRoom& room) const override;
 
 protected:
     void OnScaled() override;

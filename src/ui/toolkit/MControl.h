@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
@@ -72,6 +72,10 @@ public:
     };
     // Each kind that draws text says where; kinds that draw none answer nothing.
     virtual std::vector<TextRoom> TextRooms() const { return {}; }
+    // A text of TextRooms() as drawn when the control cuts it to its room with an ellipsis
+    // (and shows the whole text as its tooltip while that text is the one drawn); empty
+    // when the control draws it whole or cuts nothing.
+    virtual QString DrawnCut(const TextRoom&) const { return {}; }
 
     // focus 0 ends whatever the control is editing in place.
     virtual void OnFocus(int focus);

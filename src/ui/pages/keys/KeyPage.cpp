@@ -119,8 +119,8 @@ void KeyPage::Build() {
         ->SetImage("btn_reset.png", 4);
     int top = 72;
     for (const MenuPlace& place : kMenus) {
-        CreateInEditor<MText>(place.caption, QRect(700, top, 108, 36))->SetFont(13, false);
-        CreateInEditor<DUI::MComboBox>(place.menu, QRect(812, top, 208, 36), true)->SetFont(13, false);
+        CreateInEditor<MText>(place.caption, QRect(700, top, 112, 36))->SetFont(13, false);
+        CreateInEditor<DUI::MComboBox>(place.menu, QRect(816, top, 204, 36), true)->SetFont(13, false);
         top += 44;
     }
     for (const auto& [id, rect] : {std::pair<int, QRect>{kIdCombination, QRect(700, 340, 156, 36)},

@@ -124,15 +124,16 @@ void MacroPage::Build() {
     Create<MText>(kIdTitle, QRect(24, 14, 600, 36))->SetFont(18, true);
 
     // The library.
-    Create<MText>(kIdListCaption, QRect(24, 60, 300, 32))->SetFont(14, false);
+    // The import and export menu sits beside the caption, where its long translations have room.
+    Create<MText>(kIdListCaption, QRect(24, 60, 136, 32))->SetFont(14, false);
     auto* macros = Create<DUI::MacroList>(kIdMacroList, QRect(24, 100, 300, 480));
     macros->SetImage("img_list_bkg.png");
     macros->SetEditImage("btn_more.png");
     macros->SetFont(13, false);
     macros->SetRowHeight(42);
-    for (const auto& [id, rect] : {std::pair<int, QRect>{kIdAdd, QRect(24, 592, 104, 40)},
-                                   {kIdDelete, QRect(134, 592, 80, 40)},
-                                   {kIdLibraryMenu, QRect(220, 592, 104, 40)}}) {
+    for (const auto& [id, rect] : {std::pair<int, QRect>{kIdAdd, QRect(24, 592, 146, 40)},
+                                   {kIdDelete, QRect(178, 592, 146, 40)},
+                                   {kIdLibraryMenu, QRect(164, 58, 160, 36)}}) {
         Create<MButton>(id, rect, MButton::Look::Outline)->SetFont(13, false);
     }
 

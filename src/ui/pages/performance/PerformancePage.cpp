@@ -207,20 +207,20 @@ void PerformancePage::BuildDpiSection() {
 }
 
 void PerformancePage::BuildRateSection() {
-    Create<DUI::MPicture>(kIdRatePanel, QRect(16, kRow1, 560, kSectionHeight))
+    Create<DUI::MPicture>(kIdRatePanel, QRect(16, kRow1, 500, kSectionHeight))
         ->SetImage("img_area_content.png");
     Caption(Create<DUI::MText>(kIdRateCaption, QRect(36, kRow1 + 10, 106, 36)));
-    Create<DUI::ReporteCtrl>(kIdRates, QRect(36, kRow1 + 62, 520, 64));
+    Create<DUI::ReporteCtrl>(kIdRates, QRect(36, kRow1 + 62, 460, 64));
     Create<MButton>(kIdRateHelp, QRect(146, kRow1 + 18, 20, 20), MButton::Look::Help)
         ->SetImage("img_help.png", 4);
-    Create<MButton>(kIdRateReset, QRect(528, kRow1 + 14, 28, 28), MButton::Look::Image)
+    Create<MButton>(kIdRateReset, QRect(468, kRow1 + 14, 28, 28), MButton::Look::Image)
         ->SetImage("btn_reset.png", 4);
     Get<MButton>(kIdRateHelp)->SetFocusAfter(Get<DUI::MControl>(kIdRates));
 }
 
 void PerformancePage::BuildLiftOffSection() {
-    const int left = 588;
-    Create<DUI::MPicture>(kIdLiftOffPanel, QRect(left, kRow1, 210, kSectionHeight))
+    const int left = 528;
+    Create<DUI::MPicture>(kIdLiftOffPanel, QRect(left, kRow1, 230, kSectionHeight))
         ->SetImage("img_area_content.png");
     Caption(Create<DUI::MText>(kIdLiftOffCaption, QRect(left + 20, kRow1 + 10, 148, 36)));
     Create<MButton>(kIdLiftOffHelp, QRect(left + 172, kRow1 + 18, 20, 20), MButton::Look::Help)
@@ -228,7 +228,7 @@ void PerformancePage::BuildLiftOffSection() {
     const char* heights[] = {"1.0mm", "2.0mm"};
     for (int i = 0; i < 2; ++i) {
         auto* radio = Create<DUI::CRadioButton>(kIdLiftOffLow + i,
-                                                QRect(left + 20, kRow1 + 62 + 36 * i, 170, 30), true);
+                                                QRect(left + 20, kRow1 + 62 + 36 * i, 190, 30), true);
         radio->SetImage("img_radio.png", 8);
         radio->SetGroupName("IDC_PER_STC_LOD");
         radio->SetTitle(heights[i]);
@@ -237,10 +237,10 @@ void PerformancePage::BuildLiftOffSection() {
 }
 
 void PerformancePage::BuildResponseSection() {
-    const int left = 810;
-    Create<DUI::MPicture>(kIdResponsePanel, QRect(left, kRow1, 222, kSectionHeight))
+    const int left = 770;
+    Create<DUI::MPicture>(kIdResponsePanel, QRect(left, kRow1, 262, kSectionHeight))
         ->SetImage("img_area_content.png");
-    Caption(Create<DUI::MText>(kIdResponseCaption, QRect(left + 20, kRow1 + 10, 190, 36)));
+    Caption(Create<DUI::MText>(kIdResponseCaption, QRect(left + 20, kRow1 + 10, 230, 36)));
     auto* field = Create<DUI::MEdit>(kIdResponseTime, QRect(left + 20, kRow1 + 66, 96, 36), true);
     field->SetImage("img_edit.png", 4);
     field->SetAlignment(Qt::AlignCenter);
@@ -266,29 +266,30 @@ void PerformancePage::BuildSensorSection() {
 
 void PerformancePage::BuildPowerSection() {
     const int left = 358;
-    Create<DUI::MPicture>(kIdPowerPanel, QRect(left, kRow2, 440, kSectionHeight))
+    Create<DUI::MPicture>(kIdPowerPanel, QRect(left, kRow2, 400, kSectionHeight))
         ->SetImage("img_area_content.png");
-    Caption(Create<DUI::MText>(kIdPowerCaption, QRect(left + 20, kRow2 + 10, 400, 36)));
+    Caption(Create<DUI::MText>(kIdPowerCaption, QRect(left + 20, kRow2 + 10, 360, 36)));
     Create<DUI::MText>(kIdSleepCaption, QRect(left + 20, kRow2 + 54, 150, 32));
     auto* sleep = Create<DUI::MComboBox>(kIdSleepTime, QRect(left + 176, kRow2 + 54, 150, 32), false);
     sleep->SetImage("img_combo.png", 4);
     for (int id : {kIdWakeOnMotion, kIdLightOff}) {
         const int top = kRow2 + (id == kIdWakeOnMotion ? 94 : 120);
-        Create<DUI::CRadioButton>(id, QRect(left + 20, top, 400, 26), false)->SetImage("img_checkbox.png", 8);
+        Create<DUI::CRadioButton>(id, QRect(left + 20, top, 360, 26), false)->SetImage("img_checkbox.png", 8);
     }
 }
 
 void PerformancePage::BuildSystemSection() {
-    const int left = 810;
+    const int left = 770;
     mouseSettings_ = platform::FindMouseSettings();
     const int ids[] = {kIdSystemPanel, kIdSystemCaption, kIdSystemIcon, kIdMouseSettings};
-    Create<DUI::MPicture>(kIdSystemPanel, QRect(left, kRow2, 222, kSectionHeight))
+    Create<DUI::MPicture>(kIdSystemPanel, QRect(left, kRow2, 262, kSectionHeight))
         ->SetImage("img_area_content.png");
-    Caption(Create<DUI::MText>(kIdSystemCaption, QRect(left + 20, kRow2 + 10, 190, 36)));
+    // The longest captions take a second line above the icon rather than run out of the panel.
+    Caption(Create<DUI::MText>(kIdSystemCaption, QRect(left + 20, kRow2 + 5, 230, 46)));
     Create<DUI::MPicture>(kIdSystemIcon, QRect(left + 20, kRow2 + 66, 32, 32))
         ->SetImage("icon\\icon_windows.png");
     auto* open =
-        Create<MButton>(kIdMouseSettings, QRect(left + 62, kRow2 + 64, 140, 36), MButton::Look::Outline);
+        Create<MButton>(kIdMouseSettings, QRect(left + 62, kRow2 + 64, 180, 36), MButton::Look::Outline);
     open->SetImage("img_button.png", 4);
     // Without a settings program of this desktop the section would offer nothing.
     for (int id : ids)

@@ -111,7 +111,7 @@ void ProfileDlg::InitUI(const QRect&) {
     list->SetCurData(model_.Active());
     list->SetActiveIndex(model_.IndexOf(model_.Active()));
     for (int id : {kIdImport, kIdExport}) {
-        auto* button = Create<DUI::MButton>(id, QRect(id == kIdImport ? 8 : 99, 160, 83, 36),
+        auto* button = Create<DUI::MButton>(id, QRect(id == kIdImport ? 8 : 97, 160, 85, 36),
                                             DUI::MButton::Look::Outline);
         button->SetFont(13, false);
     }
