@@ -113,7 +113,8 @@ void ProfileDlg::InitUI(const QRect&) {
     for (int id : {kIdImport, kIdExport}) {
         auto* button = Create<DUI::MButton>(id, QRect(id == kIdImport ? 8 : 97, 160, 85, 36),
                                             DUI::MButton::Look::Outline);
-        button->SetFont(13, false);
+        // A size smaller than the list's: six CJK characters ("エクスポート") fit 85 px.
+        button->SetFont(12, false);
     }
     ShowTexts();
 }
