@@ -7,12 +7,20 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "SessionWindowFixture.h"
 #include "app/TextTable.h"
 #include "descriptions/ProductCatalogue.h"
+#include "ui/dialogs/AboutDlg.h"
+#include "ui/dialogs/MessageBoxDlg.h"
 #include "ui/dialogs/SavingNotice.h"
+#include "ui/dialogs/UpdateProgressDlg.h"
+#include "ui/pages/macro/RecordEditDlg.h"
+#include "ui/pages/performance/PaletteDlg.h"
 #include "ui/pages/profile/ProfileDlg.h"
+#include "update/UpdateFlow.h"
+#include "update/UpdateTexts.h"
 
 namespace whisker::test {
 namespace {
@@ -151,12 +159,24 @@ protected:
     }
 
     // The dialogs of their own, each made over the window in the current language.
-    template <typename Dialog>
-    void MeasureDialog(int lcid) {
-        Dialog dialog;
+    template <typename Dialog, typename... Arguments>
+    void MeasureDialog(int lcid, Arguments&&... arguments) {
+        Dialog dialog(std::forward<Arguments>(arguments)...);
         ASSERT_TRUE(dialog.Create(&window_));
         Measure(dialog, lcid);
         dialog.DestroyWindow();
+    }
+
+    // The About box, a two-button message, the update progress, the macro event editor and
+    // the colour palette, with the texts the window gives them.
+    void MeasureOtherDialogs(int lcid) {
+        MeasureDialog<ui::AboutDlg>(lcid, ui::AboutInfo{0x105, "https://example.org", "https://example.org"});
+        MeasureDialog<ui::CUIMessageBox>(lcid, GetText(update::kTextFirmwareUpdateTitle),
+                                         GetText(update::kTextNeedsCable), ui::kMessageTwoButtons);
+        MeasureDialog<ui::UpdateProgressDlg>(lcid, GetText(update::kTextSoftwareUpdate), std::string(),
+                                             [] {});
+        MeasureDialog<ui::RecordEditDlg>(lcid);
+        MeasureDialog<ui::MousePaletteDlg>(lcid, 0xFF8000u);
     }
 
     void MeasureProfileList(int lcid) {
@@ -184,6 +204,7 @@ TEST_F(TextFitTest, EveryTextFitsItsControlInEveryShippedLanguage) {
         ChooseLanguage(lcid);
         MeasureWindow(lcid);
         MeasureDialog<ui::SaveWaitDlg>(lcid);
+        MeasureOtherDialogs(lcid);
         MeasureProfileList(lcid);
     }
     // Every failure names language, control, part and text ids, so one list says it all.

@@ -45,9 +45,9 @@ void RecordEditDlg::InitUI(const QRect&) {
     close->SetImage("sysbtn_close.png", 4);
     close->SetTooltip(GetText(kTextClose));
 
-    auto* label = Create<DUI::MText>(kIdLabel, QRect(20, 52, 60, 36));
+    auto* label = Create<DUI::MText>(kIdLabel, QRect(20, 52, 66, 36));
     label->SetTitle(GetText(macro::kTextKey));
-    auto* field = Create<DUI::MEdit>(kIdKey, QRect(84, 52, 256, 36), false);
+    auto* field = Create<DUI::MEdit>(kIdKey, QRect(90, 52, 250, 36), false);
     field->SetImage("img_edit.png", 4);
     field->SetTextColor(kWhite);
     field->SetAlignment(Qt::AlignCenter);
