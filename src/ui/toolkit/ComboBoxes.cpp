@@ -215,6 +215,7 @@ void MComboBox::OnScaled() {
 
 std::vector<MControl::TextRoom> MComboBox::TextRooms() const {
     std::vector<TextRoom> rooms;
+    rooms.reserve(static_cast<std::size_t>(box_->count()));
     for (int i = 0; i < box_->count(); ++i) {
         rooms.push_back(TextRoom{"entry " + std::to_string(i), box_->itemText(i), TextArea(*box_, ScaleX()),
                                  ScaledFont()});

@@ -59,7 +59,7 @@ const Block* PanelAround(const std::vector<Block>& panels, const QRect& rect, co
 
 // Puts each block into the panel around it, and the panels into theirs; panels with no
 // control on them are left out.
-std::vector<Block> IntoPanels(std::vector<Block> blocks, std::vector<Block> panels) {
+std::vector<Block> IntoPanels(std::vector<Block> blocks, const std::vector<Block>& panels) {
     if (panels.empty())
         return blocks;
     std::map<const Block*, std::vector<Block>> held;
@@ -70,6 +70,7 @@ std::vector<Block> IntoPanels(std::vector<Block> blocks, std::vector<Block> pane
     }
     // The smallest panels first, so that each is full before it goes into a bigger one.
     std::vector<const Block*> bySize;
+    bySize.reserve(panels.size());
     for (const Block& panel : panels)
         bySize.push_back(&panel);
     std::stable_sort(bySize.begin(), bySize.end(),
@@ -102,7 +103,7 @@ std::vector<Block> BlocksOf(const std::vector<MControl*>& controls, const Childr
             panels.push_back(Block{control->GetRect(), control, {}});
         }
     }
-    return IntoPanels(std::move(blocks), std::move(panels));
+    return IntoPanels(std::move(blocks), panels);
 }
 
 // Splits wherever a line across the whole set passes between blocks: horizontal lines

@@ -82,6 +82,7 @@ QRectF ItemList::TextRoomIn(const QRectF& box) const {
 
 std::vector<MControl::TextRoom> ItemList::TextRooms() const {
     std::vector<TextRoom> rooms;
+    rooms.reserve(static_cast<std::size_t>(GetItemCount()));
     for (int i = 0; i < GetItemCount(); ++i)
         rooms.push_back(TextRoom{"row " + std::to_string(i), RowText(i), TextRoomIn(RowBox()), ScaledFont()});
     return rooms;
